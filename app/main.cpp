@@ -1,0 +1,6 @@
+#include "platform/engine/log.h"
+
+int main() {
+    engine::Debug::Log("tarnwick: starting");
+    return 0;
+}

@@ -1,0 +1,20 @@
+# Every outside library comes from the system (scripts/install-deps); nothing is downloaded.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 CONFIG QUIET)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+
+if(TARNWICK_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TARNWICK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+if(NOT TARGET glm::glm)
+  add_library(glm::glm INTERFACE IMPORTED)
+endif()
