@@ -14,7 +14,7 @@ enum class GradientMode {
 };
 
 struct GradientColorKey {
-    Color color;  // alpha ignored
+    Color color;        // alpha ignored
     float time = 0.0f;  // 0..1
 };
 

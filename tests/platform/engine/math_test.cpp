@@ -29,7 +29,9 @@ void ExpectSameRotation(const Quaternion& actual, const Quaternion& expected, fl
 }
 
 // Angles in [0, 360) compared across the wrap.
-float AngleGap(float a, float b) { return std::fabs(Mathf::DeltaAngle(a, b)); }
+float AngleGap(float a, float b) {
+    return std::fabs(Mathf::DeltaAngle(a, b));
+}
 
 }  // namespace
 
@@ -67,8 +69,8 @@ TEST(Mathf, Rounding) {
         float value;
         int round, floor, ceil;
     };
-    for (const Case& c : {Case{2.5f, 2, 2, 3}, Case{3.5f, 4, 3, 4}, Case{-2.5f, -2, -3, -2}, Case{-0.4f, 0, -1, 0},
-                          Case{1.2f, 1, 1, 2}, Case{7.0f, 7, 7, 7}}) {
+    for (const Case& c : {Case{2.5f, 2, 2, 3}, Case{3.5f, 4, 3, 4}, Case{-2.5f, -2, -3, -2},
+                          Case{-0.4f, 0, -1, 0}, Case{1.2f, 1, 1, 2}, Case{7.0f, 7, 7, 7}}) {
         EXPECT_EQ(Mathf::RoundToInt(c.value), c.round) << c.value;
         EXPECT_EQ(Mathf::FloorToInt(c.value), c.floor) << c.value;
         EXPECT_EQ(Mathf::CeilToInt(c.value), c.ceil) << c.value;
@@ -116,7 +118,7 @@ TEST_P(SmoothDamp, ConvergesWithoutOvershoot) {
 
 INSTANTIATE_TEST_SUITE_P(Mathf, SmoothDamp,
                          testing::Values(DampCase{0, 10, 0.3f, 0.02f}, DampCase{10, -5, 1.0f, 1.0f / 60},
-                                         DampCase{0, 1, 0.05f, 0.5f},   // frame far longer than the spring
+                                         DampCase{0, 1, 0.05f, 0.5f},    // frame far longer than the spring
                                          DampCase{5, 6, 0.0f, 0.02f}));  // zero smooth time is floored
 
 TEST(Mathf, SmoothDampLimitsSpeedAndIgnoresZeroStep) {
@@ -187,11 +189,11 @@ TEST(Quat, EulerOrderIsZThenXThenY) {
         Vector3 euler, input, expected;
     };
     const Case cases[] = {
-        {{0, 90, 0}, Vec::Forward(), Vec::Right()},  // a right turn
-        {{90, 0, 0}, Vec::Forward(), Vec::Down()},   // nose down
-        {{0, 0, 90}, Vec::Right(), Vec::Up()},       // roll
-        {{90, 90, 0}, Vec::Up(), Vec::Right()},      // x first, then y
-        {{0, 90, 90}, Vec::Right(), Vec::Up()},      // z first, then y (y first would give back)
+        {{0, 90, 0}, Vec::Forward(), Vec::Right()},   // a right turn
+        {{90, 0, 0}, Vec::Forward(), Vec::Down()},    // nose down
+        {{0, 0, 90}, Vec::Right(), Vec::Up()},        // roll
+        {{90, 90, 0}, Vec::Up(), Vec::Right()},       // x first, then y
+        {{0, 90, 90}, Vec::Right(), Vec::Up()},       // z first, then y (y first would give back)
         {{90, 0, 90}, Vec::Right(), Vec::Forward()},  // z first, then x (x first would give up)
     };
     for (const Case& c : cases) {
@@ -215,17 +217,17 @@ TEST(Quat, EulerAnglesInvertsEuler) {
         Vector3 in, out;
     };
     const Case cases[] = {
-        {{30, 45, 60}, {30, 45, 60}},     {{-30, 200, -10}, {330, 200, 350}}, {{0, 0, 0}, {0, 0, 0}},
-        {{10, -90, 0}, {10, 270, 0}},     {{89, 10, 20}, {89, 10, 20}},       {{0, 359.5f, 0}, {0, 359.5f, 0}},
-        {{90, 30, 0}, {90, 30, 0}},       {{-90, 75, 0}, {270, 75, 0}},
+        {{30, 45, 60}, {30, 45, 60}}, {{-30, 200, -10}, {330, 200, 350}}, {{0, 0, 0}, {0, 0, 0}},
+        {{10, -90, 0}, {10, 270, 0}}, {{89, 10, 20}, {89, 10, 20}},       {{0, 359.5f, 0}, {0, 359.5f, 0}},
+        {{90, 30, 0}, {90, 30, 0}},   {{-90, 75, 0}, {270, 75, 0}},
     };
     for (const Case& c : cases) {
         const Vector3 e = Quat::EulerAngles(Quat::Euler(c.in));
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(e[i], 0.0f);
             EXPECT_LT(e[i], 360.0f);
-            EXPECT_LT(AngleGap(e[i], c.out[i]), 0.02f) << "axis " << i << " of " << c.in.x << "," << c.in.y << ","
-                                                       << c.in.z << " gave " << e[i];
+            EXPECT_LT(AngleGap(e[i], c.out[i]), 0.02f)
+                << "axis " << i << " of " << c.in.x << "," << c.in.y << "," << c.in.z << " gave " << e[i];
         }
     }
     // Looking straight up only y - z is defined; the angles still rebuild the same turn.
@@ -234,8 +236,8 @@ TEST(Quat, EulerAnglesInvertsEuler) {
 
     engine::Rng rng(7);
     for (int i = 0; i < 200; ++i) {
-        const Quaternion q = Quat::Euler(rng.Range(-720.0f, 720.0f), rng.Range(-720.0f, 720.0f),
-                                         rng.Range(-720.0f, 720.0f));
+        const Quaternion q =
+            Quat::Euler(rng.Range(-720.0f, 720.0f), rng.Range(-720.0f, 720.0f), rng.Range(-720.0f, 720.0f));
         ExpectSameRotation(Quat::Euler(Quat::EulerAngles(q)), q);
     }
 }
@@ -260,9 +262,10 @@ TEST(Quat, LookRotation) {
 }
 
 TEST(Quat, FromToRotationAndTurns) {
-    for (const auto& [from, to] : {std::pair{Vector3(1, 0, 0), Vector3(0, 3, 0)}, std::pair{Vector3(1, 2, 3), Vector3(-1, 2, 3)},
-                                   std::pair{Vector3(0, 0, 2), Vector3(0, 0, -5)},  // opposite
-                                   std::pair{Vector3(0, 1, 0), Vector3(0, 7, 0)}}) {
+    for (const auto& [from, to] :
+         {std::pair{Vector3(1, 0, 0), Vector3(0, 3, 0)}, std::pair{Vector3(1, 2, 3), Vector3(-1, 2, 3)},
+          std::pair{Vector3(0, 0, 2), Vector3(0, 0, -5)},  // opposite
+          std::pair{Vector3(0, 1, 0), Vector3(0, 7, 0)}}) {
         ExpectNear(Quat::FromToRotation(from, to) * Vec::Normalized(from), Vec::Normalized(to));
     }
     ExpectSameRotation(Quat::FromToRotation(Vector3(0.0f), Vec::Up()), Quat::Identity());
