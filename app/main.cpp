@@ -1,6 +1,24 @@
-#include "platform/engine/log.h"
+// tarnwick: the game. Picks the backends from the command line and runs the frame loop.
 
-int main() {
-    engine::Debug::Log("tarnwick: starting");
-    return 0;
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+    app::GameOptions options;
+    CLI::App cli{"Tarnwick: drive as far as the fuel takes you, over long hilly tracks."};
+    cli.add_flag("--headless", options.headless, "run without a window, with a fixed frame step");
+    cli.add_option("--frames", options.frames, "stop after this many frames (0: run until quit)")
+        ->check(CLI::NonNegativeNumber);
+    std::string dataDir;
+    cli.add_option("--data-dir", dataDir, "folder for the save and preferences (default: the XDG data folder)");
+    cli.add_option("--assets-dir", options.assetsDir, "folder of the game's data assets");
+    cli.add_option("--seed", options.seed, "seed of the game's random numbers, for repeatable runs");
+    CLI11_PARSE(cli, argc, argv);
+    if (!dataDir.empty()) options.dataDir = dataDir;
+    return app::RunGame(options);
 }

@@ -36,7 +36,12 @@ void ReportCallbackFailure(Component& component, std::string_view what, const ch
                     "\" threw: " + message);
 }
 
-Engine::Engine(EngineConfig config) : previous_(gCurrent) {
+Engine::Engine(EngineConfig config)
+    : dataFolder_(config.dataFolder),
+      prefs_(std::make_unique<Prefs>(config.dataFolder.empty() ? std::filesystem::path()
+                                                                 : config.dataFolder / "prefs.json")),
+      random_(config.seed),
+      previous_(gCurrent) {
     time_.fixedDeltaTime = std::max(config.fixedDeltaTime, Time::kMinFixedDeltaTime);
     gCurrent = this;
 }
@@ -50,6 +55,7 @@ Engine::~Engine() {
     }
     while (!scenes_.empty()) UnloadSceneNow(*scenes_.back());
     ProcessDestroys();
+    FlushPrefs();
     operations_.clear();
     statics_.clear();
     gCurrent = previous_;
@@ -79,6 +85,14 @@ void Engine::Step(float unscaledSeconds) {
     routines_.RunEndOfFrame();
     for (Subsystem* s : subsystems_) s->EndFrame();
     ProcessDestroys();
+    FlushPrefs();
+}
+
+void Engine::FlushPrefs() {
+    if (!prefs_->IsDirty() || prefs_->File().empty()) return;
+    // After a failed write (Save logs why) try again every few seconds, not every frame.
+    if (prefsRetryFrame_ != 0 && time_.frameCount < prefsRetryFrame_) return;
+    prefsRetryFrame_ = prefs_->Save() ? 0 : time_.frameCount + 300;
 }
 
 void Engine::StepSeconds(float seconds, float dt) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,10 +20,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/assets.h"
 #include "platform/engine/async_operation.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/random.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/templates.h"
 #include "platform/engine/time.h"
 
 namespace engine {
@@ -40,6 +45,8 @@ public:
 
 struct EngineConfig {
     float fixedDeltaTime = 0.02f;
+    uint64_t seed = 1;                  // of the game's random generator
+    std::filesystem::path dataFolder;   // empty: nothing is written to disk
 };
 
 class Engine {
@@ -107,6 +114,14 @@ public:
     T* GetSubsystem() const;
 
     RoutineScheduler& routines() { return routines_; }
+    AssetDatabase& assets() { return assets_; }
+    // The per-device preference store, kept in the data folder and written at the end of any
+    // frame that changed it.
+    Prefs& prefs() { return *prefs_; }
+    // The game's seeded random generator.
+    Rng& random() { return random_; }
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    TemplateRegistry& templates() { return templates_; }
     void Track(std::shared_ptr<AsyncOperation> operation);
 
     void SetFocus(bool focused);
@@ -164,6 +179,7 @@ private:
     void RemoveFromPasses(Component& component);
     void ProcessDestroys();
     void AdvanceOperations();
+    void FlushPrefs();
     void UnloadSceneNow(Scene& scene);
     void MoveTree(GameObject& object, Scene& to);
 
@@ -184,6 +200,12 @@ private:
     uint64_t nextSequence_ = 1;
 
     RoutineScheduler routines_;
+    std::filesystem::path dataFolder_;
+    std::unique_ptr<Prefs> prefs_;
+    uint64_t prefsRetryFrame_ = 0;
+    Rng random_;
+    AssetDatabase assets_;
+    TemplateRegistry templates_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     std::vector<Subsystem*> subsystems_;
     std::unordered_map<std::type_index, std::unique_ptr<StaticStateBase>> statics_;

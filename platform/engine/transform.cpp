@@ -8,44 +8,15 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 
 namespace engine {
 namespace {
 
-constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
-constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
-
-float Wrap360(float degrees) {
-    float d = std::fmod(degrees, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    return d >= 360.0f ? 0.0f : d;
-}
+constexpr float kDegToRad = Mathf::kDeg2Rad;
 
 }  // namespace
-
-glm::quat EulerToQuaternion(glm::vec3 d) {
-    const glm::quat qx = glm::angleAxis(d.x * kDegToRad, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(d.y * kDegToRad, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(d.z * kDegToRad, glm::vec3(0, 0, 1));
-    return qy * qx * qz;
-}
-
-glm::vec3 QuaternionToEuler(glm::quat q) {
-    // R = Ry(y) Rx(x) Rz(z): element m[2][1] (row 1, column 2) is -sin(x).
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {  // gimbal lock: put all the turn about the vertical into y
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0.0f;
-    }
-    return {Wrap360(x * kRadToDeg), Wrap360(y * kRadToDeg), Wrap360(z * kRadToDeg)};
-}
 
 void Transform::MarkDirty() {
     hasChanged = true;
@@ -84,8 +55,8 @@ void Transform::SetLocalScale(glm::vec3 s) {
     worldDirty_ = false;
     MarkDirty();
 }
-glm::vec3 Transform::localEulerAngles() const { return QuaternionToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(EulerToQuaternion(degrees)); }
+glm::vec3 Transform::localEulerAngles() const { return Quat::EulerAngles(localRotation_); }
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
 
 glm::vec3 Transform::position() const {
     UpdateWorld();
@@ -110,8 +81,8 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
     SetPosition(p);
     SetRotation(q);
 }
-glm::vec3 Transform::eulerAngles() const { return QuaternionToEuler(rotation()); }
-void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(EulerToQuaternion(degrees)); }
+glm::vec3 Transform::eulerAngles() const { return Quat::EulerAngles(rotation()); }
+void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
 
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -156,7 +127,7 @@ void Transform::Translate(glm::vec3 offset, Space space) {
 }
 
 void Transform::Rotate(glm::vec3 eulerDegrees, Space space) {
-    const glm::quat turn = EulerToQuaternion(eulerDegrees);
+    const glm::quat turn = Quat::Euler(eulerDegrees);
     if (space == Space::Self) {
         SetLocalRotation(localRotation_ * turn);
     } else {
@@ -174,13 +145,7 @@ void Transform::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
     const glm::vec3 f = worldTarget - position();
     if (glm::length(f) < 1e-6f) return;
-    const glm::vec3 forward = glm::normalize(f);
-    glm::vec3 right = glm::cross(worldUp, forward);
-    if (glm::length(right) < 1e-6f) right = glm::cross(glm::vec3(0, 0, 1), forward);
-    if (glm::length(right) < 1e-6f) right = glm::vec3(1, 0, 0);
-    right = glm::normalize(right);
-    const glm::vec3 up = glm::cross(forward, right);
-    SetRotation(glm::quat_cast(glm::mat3(right, up, forward)));
+    SetRotation(Quat::LookRotation(f, worldUp));
 }
 
 std::vector<Transform*>& Transform::SiblingList() const {

@@ -96,9 +96,4 @@ private:
     mutable glm::vec3 worldScale_{1.0f};
 };
 
-// Degrees to a rotation that turns about z, then x, then y.
-glm::quat EulerToQuaternion(glm::vec3 degrees);
-// The inverse, each angle in [0, 360).
-glm::vec3 QuaternionToEuler(glm::quat q);
-
 }  // namespace engine

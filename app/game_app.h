@@ -1,0 +1,26 @@
+#pragma once
+// Starting and running the game: the engine, its backends, the first scene and the frame loop.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct GameOptions {
+    bool headless = false;
+    int64_t frames = 0;  // 0: until the game quits
+    std::optional<std::filesystem::path> dataDir;
+    std::string assetsDir;
+    uint64_t seed = 1;
+};
+
+// Runs the game to its end; the process exit code.
+int RunGame(const GameOptions& options);
+
+// The assets folder: the option, else $TARNWICK_ASSETS, else "assets" beside or above the
+// executable, else the source tree the game was built from.
+std::filesystem::path FindAssetsFolder(const std::string& option);
+
+}  // namespace app
