@@ -1,0 +1,69 @@
+#pragma once
+// Small helpers shared across the game: a modulo that follows the divisor's sign, an unbiased
+// in-place shuffle, an index-checked swap, and a few number and colour helpers.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class Extensions {
+public:
+    // An RGBA colour, one byte per channel, in the order r, g, b, a.
+    using Color32 = std::array<uint8_t, 4>;
+    // Fills the whole buffer with random bytes.
+    using ByteSource = std::function<void(std::span<std::byte>)>;
+
+    // a mod n, taking the sign of n: for n > 0 the result lies in [0, n). n == 0 is a caller
+    // error and throws std::out_of_range("(a mod 0) is undefined.").
+    static int Mod(int a, int n);
+
+    // Shuffles the list in place with every order equally likely (Fisher-Yates from the end).
+    // The default source is the operating system's cryptographic one; tests pass a seeded one.
+    template <class T>
+    static void Shuffle(std::vector<T>& list, const ByteSource& source = CryptoBytes) {
+        for (size_t n = list.size(); n > 1;) {
+            const size_t k = DrawBelow(n, source);
+            --n;
+            using std::swap;
+            swap(list[k], list[n]);
+        }
+    }
+
+    // Exchanges the items at the two indices and hands the list back. An index outside the list
+    // logs a warning and leaves the list as it was.
+    template <class T>
+    static std::vector<T>& Swap(std::vector<T>& list, int indexA, int indexB) {
+        if (!IndicesInRange(list.size(), indexA, indexB))
+            return list;
+        using std::swap;
+        swap(list[static_cast<size_t>(indexA)], list[static_cast<size_t>(indexB)]);
+        return list;
+    }
+
+    // An angle in degrees above 180 comes back minus 360 (270 -> -90); others unchanged.
+    static float GetNegativeEulerAngles(float eulerAngle);
+
+    // Number of zero digits in the decimal form of n; 0 for n <= 0.
+    static int NumOfZeroes(int n);
+
+    // Each channel (alpha too) times f, truncated to an integer and cut to its low 8 bits: values
+    // wrap rather than clamp. A non-finite product gives 0.
+    static Color32 Multiply(Color32 color, float f);
+
+    // Channel sums modulo 256.
+    static Color32 Add(Color32 color1, Color32 color2);
+
+    // The operating system's cryptographic random bytes.
+    static void CryptoBytes(std::span<std::byte> out);
+
+private:
+    // A uniform integer in [0, n) for n >= 2, drawn from as few bytes as n needs, rejecting the
+    // top values that would favour small results.
+    static size_t DrawBelow(size_t n, const ByteSource& source);
+    // True when both indices lie in the list; logs a warning otherwise.
+    static bool IndicesInRange(size_t count, int indexA, int indexB);
+};
