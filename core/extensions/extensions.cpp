@@ -1,12 +1,13 @@
 #include "core/extensions/extensions.h"
 
-#include <openssl/rand.h>
-
 #include <climits>
 #include <cmath>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/random.h"
 
 #include "platform/engine/log.h"
 
@@ -51,30 +52,33 @@ int Extensions::NumOfZeroes(int n) {
 }
 
 Extensions::Color32 Extensions::Multiply(Color32 color, float f) {
-    Color32 result{};
-    for (size_t i = 0; i < color.size(); ++i) result[i] = ScaleChannel(color[i], f);
-    return result;
+    return Color32(ScaleChannel(color.r, f), ScaleChannel(color.g, f), ScaleChannel(color.b, f),
+                   ScaleChannel(color.a, f));
 }
 
 Extensions::Color32 Extensions::Add(Color32 color1, Color32 color2) {
-    Color32 result{};
-    for (size_t i = 0; i < color1.size(); ++i)
-        result[i] = static_cast<uint8_t>((color1[i] + color2[i]) & 0xFF);
-    return result;
+    auto sum = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b) & 0xFF); };
+    return Color32(sum(color1.r, color2.r), sum(color1.g, color2.g), sum(color1.b, color2.b),
+                   sum(color1.a, color2.a));
 }
 
-void Extensions::CryptoBytes(std::span<std::byte> out) {
-    if (out.empty())
-        return;
-    if (out.size() <= size_t{INT_MAX} &&
-        RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) == 1) {
-        return;
+void Extensions::CryptoBytes(std::span<std::byte> out) { engine::CryptoRandom::Fill(out); }
+
+engine::Coroutine Extensions::Invoke(engine::Component& owner, std::function<void()> action, float delaySeconds) {
+    return owner.Invoke(std::move(action), delaySeconds);
+}
+
+engine::Transform& Extensions::DestroyAllChildren(engine::Transform& target) {
+    if (engine::Engine* e = engine::Engine::Current()) {
+        for (engine::Transform* child : target.children()) e->Destroy(&child->gameObject());
     }
-    // Only a broken system source gets here; the system's other entropy source keeps a shuffle
-    // going rather than stopping the game over a list order.
-    engine::Debug::LogError("Extensions: cryptographic random source failed, using std::random_device");
-    std::random_device fallback;
-    for (std::byte& b : out) b = static_cast<std::byte>(fallback() & 0xFFu);
+    return target;
+}
+
+engine::Transform& Extensions::DestroyImmediateAllChildren(engine::Transform& target) {
+    engine::Engine* e = engine::Engine::Current();
+    while (e && target.childCount() > 0) e->DestroyImmediate(&target.GetChild(0)->gameObject());
+    return target;
 }
 
 size_t Extensions::DrawBelow(size_t n, const ByteSource& source) {

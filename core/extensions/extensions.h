@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/color.h"
+#include "platform/engine/component.h"
+#include "platform/engine/transform.h"
+
 class Extensions {
 public:
-    // An RGBA colour, one byte per channel, in the order r, g, b, a.
-    using Color32 = std::array<uint8_t, 4>;
+    using Color32 = engine::Color32;
     // Fills the whole buffer with random bytes.
     using ByteSource = std::function<void(std::span<std::byte>)>;
 
@@ -59,6 +62,13 @@ public:
 
     // The operating system's cryptographic random bytes.
     static void CryptoBytes(std::span<std::byte> out);
+
+    // Runs `action` (when given) after `delaySeconds` of game time, as a routine of `owner`.
+    static engine::Coroutine Invoke(engine::Component& owner, std::function<void()> action, float delaySeconds);
+    // Destroys every child object at the end of the frame; hands the transform back.
+    static engine::Transform& DestroyAllChildren(engine::Transform& target);
+    // Destroys the children at once, first child first.
+    static engine::Transform& DestroyImmediateAllChildren(engine::Transform& target);
 
 private:
     // A uniform integer in [0, n) for n >= 2, drawn from as few bytes as n needs, rejecting the

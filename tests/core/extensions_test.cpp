@@ -1,4 +1,5 @@
 #include "core/extensions/extensions.h"
+#include "platform/engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
                     MultiplyCase{kSample, std::numeric_limits<float>::infinity(), {0, 0, 0, 0}}));
 
 TEST(ExtensionsAdd, SumsChannelsModulo256) {
-    EXPECT_EQ(Extensions::Add({200, 0, 0, 0}, {100, 0, 0, 0})[0], 44);
+    EXPECT_EQ(Extensions::Add({200, 0, 0, 0}, {100, 0, 0, 0}).r, 44);
     EXPECT_EQ(Extensions::Add({200, 100, 1, 255}, {100, 200, 2, 1}), (Color32{44, 44, 3, 0}));
+}
+
+TEST(ExtensionsChildren, DestroyAllWaitsForTheFrameEndAndImmediateEmptiesAtOnce) {
+    engine::Engine engine;
+    engine::GameObject& parent = engine::GameObject::Create("parent");
+    for (int i = 0; i < 3; ++i) engine::GameObject::Create("child", &parent.transform());
+    Extensions::DestroyAllChildren(parent.transform());
+    EXPECT_EQ(parent.transform().childCount(), 3);
+    engine.Step(0.02f);
+    EXPECT_EQ(parent.transform().childCount(), 0);
+
+    for (int i = 0; i < 3; ++i) engine::GameObject::Create("child", &parent.transform());
+    EXPECT_EQ(&Extensions::DestroyImmediateAllChildren(parent.transform()), &parent.transform());
+    EXPECT_EQ(parent.transform().childCount(), 0);
+}
+
+TEST(ExtensionsInvoke, RunsTheActionAfterTheDelayOfGameTime) {
+    engine::Engine engine;
+    auto& owner = engine::GameObject::Create("owner").AddComponent<engine::Component>();
+    int calls = 0;
+    Extensions::Invoke(owner, [&] { ++calls; }, 0.5f);
+    Extensions::Invoke(owner, nullptr, 0.1f);  // no action: nothing to run, nothing breaks
+    engine.StepSeconds(0.4f, 0.1f);
+    EXPECT_EQ(calls, 0);
+    engine.StepSeconds(0.2f, 0.1f);
+    EXPECT_EQ(calls, 1);
 }
