@@ -31,6 +31,10 @@ SaveLoadResult SecureJsonSerializer::DeserializeFromJson(std::string_view json, 
                                                          const Security::AesSettings& settings) {
     SaveLoadResult result;
     result.status = SaveLoadStatus::Unreadable;
+    if (json.empty()) {
+        result.error = "the text is empty";
+        return result;
+    }
     std::string plain;
     if (isEncrypted) {
         std::string why;
