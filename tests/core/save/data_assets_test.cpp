@@ -27,7 +27,9 @@ TEST(CarTable, EveryCarOnceWithDistinctPricesAndFullDesigns) {
             ASSERT_TRUE(e.InventoryEquipment);
             EXPECT_FALSE(e.Prices.empty());
         }
-        if (car.type != CarsEnum::Tractor) EXPECT_GT(car.Keys.KeysNum, 0);
+        if (car.type != CarsEnum::Tractor) {
+            EXPECT_GT(car.Keys.KeysNum, 0);
+        }
     }
     EXPECT_EQ(cars.size(), size_t(kCarsCount));
     EXPECT_EQ(prices.size(), size_t(kCarsCount));

@@ -228,7 +228,7 @@ TEST(DataController, UnreadableCloudTextIsIgnored) {
     int examined = 0;
     controller.CloudDataLoadedEvent.Add([&] { ++examined; });
     engine::LogCapture log;
-    for (const std::string text : {std::string(), std::string("not base64!"), CloudText(5, 5, 5).substr(0, 20)}) {
+    for (const std::string& text : {std::string(), std::string("not base64!"), CloudText(5, 5, 5).substr(0, 20)}) {
         world.cloud.AfterLoadDataEvent.Invoke(text);
     }
     EXPECT_EQ(examined, 0);
