@@ -156,7 +156,7 @@ bool AudioCore::SetParameter(Instance& instance, int parameter, float value) {
     const ParameterDefinition& p = def.parameters[size_t(parameter)];
     if (!std::isfinite(value)) {
         WarnOnce(def.path + "#" + p.name + "#nan",
-                 "audio: \"" + p.name + "\" of \"" + def.path + "\" refused a value that is not a number");
+                 "audio: \"" + p.name + "\" of \"" + def.path + "\" refused a value that is not finite");
         return false;
     }
     instance.target[size_t(parameter)] = std::clamp(value, p.minimum, p.maximum);

@@ -143,7 +143,7 @@ void EventInstance::SetVolume(float volume) {
     auto live = Lock(core_, slot_, generation_);
     if (!live) return;
     if (!std::isfinite(volume)) {
-        engine::Debug::LogWarning("audio: an instance volume that is not a number was refused");
+        engine::Debug::LogWarning("audio: an instance volume that is not finite was refused");
         return;
     }
     live.instance->volume = std::max(0.0f, volume);
@@ -211,7 +211,7 @@ void Bus::SetVolume(float volume) {
     auto core = CoreOf(core_, bankSerial_);
     if (!core || bus_ < 0) return;
     if (!std::isfinite(volume)) {
-        engine::Debug::LogWarning("audio: a volume that is not a number was refused for \"" + path() + "\"");
+        engine::Debug::LogWarning("audio: a volume that is not finite was refused for \"" + path() + "\"");
         return;
     }
     core->busState(bus_).volume = std::max(0.0f, volume);

@@ -79,7 +79,7 @@ public:
     PlaybackState GetPlaybackState() const;
     bool IsPlaying() const { return GetPlaybackState() != PlaybackState::Stopped; }
 
-    // Values are clamped to the range the bank gives the parameter; a value that is not a number
+    // Values are clamped to the range the bank gives the parameter; a value that is not finite
     // is refused. False when nothing was set (unknown name or invalid handle).
     bool SetParameter(std::string_view name, float value);
     bool SetParameter(ParameterId id, float value);
@@ -91,7 +91,7 @@ public:
 
     void SetPaused(bool paused);
     bool GetPaused() const;
-    // The instance's own volume factor (0 or more; a value that is not a number is refused).
+    // The instance's own volume factor (0 or more; a value that is not finite is refused).
     void SetVolume(float volume);
     float GetVolume() const;
 
