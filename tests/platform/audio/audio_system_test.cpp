@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/audio/null_audio_backend.h"
@@ -109,6 +110,7 @@ struct ClampCase {
     float value;
     float expected;
 };
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.value << " -> " << c.expected; }
 class ParameterClamp : public AudioSystemTest, public testing::WithParamInterface<ClampCase> {};
 
 TEST_P(ParameterClamp, KeepsValuesInsideTheBankRange) {
@@ -310,6 +312,9 @@ struct PlaceCase {
     glm::vec3 position;
     float gain, pan;
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << "(" << c.position.x << ", " << c.position.y << ", " << c.position.z << ")";
+}
 class PositionalSound : public AudioSystemTest, public testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PositionalSound, FadesWithDistanceAndPansToItsSide) {

@@ -100,6 +100,7 @@ struct BadBank {
     std::string json;
     const char* reason;  // part of the error line
 };
+void PrintTo(const BadBank& bank, std::ostream* os) { *os << bank.name; }
 
 std::string WithEvent(const std::string& event, const std::string& buses = R"([{"path":"bus:/SFX"}])") {
     return R"({"version":1,"buses":)" + buses + R"(,"events":[)" + event + "]}";
