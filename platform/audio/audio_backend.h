@@ -16,9 +16,9 @@ using VoiceId = uint64_t;
 
 // What a voice should sound like after an update.
 struct VoiceState {
-    float gain = 0.0f;                  // final linear gain: event × instance × buses × distance × fade; 0 when muted
-    float pan = 0.0f;                   // −1 full left .. 1 full right (0 for sounds without a position)
-    float elapsed = 0.0f;               // seconds the voice has played (paused time not counted)
+    float gain = 0.0f;     // final linear gain: event × instance × buses × distance × fade; 0 when muted
+    float pan = 0.0f;      // −1 full left .. 1 full right (0 for sounds without a position)
+    float elapsed = 0.0f;  // seconds the voice has played (paused time not counted)
     bool paused = false;
     bool stopping = false;              // fading out after a stop
     std::span<const float> parameters;  // heard values, in the event's parameter order

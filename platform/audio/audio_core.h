@@ -31,8 +31,8 @@ public:
         PlaybackState state = PlaybackState::Stopped;
         VoiceId voice = 0;
         float volume = 1.0f;
-        float elapsed = 0.0f;   // seconds played
-        float fade = 1.0f;      // 1 → 0 while stopping
+        float elapsed = 0.0f;  // seconds played
+        float fade = 1.0f;     // 1 → 0 while stopping
         glm::vec3 position{0.0f};
         engine::Ref<engine::Transform> attached;
         std::vector<float> target;  // set values
@@ -63,7 +63,9 @@ public:
     EventInstance Create(int event);
     // The live instance behind a handle, or null.
     Instance* Resolve(uint32_t slot, uint32_t generation);
-    const EventDefinition* EventOf(const Instance& instance) const { return &bank_.events[size_t(instance.event)]; }
+    const EventDefinition* EventOf(const Instance& instance) const {
+        return &bank_.events[size_t(instance.event)];
+    }
 
     void Start(Instance& instance);
     void Stop(Instance& instance, StopMode mode);

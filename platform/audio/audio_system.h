@@ -47,7 +47,7 @@ public:
     std::string path() const;  // empty when invalid
     bool IsOneShot() const;    // ends by itself (does not loop)
     bool IsPositional() const;
-    float Length() const;      // seconds; 0 for looping events
+    float Length() const;  // seconds; 0 for looping events
     // Unknown names log once per event and name and give an invalid id.
     ParameterId GetParameterId(std::string_view name) const;
     EventInstance CreateInstance() const;

@@ -23,7 +23,7 @@ public:
     };
     struct Voice {
         std::string path;
-        VoiceState state;                // `parameters` points into `parameters` below
+        VoiceState state;  // `parameters` points into `parameters` below
         std::vector<float> parameters;
         int updates = 0;
     };

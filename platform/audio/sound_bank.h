@@ -5,22 +5,25 @@
 // since the game ships no recorded sound.
 //
 // The file, version 1 (times in seconds, frequencies in Hz, distances in metres):
-//   { "version": 1,
-//     "buses":  [ { "path": "bus:/SFX", "volume": 1 }, ... ],      every bus's enclosing bus listed too;
-//                                                                  the master "bus:/" always exists
-//     "events": [ { "path": "event:/Car/Engine", "bus": "bus:/SFX/Car",      default bus: "bus:/"
-//                   "loop": true,  or  "duration": 0.4,           a sound either loops or lasts
-//                   "fadeOut": 0.3, "volume": 0.8,
-//                   "positional": true, "minDistance": 4, "maxDistance": 80,
-//                   "parameters": [ { "name": "RPM", "min": 0, "max": 100, "default": 0, "seekSpeed": 0 } ],
-//                   "layers": [ { "kind": "tone" | "noise" | "sweep",
-//                                 "wave": "sine" | "square" | "saw" | "triangle",
-//                                 "frequency": 55, "toFrequency": 110,             sweep end
-//                                 "notes": [0, 3, 7], "noteSeconds": 0.25,        stepped melody
-//                                 "gain": 0.5,
-//                                 "envelope": { "attack": 0.01, "decay": 0.1, "sustain": 0.6, "release": 0.2 },
-//                                 "pitch":  { "parameter": "RPM", "from": 1, "to": 5 },
-//                                 "volume": { "parameter": "EngineVolume", "from": 0, "to": 1 } } ] } ] }
+//   "version": 1
+//   "buses": list of { "path": "bus:/SFX/Car", "volume": 1 }. A bus's enclosing bus
+//       ("bus:/SFX") must be listed too; the master "bus:/" always exists.
+//   "events": list of
+//       "path": "event:/Car/Engine"      "bus": "bus:/SFX/Car" (default "bus:/")
+//       "loop": true, or "duration": 0.4 (a sound either loops or lasts)
+//       "fadeOut": 0.3                   seconds a stop with fade takes
+//       "volume": 0.8
+//       "positional": true, "minDistance": 4, "maxDistance": 80
+//       "parameters": list of { "name", "min", "max", "default", "seekSpeed" }
+//       "layers": list (at least one) of
+//           "kind": "tone" | "noise" | "sweep"
+//           "wave": "sine" | "square" | "saw" | "triangle"
+//           "frequency": 55, "toFrequency": 110 (the sweep's end)
+//           "notes": [0, 3, 7], "noteSeconds": 0.25 (a stepped melody, in semitones)
+//           "gain": 0.5
+//           "envelope": { "attack", "decay", "sustain", "release" }
+//           "pitch":  { "parameter": "RPM", "from": 1, "to": 5 }
+//           "volume": { "parameter": "EngineVolume", "from": 0, "to": 1 }
 // A layer's noise is white noise through a low-pass at `frequency`. The envelope's release is
 // heard at the end of a one-shot's `duration` and when a looping sound is stopped.
 //
@@ -37,13 +40,13 @@ namespace audio {
 inline constexpr std::string_view kMasterBusPath = "bus:/";
 
 struct BusDefinition {
-    std::string path;    // "bus:/SFX/LootBox"
-    int parent = -1;     // index of the enclosing bus; -1 only for the master bus "bus:/"
-    float volume = 1.0f; // starting volume
+    std::string path;     // "bus:/SFX/LootBox"
+    int parent = -1;      // index of the enclosing bus; -1 only for the master bus "bus:/"
+    float volume = 1.0f;  // starting volume
 };
 
 struct ParameterDefinition {
-    std::string name;           // "RPM"
+    std::string name;  // "RPM"
     float minimum = 0.0f;
     float maximum = 1.0f;
     float defaultValue = 0.0f;  // within [minimum, maximum]
@@ -82,13 +85,13 @@ struct SynthLayer {
 };
 
 struct EventDefinition {
-    std::string path;        // "event:/Nitro/NitroActivation"
-    int bus = 0;             // index into the bank's buses
-    bool loop = false;       // plays until stopped; otherwise ends after `duration`
-    float duration = 0.0f;   // seconds, for events that do not loop (> 0)
-    float fadeOut = 0.0f;    // seconds a stop with fade takes
+    std::string path;       // "event:/Nitro/NitroActivation"
+    int bus = 0;            // index into the bank's buses
+    bool loop = false;      // plays until stopped; otherwise ends after `duration`
+    float duration = 0.0f;  // seconds, for events that do not loop (> 0)
+    float fadeOut = 0.0f;   // seconds a stop with fade takes
     float volume = 1.0f;
-    bool positional = false; // heard from its 3D position
+    bool positional = false;    // heard from its 3D position
     float minDistance = 1.0f;   // metres: full level inside
     float maxDistance = 50.0f;  // metres: silent beyond (> minDistance)
     std::vector<ParameterDefinition> parameters;

@@ -110,7 +110,9 @@ struct ClampCase {
     float value;
     float expected;
 };
-void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.value << " -> " << c.expected; }
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.value << " -> " << c.expected;
+}
 class ParameterClamp : public AudioSystemTest, public testing::WithParamInterface<ClampCase> {};
 
 TEST_P(ParameterClamp, KeepsValuesInsideTheBankRange) {
@@ -126,8 +128,8 @@ TEST_P(ParameterClamp, KeepsValuesInsideTheBankRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, ParameterClamp,
-                         testing::Values(ClampCase{-5, 0}, ClampCase{0, 0}, ClampCase{3.5f, 3.5f}, ClampCase{10, 10},
-                                         ClampCase{1e30f, 10}, ClampCase{-1e30f, 0}));
+                         testing::Values(ClampCase{-5, 0}, ClampCase{0, 0}, ClampCase{3.5f, 3.5f},
+                                         ClampCase{10, 10}, ClampCase{1e30f, 10}, ClampCase{-1e30f, 0}));
 
 TEST_F(AudioSystemTest, ValuesThatAreNotFiniteAreRefusedAndTheOldValueStays) {
     EventInstance loop = audio->CreateInstance("event:/Loop");
@@ -266,7 +268,12 @@ TEST_F(AudioSystemTest, BusVolumeAndMuteReachEveryEventInside) {
         {"effects back", [&] { sfx.SetMute(false); }, 0.125f, 1.0f},
         {"master at 0.8", [&] { master.SetVolume(0.8f); }, 0.1f, 0.8f},
         {"master muted", [&] { master.SetMute(true); }, 0.0f, 0.0f},
-        {"master back, instance volume 2", [&] { master.SetMute(false); box.SetVolume(2.0f); }, 0.2f, 0.8f},
+        {"master back, instance volume 2",
+         [&] {
+             master.SetMute(false);
+             box.SetVolume(2.0f);
+         },
+         0.2f, 0.8f},
         {"negative bus volume is silence", [&] { lootBox.SetVolume(-3.0f); }, 0.0f, 0.8f},
     };
     for (const Step& step : steps) {
