@@ -35,7 +35,7 @@ struct DrawItem {
 
 class UISystem final : public engine::Subsystem {
 public:
-    // Registers itself with `engine` and leaves it again when destroyed.
+    // Registers itself with `engine` and leaves it again when destroyed; must not outlive it.
     explicit UISystem(engine::Engine& engine);
     ~UISystem() override;
     UISystem(const UISystem&) = delete;
