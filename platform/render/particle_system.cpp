@@ -100,7 +100,8 @@ void ParticleSystem::Step(float dt) {
         }
         if (emissionEnabled) {
             emitCarry_ += std::max(rateOverTime * rateOverTimeMultiplier, 0.0f) * emitTime;
-            const int whole = int(std::floor(emitCarry_));
+            // The small allowance keeps float drift from losing a particle of a whole second.
+            const int whole = int(std::floor(emitCarry_ + 1e-4f));
             emitCarry_ -= float(whole);
             Emit(whole);
         }
