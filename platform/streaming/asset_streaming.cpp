@@ -18,7 +18,11 @@ const std::string kEmpty;
 
 engine::GameObject* StreamedTemplate::Instantiate(engine::Transform* parent, glm::vec3 position,
                                                   glm::quat rotation) const {
-    engine::GameObject* made = Instantiate(parent);
+    engine::Engine* engine = engine::Engine::Current();
+    if (!registry_ || !engine) return nullptr;
+    // Placed before its components wake, so Awake already sees where the copy stands.
+    engine::Engine::ConstructionScope scope(*engine);
+    engine::GameObject* made = registry_->Instantiate(path_, parent);
     if (made) made->transform().SetPositionAndRotation(position, rotation);
     return made;
 }
@@ -184,12 +188,18 @@ void AssetStreaming::Resolve(StreamingRequest& request) {
             request.Fail("its parent was destroyed");
             return;
         }
-        engine::GameObject* made = engine_.templates().Instantiate(entry->second, request.parent_.Get());
+        engine::Ref<engine::GameObject> made;
+        {
+            engine::Engine::ConstructionScope scope(engine_);
+            made = engine_.templates().Instantiate(entry->second, request.parent_.Get());
+            if (made && request.hasPlacement_) {
+                made->transform().SetPositionAndRotation(request.position_, request.rotation_);
+            }
+        }
         if (!made) {
             request.Fail("its template could not be made");
             return;
         }
-        if (request.hasPlacement_) made->transform().SetPositionAndRotation(request.position_, request.rotation_);
         request.instance_ = made;
     }
     request.status_ = AsyncOperationStatus::Succeeded;

@@ -17,6 +17,8 @@ namespace {
 class SegmentMark : public engine::Component {
 public:
     int index = -1;
+    float zSeenInAwake = -1.0f;
+    void Awake() override { zSeenInAwake = transform().position().z; }
 };
 
 class Streaming : public testing::Test {
@@ -56,6 +58,7 @@ TEST_F(Streaming, ALoadCompletesOnALaterFrameAndItsTemplateMakesCopies) {
     EXPECT_EQ(a->name, "HillsMain_1");
     EXPECT_EQ(a->GetComponent<SegmentMark>()->index, 1);
     EXPECT_FLOAT_EQ(b->transform().position().z, 600.0f);
+    EXPECT_FLOAT_EQ(b->GetComponent<SegmentMark>()->zSeenInAwake, 600.0f);
     EXPECT_EQ(loader.transform().childCount(), 2);
 
     // Giving the template back leaves the copies: they belong to the scene now.
@@ -76,6 +79,7 @@ TEST_F(Streaming, AnInstantiationIsDestroyedWhenItsHandleIsReleased) {
     ASSERT_NE(segment, nullptr);
     EXPECT_EQ(segment->transform().parent(), &loader.transform());
     EXPECT_FLOAT_EQ(segment->transform().position().y, 5.0f);
+    EXPECT_FLOAT_EQ(segment->GetComponent<SegmentMark>()->zSeenInAwake, 900.0f);
     const engine::Ref<GameObject> alive(segment);
 
     const AsyncOperationHandle copy = handle;
