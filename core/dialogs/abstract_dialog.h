@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/anim/animation_clip.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 
@@ -15,7 +16,7 @@ namespace ui {
 class LayoutGroup;
 }
 
-class AbstractDialog : public engine::Component {
+class AbstractDialog : public engine::Component, public anim::AnimationEventReceiver {
 public:
     engine::Ref<anim::Animator> animator;  // taken from the dialog's object when not wired
     bool cancelable = true;                // a click on the dim layer may close it
@@ -36,6 +37,9 @@ public:
     void HideDialogAnimation();
     // The end of the hide clip: the content goes away.
     void OnHideAnimationFinished() { SetContainerActive(false); }
+    void OnAnimationEvent(std::string_view function) override {
+        if (function == "OnHideAnimationFinished") OnHideAnimationFinished();
+    }
     void SetContainerActive(bool active);
     void FindAnimator();
 
