@@ -2,7 +2,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/services/http.h"
-#include "tests/platform/services/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
