@@ -4,9 +4,11 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "content/scenes.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/ui/ui_system.h"
 
 namespace app {
 namespace {
@@ -44,7 +46,9 @@ int RunGame(const GameOptions& options) {
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
 
-    engine.SetActiveScene(&engine.CreateScene("MainScene"));
+    ui::UISystem interface(engine);  // goes before the engine it is registered with
+    content::RegisterAll(engine);
+    engine.SetActiveScene(engine.LoadScene("MainScene"));
     if (!options.headless) engine::Debug::Log("tarnwick: no display backend yet, running headless");
 
     int64_t frames = 0;

@@ -520,7 +520,11 @@ bool Engine::SetActiveScene(Scene* scene) {
 }
 
 Scene* Engine::GetSceneAt(int index) const {
-    return index >= 0 && index < int(scenes_.size()) ? scenes_[size_t(index)].get() : nullptr;
+    for (const auto& s : scenes_) {
+        if (s.get() == persistent_) continue;
+        if (index-- == 0) return s.get();
+    }
+    return nullptr;
 }
 
 void Engine::MoveTree(GameObject& object, Scene& to) {

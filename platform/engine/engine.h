@@ -76,8 +76,14 @@ public:
     Scene* GetSceneByName(std::string_view name) const;
     Scene* ActiveScene() const { return active_; }
     bool SetActiveScene(Scene* scene);
-    int sceneCount() const { return int(scenes_.size()); }
+    // The loaded scenes in load order, without the scene of objects kept across loads.
+    int sceneCount() const { return int(scenes_.size()) - (persistent_ ? 1 : 0); }
     Scene* GetSceneAt(int index) const;
+    // Every loaded scene, the kept-objects one included, in load order.
+    template <class Fn>
+    void ForEachScene(Fn&& fn) const {
+        for (size_t i = 0; i < scenes_.size(); ++i) fn(*scenes_[i]);
+    }
     // An empty scene, created if needed (tests, and the first scene of the game).
     Scene& CreateScene(std::string name);
     // Moves a root object into the scene that is never unloaded.

@@ -5,6 +5,7 @@
 // engine Object that has since been destroyed is skipped.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>

@@ -37,11 +37,11 @@ GameObject* GameObject::Find(std::string_view name) {
     Engine* engine = Engine::Current();
     if (!engine) return nullptr;
     GameObject* found = nullptr;
-    for (int i = 0; i < engine->sceneCount() && !found; ++i) {
-        engine->GetSceneAt(i)->ForEachObject([&](GameObject& object) {
+    engine->ForEachScene([&](Scene& scene) {
+        scene.ForEachObject([&](GameObject& object) {
             if (!found && object.name == name && object.activeInHierarchy()) found = &object;
         });
-    }
+    });
     return found;
 }
 

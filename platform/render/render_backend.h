@@ -1,0 +1,93 @@
+#pragma once
+// The boundary between the scene and whatever draws it. Each frame the render system gathers
+// what is to be seen into a `RenderFrame` and hands it to the backend: the null backend counts
+// it (headless runs and tests), the GL backend draws it. Pointers in a frame are valid only
+// during Submit.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine/color.h"
+
+namespace render {
+
+class Camera;
+class Light;
+class Material;
+class MaterialPropertyBlock;
+class Mesh;
+class ParticleSystem;
+class PropertySheet;
+class Renderer;
+struct RenderSettings;
+
+// Materials without a queue of their own draw as opaque; from this queue on they are
+// transparent and drawn back to front.
+constexpr int kOpaqueQueue = 2000;
+constexpr int kTransparentQueue = 3000;
+constexpr int kFirstTransparentQueue = 2501;
+// The most instances one instanced draw takes.
+constexpr int kMaxInstancesPerDraw = 1023;
+
+struct CameraView {
+    const Camera* camera = nullptr;
+    glm::mat4 view{1.0f};        // world to camera, left-handed
+    glm::mat4 projection{1.0f};  // camera to clip, left-handed
+    engine::Color clearColor;    // the sky or the camera's background, by its clear flags
+};
+
+// One sub-mesh of one renderer, seen by one camera.
+struct MeshDraw {
+    int cameraIndex = 0;
+    const Renderer* renderer = nullptr;
+    const Mesh* mesh = nullptr;
+    int subMesh = 0;
+    const Material* material = nullptr;
+    const MaterialPropertyBlock* block = nullptr;  // null when the renderer has none
+    glm::mat4 localToWorld{1.0f};
+    bool shadowsOnly = false;
+    int queue = kOpaqueQueue;
+    float distance = 0.0f;  // from the camera, metres
+};
+
+// One instanced draw asked for this frame; every camera draws it.
+struct InstancedDraw {
+    const Mesh* mesh = nullptr;
+    int subMesh = 0;
+    const Material* material = nullptr;
+    std::span<const glm::mat4> matrices;
+    const MaterialPropertyBlock* block = nullptr;
+};
+
+struct RenderFrame {
+    uint64_t frameCount = 0;
+    std::vector<CameraView> cameras;  // lowest depth first
+    std::vector<MeshDraw> draws;      // by camera, then queue, then order within the queue
+    std::vector<InstancedDraw> instanced;
+    std::vector<const ParticleSystem*> particleSystems;  // those with live particles
+    std::vector<const Light*> lights;
+    const RenderSettings* settings = nullptr;
+    const PropertySheet* globals = nullptr;
+    std::span<const std::string> globalKeywords;
+
+    void Clear() {
+        cameras.clear();
+        draws.clear();
+        instanced.clear();
+        particleSystems.clear();
+        lights.clear();
+    }
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual bool SupportsInstancing() const = 0;
+    virtual void Submit(const RenderFrame& frame) = 0;
+};
+
+}  // namespace render

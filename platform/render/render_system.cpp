@@ -1,0 +1,168 @@
+#include "platform/render/render_system.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_registry.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+
+namespace render {
+
+RenderRegistry* RenderRegistry::Current() {
+    engine::Engine* engine = engine::Engine::Current();
+    return engine ? &engine->StaticState<RenderRegistry>() : nullptr;
+}
+
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {}
+
+RenderSystem* RenderSystem::Current() {
+    engine::Engine* engine = engine::Engine::Current();
+    return engine ? engine->GetSubsystem<RenderSystem>() : nullptr;
+}
+
+bool RenderSystem::QueueInstanced(const std::shared_ptr<const Mesh>& mesh, int subMesh,
+                                  const std::shared_ptr<const Material>& material,
+                                  std::span<const glm::mat4> matrices, const MaterialPropertyBlock* block) {
+    if (!mesh || !material || matrices.empty()) return false;
+    auto warnOnce = [&](const std::string& why) {
+        if (std::find(warnedMaterials_.begin(), warnedMaterials_.end(), material.get()) != warnedMaterials_.end())
+            return;
+        warnedMaterials_.push_back(material.get());
+        engine::Debug::LogError("instanced draw of \"" + mesh->name + "\" with \"" + material->name + "\" refused: " + why);
+    };
+    if (!material->enableInstancing) {
+        warnOnce("the material does not have instancing on");
+        return false;
+    }
+    if (int(matrices.size()) > kMaxInstancesPerDraw) {
+        warnOnce(std::to_string(matrices.size()) + " instances, at most " + std::to_string(kMaxInstancesPerDraw));
+        return false;
+    }
+    if (subMesh < 0 || subMesh >= mesh->subMeshCount()) {
+        warnOnce("no sub-mesh " + std::to_string(subMesh));
+        return false;
+    }
+    QueuedInstanced q;
+    q.mesh = mesh;
+    q.material = material;
+    q.subMesh = subMesh;
+    q.firstMatrix = matrices_.size();
+    q.matrixCount = matrices.size();
+    matrices_.insert(matrices_.end(), matrices.begin(), matrices.end());
+    if (block && !block->isEmpty()) {
+        if (blocksUsed_ == blocks_.size()) blocks_.emplace_back();
+        blocks_[blocksUsed_] = *block;  // reuses the slot's storage from earlier frames
+        q.block = int(blocksUsed_++);
+    }
+    queued_.push_back(std::move(q));
+    return true;
+}
+
+void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
+    const std::array<glm::vec4, 6> planes = camera.FrustumPlanes();
+    const glm::vec3 eye = camera.transform().position();
+    RenderRegistry* registry = RenderRegistry::Current();
+    for (Renderer* r : registry->renderers) {
+        const int layer = r->gameObject().layer;
+        if (layer < 0 || layer > 31 || (camera.cullingMask & (1u << uint32_t(layer))) == 0) continue;
+        const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r);
+        const Mesh* mesh = meshRenderer ? meshRenderer->mesh() : nullptr;
+        if (!mesh || mesh->triangleCount() == 0 || r->sharedMaterials().empty()) continue;
+        const Bounds box = r->bounds();
+        if (!Camera::Intersects(planes, box)) continue;
+        r->visible_ = true;
+        const glm::mat4 world = r->transform().localToWorldMatrix();
+        const float distance = glm::length(box.center - eye);
+        const int subMeshes = mesh->subMeshCount();
+        const auto& materials = r->sharedMaterials();
+        for (int s = 0; s < subMeshes && s < int(materials.size()); ++s) {
+            const Material* m = materials[size_t(s)].get();
+            if (!m || mesh->GetTriangles(s).empty()) continue;
+            MeshDraw d;
+            d.cameraIndex = cameraIndex;
+            d.renderer = r;
+            d.mesh = mesh;
+            d.subMesh = s;
+            d.material = m;
+            d.block = r->hasPropertyBlock() ? &r->propertyBlock() : nullptr;
+            d.localToWorld = world;
+            d.shadowsOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
+            d.queue = m->renderQueue >= 0 ? m->renderQueue : kOpaqueQueue;
+            d.distance = distance;
+            frame_.draws.push_back(d);
+        }
+    }
+}
+
+void RenderSystem::Render() {
+    RenderRegistry* registry = RenderRegistry::Current();
+    frame_.Clear();
+    frame_.frameCount = engine::Time::frameCount();
+    frame_.settings = &RenderSettings::Current();
+    frame_.globals = &Shader::globals();
+    frame_.globalKeywords = Shader::globalKeywords();
+    if (registry) {
+        for (Renderer* r : registry->renderers) r->visible_ = false;
+
+        cameraOrder_.assign(registry->cameras.begin(), registry->cameras.end());
+        std::stable_sort(cameraOrder_.begin(), cameraOrder_.end(),
+                         [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+        for (const Camera* c : cameraOrder_) {
+            CameraView view;
+            view.camera = c;
+            view.view = c->worldToCameraMatrix();
+            view.projection = c->projectionMatrix();
+            view.clearColor =
+                c->clearFlags == CameraClearFlags::Skybox ? frame_.settings->skyColor : c->backgroundColor;
+            frame_.cameras.push_back(view);
+            GatherCamera(int(frame_.cameras.size()) - 1, *c);
+        }
+        // Opaque near to far (less overdraw), transparent far to near; sorting order first.
+        std::stable_sort(frame_.draws.begin(), frame_.draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
+            if (a.cameraIndex != b.cameraIndex) return a.cameraIndex < b.cameraIndex;
+            if (a.queue != b.queue) return a.queue < b.queue;
+            if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+                return a.renderer->sortingOrder < b.renderer->sortingOrder;
+            const bool transparent = a.queue >= kFirstTransparentQueue;
+            return transparent ? a.distance > b.distance : a.distance < b.distance;
+        });
+        for (const Light* l : registry->lights) frame_.lights.push_back(l);
+        for (const ParticleSystem* p : registry->particleSystems) {
+            if (p->particleCount() > 0) frame_.particleSystems.push_back(p);
+        }
+    }
+    for (const QueuedInstanced& q : queued_) {
+        InstancedDraw d;
+        d.mesh = q.mesh.get();
+        d.subMesh = q.subMesh;
+        d.material = q.material.get();
+        d.matrices = std::span<const glm::mat4>(matrices_.data() + q.firstMatrix, q.matrixCount);
+        d.block = q.block >= 0 ? &blocks_[size_t(q.block)] : nullptr;
+        frame_.instanced.push_back(d);
+    }
+    backend_->Submit(frame_);
+    queued_.clear();
+    matrices_.clear();
+    blocksUsed_ = 0;
+}
+
+bool Graphics::DrawMeshInstanced(const std::shared_ptr<const Mesh>& mesh, int subMesh,
+                                 const std::shared_ptr<const Material>& material,
+                                 std::span<const glm::mat4> matrices, const MaterialPropertyBlock* block) {
+    RenderSystem* system = RenderSystem::Current();
+    if (!system) return false;
+    return system->QueueInstanced(mesh, subMesh, material, matrices, block);
+}
+
+bool SystemInfo::supportsInstancing() {
+    RenderSystem* system = RenderSystem::Current();
+    return system && system->backend().SupportsInstancing();
+}
+
+}  // namespace render
