@@ -26,19 +26,24 @@ DataContainer FullContainer() {
         car.VehicleLevel = c % 7;
         car.EngineGrade.PurchasedLevel = SafeInt(int32_t(c % 6));
         car.WheelsGrade.CurrentLevel = SafeInt(int32_t(c % 5));
-        for (int k = 0; k < 5; ++k) car.carColorSave.push_back({0, k == 0 ? CarColorState::Applied : CarColorState::Locked});
+        for (int k = 0; k < 5; ++k)
+            car.carColorSave.push_back({0, k == 0 ? CarColorState::Applied : CarColorState::Locked});
         for (int e = 0; e < 6; ++e) {
-            car.InventoryEquipment.push_back(
-                {static_cast<EquipmentEnum>((c + e) % kEquipmentKindsCount), SafeInt(int32_t(e)), SafeInt(int32_t(3 * e)), e < 3});
+            car.InventoryEquipment.push_back({static_cast<EquipmentEnum>((c + e) % kEquipmentKindsCount),
+                                              SafeInt(int32_t(e)), SafeInt(int32_t(3 * e)), e < 3});
         }
         d.VehiclesData.push_back(std::move(car));
     }
-    for (int t = 0; t < 6; ++t) d.TrackSaves.push_back({SafeInt(int32_t(1000 * t)), SafeInt(int32_t(300 * t)), {}, TrackState::Unlocked});
+    for (int t = 0; t < 6; ++t)
+        d.TrackSaves.push_back(
+            {SafeInt(int32_t(1000 * t)), SafeInt(int32_t(300 * t)), {}, TrackState::Unlocked});
     auto& tasks = d.TasksData.emplace();
-    for (int i = 0; i < 100; ++i) tasks.Set(1000003 * i, TaskData{"task_" + std::to_string(i), TaskState::InProgress, i * 7});
+    for (int i = 0; i < 100; ++i)
+        tasks.Set(1000003 * i, TaskData{"task_" + std::to_string(i), TaskState::InProgress, i * 7});
     auto& offers = d.OffersData.emplace();
     for (int i = 0; i < 50; ++i)
-        offers.Set(-7919 * i, OfferData{"offer_" + std::to_string(i), OfferStateEnum::Cooldown, JsonDateTime(int64_t{132223104000000000} + i), 3600});
+        offers.Set(-7919 * i, OfferData{"offer_" + std::to_string(i), OfferStateEnum::Cooldown,
+                                        JsonDateTime(int64_t{132223104000000000} + i), 3600});
     for (int i = 0; i < 4; ++i) d.PendingLootBoxes.push_back({});
     d.Sessions.emplace().SessionsCount = 240;
     d.PlayTime = 1234.5f;

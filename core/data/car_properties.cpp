@@ -9,7 +9,8 @@
 using nlohmann::json;
 
 std::optional<std::vector<CarComponentsEnum>> CarProperties::GetComponentList() const {
-    if (ComponentsPrices.empty()) return std::nullopt;
+    if (ComponentsPrices.empty())
+        return std::nullopt;
     std::vector<CarComponentsEnum> list;
     list.reserve(ComponentsPrices.size());
     for (const VehicleUpgradePrices& entry : ComponentsPrices) list.push_back(entry.CarComponent);
@@ -20,7 +21,8 @@ int CarProperties::GetSumOfComponentPrices() const {
     int sum = 0;
     for (const VehicleUpgradePrices& entry : ComponentsPrices) {
         for (const CurrencyPrice& price : entry.Prices) {
-            if (price.Currency == CurrencyEnum::Virtual) sum += price.Price;
+            if (price.Currency == CurrencyEnum::Virtual)
+                sum += price.Price;
         }
     }
     return sum;
@@ -28,14 +30,16 @@ int CarProperties::GetSumOfComponentPrices() const {
 
 const EquipmentInfo* CarProperties::FindEquipment(EquipmentEnum kind) const {
     for (const EquipmentInfo& info : InventoryEquipment) {
-        if (info.InventoryEquipment && info.InventoryEquipment->TypeName == kind) return &info;
+        if (info.InventoryEquipment && info.InventoryEquipment->TypeName == kind)
+            return &info;
     }
     return nullptr;
 }
 
 const CarProperties* CarsPropertiesScriptableObject::Find(CarsEnum car) const {
     for (const CarProperties& props : carProperties) {
-        if (props.type == car) return &props;
+        if (props.type == car)
+            return &props;
     }
     return nullptr;
 }
@@ -52,10 +56,12 @@ struct TableError : std::runtime_error {
 
 template <class E, size_t N>
 E NamedEnum(const json& j, const std::string& where, const std::array<const char*, N>& names) {
-    if (!j.is_string()) Fail(where, "expected a name");
+    if (!j.is_string())
+        Fail(where, "expected a name");
     const std::string name = j.get<std::string>();
     for (size_t i = 0; i < N; ++i) {
-        if (name == names[i]) return static_cast<E>(i);
+        if (name == names[i])
+            return static_cast<E>(i);
     }
     Fail(where, "unknown value \"" + name + "\"");
 }
@@ -67,66 +73,83 @@ constexpr std::array<const char*, 4> kColorStates = {"Unlocked", "Purchased", "L
 constexpr std::array<const char*, 2> kCurrencies = {"Virtual", "Real"};
 
 CarsEnum Car(const json& j, const std::string& where) {
-    if (!j.is_string()) Fail(where, "expected a car name");
-    if (auto car = CarFromName(j.get<std::string>())) return *car;
+    if (!j.is_string())
+        Fail(where, "expected a car name");
+    if (auto car = CarFromName(j.get<std::string>()))
+        return *car;
     Fail(where, "unknown car \"" + j.get<std::string>() + "\"");
 }
 
 EquipmentEnum Equipment(const json& j, const std::string& where) {
-    if (!j.is_string()) Fail(where, "expected an equipment name");
-    if (auto kind = EquipmentFromName(j.get<std::string>())) return *kind;
+    if (!j.is_string())
+        Fail(where, "expected an equipment name");
+    if (auto kind = EquipmentFromName(j.get<std::string>()))
+        return *kind;
     Fail(where, "unknown equipment \"" + j.get<std::string>() + "\"");
 }
 
 CarComponentsEnum Component(const json& j, const std::string& where) {
-    if (!j.is_string()) Fail(where, "expected a component name");
-    if (auto c = ComponentFromName(j.get<std::string>())) return *c;
+    if (!j.is_string())
+        Fail(where, "expected a component name");
+    if (auto c = ComponentFromName(j.get<std::string>()))
+        return *c;
     Fail(where, "unknown component \"" + j.get<std::string>() + "\"");
 }
 
 int Int(const json& j, const std::string& where, int min = 0) {
-    if (!j.is_number_integer()) Fail(where, "expected an integer");
+    if (!j.is_number_integer())
+        Fail(where, "expected an integer");
     const auto v = j.get<int64_t>();
-    if (v < min || v > 1'000'000'000) Fail(where, std::to_string(v) + " is out of range");
+    if (v < min || v > 1'000'000'000)
+        Fail(where, std::to_string(v) + " is out of range");
     return int(v);
 }
 
 float Float(const json& j, const std::string& where) {
-    if (!j.is_number()) Fail(where, "expected a number");
+    if (!j.is_number())
+        Fail(where, "expected a number");
     const double v = j.get<double>();
-    if (!(v >= 0.0 && v <= 1000.0)) Fail(where, j.dump() + " is out of range");
+    if (!(v >= 0.0 && v <= 1000.0))
+        Fail(where, j.dump() + " is out of range");
     return float(v);
 }
 
 std::string Text(const json& j, const std::string& where) {
-    if (!j.is_string()) Fail(where, "expected a string");
+    if (!j.is_string())
+        Fail(where, "expected a string");
     return j.get<std::string>();
 }
 
 // "#RRGGBB" or "#RRGGBBAA".
 engine::Color HexColor(const json& j, const std::string& where) {
     const std::string text = Text(j, where);
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') Fail(where, "expected #RRGGBB or #RRGGBBAA");
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+        Fail(where, "expected #RRGGBB or #RRGGBBAA");
     auto channel = [&](size_t at) {
         const std::string pair = text.substr(at, 2);
-        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) Fail(where, "not a hex colour");
+        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            Fail(where, "not a hex colour");
         return float(std::stoi(pair, nullptr, 16)) / 255.0f;
     };
     return {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0f};
 }
 
 const json& Need(const json& j, const char* key, const std::string& where) {
-    if (!j.is_object()) Fail(where, "expected an object");
+    if (!j.is_object())
+        Fail(where, "expected an object");
     const auto it = j.find(key);
-    if (it == j.end()) Fail(where, std::string("missing \"") + key + "\"");
+    if (it == j.end())
+        Fail(where, std::string("missing \"") + key + "\"");
     return *it;
 }
 
 template <class Fn>
 void EachOptional(const json& j, const char* key, const std::string& where, Fn&& fn) {
     const auto it = j.find(key);
-    if (it == j.end()) return;
-    if (!it->is_array()) Fail(where + "." + key, "expected an array");
+    if (it == j.end())
+        return;
+    if (!it->is_array())
+        Fail(where + "." + key, "expected an array");
     for (size_t i = 0; i < it->size(); ++i) fn((*it)[i], where + "." + key + "[" + std::to_string(i) + "]");
 }
 
@@ -158,8 +181,10 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
     car.RentPrice = Int(Need(j, "RentPrice", at), at + ".RentPrice");
     car.Keys.KeysNum = Int(Need(j, "Keys", at), at + ".Keys");
     car.EconomicsContaierSO = Text(Need(j, "EconomicsContaierSO", at), at + ".EconomicsContaierSO");
-    car.ComponentPriceMultiplier = Float(Need(j, "ComponentPriceMultiplier", at), at + ".ComponentPriceMultiplier");
-    car.EquipmentPriceMultiplier = Float(Need(j, "EquipmentPriceMultiplier", at), at + ".EquipmentPriceMultiplier");
+    car.ComponentPriceMultiplier =
+        Float(Need(j, "ComponentPriceMultiplier", at), at + ".ComponentPriceMultiplier");
+    car.EquipmentPriceMultiplier =
+        Float(Need(j, "EquipmentPriceMultiplier", at), at + ".EquipmentPriceMultiplier");
     car.EquipmentNumMultiplier = Float(Need(j, "EquipmentNumMultiplier", at), at + ".EquipmentNumMultiplier");
     EachOptional(j, "ComponentsPrices", at, [&](const json& entry, const std::string& w) {
         VehicleUpgradePrices prices;
@@ -167,7 +192,8 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
         EachOptional(entry, "Prices", w, [&](const json& p, const std::string& pw) {
             CurrencyPrice price;
             if (p.is_object()) {
-                price.Currency = NamedEnum<CurrencyEnum>(Need(p, "Currency", pw), pw + ".Currency", kCurrencies);
+                price.Currency =
+                    NamedEnum<CurrencyEnum>(Need(p, "Currency", pw), pw + ".Currency", kCurrencies);
                 price.Price = Int(Need(p, "Price", pw), pw + ".Price");
             } else {
                 price.Price = Int(p, pw);
@@ -183,7 +209,8 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
         scheme.colorB = HexColor(Need(c, "colorB", w), w + ".colorB");
         scheme.price = Int(Need(c, "price", w), w + ".price");
         scheme.peaces = Int(Need(c, "peaces", w), w + ".peaces");
-        scheme.carColorState = NamedEnum<CarColorState>(Need(c, "carColorState", w), w + ".carColorState", kColorStates);
+        scheme.carColorState =
+            NamedEnum<CarColorState>(Need(c, "carColorState", w), w + ".carColorState", kColorStates);
         scheme.colorRarity = NamedEnum<RarityEnum>(Need(c, "colorRarity", w), w + ".colorRarity", kRarity);
         car.colors.push_back(scheme);
     });
@@ -191,11 +218,15 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
         const EquipmentEnum kind = Equipment(Need(e, "Type", w), w + ".Type");
         EquipmentInfo info;
         for (const auto& def : table.equipmentDefinitions) {
-            if (def->TypeName == kind) info.InventoryEquipment = def.get();
+            if (def->TypeName == kind)
+                info.InventoryEquipment = def.get();
         }
-        if (!info.InventoryEquipment) Fail(w, "no definition of equipment " + std::string(ToString(kind)));
-        if (car.FindEquipment(kind)) Fail(w, std::string(ToString(kind)) + " is listed twice");
-        EachOptional(e, "Prices", w, [&](const json& p, const std::string& pw) { info.Prices.push_back(Int(p, pw)); });
+        if (!info.InventoryEquipment)
+            Fail(w, "no definition of equipment " + std::string(ToString(kind)));
+        if (car.FindEquipment(kind))
+            Fail(w, std::string(ToString(kind)) + " is listed twice");
+        EachOptional(e, "Prices", w,
+                     [&](const json& p, const std::string& pw) { info.Prices.push_back(Int(p, pw)); });
         car.InventoryEquipment.push_back(std::move(info));
     });
     return car;
@@ -215,12 +246,14 @@ std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view j
         EachOptional(j, "equipment", "equipment", [&](const json& e, const std::string& w) {
             auto def = ReadEquipment(e, w);
             for (const auto& other : table->equipmentDefinitions) {
-                if (other->TypeName == def->TypeName) Fail(w, "equipment defined twice");
+                if (other->TypeName == def->TypeName)
+                    Fail(w, "equipment defined twice");
             }
             table->equipmentDefinitions.push_back(std::move(def));
         });
         if (const auto it = j.find("powerTypes"); it != j.end()) {
-            if (!it->is_object()) Fail("powerTypes", "expected an object");
+            if (!it->is_object())
+                Fail("powerTypes", "expected an object");
             for (const auto& [name, props] : it->items()) {
                 const std::string w = "powerTypes." + name;
                 const PowerType type = NamedEnum<PowerType>(json(name), w, kPowerTypes);
@@ -233,7 +266,8 @@ std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view j
         }
         EachOptional(j, "cars", "cars", [&](const json& c, const std::string& w) {
             CarProperties car = ReadCar(c, w, *table);
-            if (table->Find(car.type)) Fail(w, std::string(ToString(car.type)) + " is listed twice");
+            if (table->Find(car.type))
+                Fail(w, std::string(ToString(car.type)) + " is listed twice");
             table->carProperties.push_back(std::move(car));
         });
     } catch (const TableError& e) {

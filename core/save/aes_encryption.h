@@ -36,10 +36,12 @@ public:
 
     // Base64 of the cipher text of the UTF-8 text; an empty text stays empty. Empty as well, with
     // a log line, if the cipher cannot run (unusable settings).
-    static std::string EncryptString(std::string_view plainText, const AesSettings& settings = BuildSettings());
+    static std::string EncryptString(std::string_view plainText,
+                                     const AesSettings& settings = BuildSettings());
     // The text back, trailing NULs stripped; an empty text stays empty. nullopt with `error` set
     // when the text is not Base64 or not whole cipher blocks.
-    static std::optional<std::string> DecryptString(std::string_view encryptedText, std::string* error = nullptr,
+    static std::optional<std::string> DecryptString(std::string_view encryptedText,
+                                                    std::string* error = nullptr,
                                                     const AesSettings& settings = BuildSettings());
 
     // Cipher text with zero padding to the next whole block (none when already whole).

@@ -1,6 +1,7 @@
 #include "core/save/data_controller.h"
 
 #include "core/save/save_data.h"
+#include "core/scenes/scene_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -31,7 +32,8 @@ DataController* DataController::Instance() {
 
 void DataController::Awake() {
     InstanceSlot* slot = Slot();
-    if (!slot) return;
+    if (!slot)
+        return;
     if (slot->instance && slot->instance.Get() != this) {
         // The first controller owns the progress; a second one would load and save over it.
         engine::Engine::Current()->Destroy(&gameObject());
@@ -41,7 +43,8 @@ void DataController::Awake() {
 }
 
 void DataController::OnEnable() {
-    if (Instance() != this) return;
+    if (Instance() != this)
+        return;
     // Loading happens once: enabling again must not throw away what was changed since.
     if (!loaded_) {
         loaded_ = true;
@@ -54,29 +57,39 @@ void DataController::OnEnable() {
 }
 
 void DataController::Start() {
-    if (Instance() != this) return;
+    if (Instance() != this)
+        return;
     SessionsData& sessions = GetSessionsData();
     sessions.SessionsCount += 1;
-    if (sessions.FirstSessionString.empty()) sessions.SetFirstSessionDate(std::chrono::system_clock::now());
-    if (SceneFlow && subscribedSceneFlow_ != SceneFlow) {
-        SceneFlow->BeforeSceneUnload.Add(this, &DataController::OnBeforeSceneUnload);
-        subscribedSceneFlow_ = SceneFlow;
+    if (sessions.FirstSessionString.empty())
+        sessions.SetFirstSessionDate(std::chrono::system_clock::now());
+    if (SceneFlow) {
+        if (subscribedSceneFlow_ != SceneFlow) {
+            SceneFlow->BeforeSceneUnload.Add(this, &DataController::OnBeforeSceneUnload);
+            subscribedSceneFlow_ = SceneFlow;
+        }
+    } else if (SceneController* scenes = SceneController::Instance(); scenes && !subscribedSceneController_) {
+        scenes->BeforeSceneUnload.Add(this, &DataController::OnBeforeSceneUnload);
+        subscribedSceneController_ = true;
     }
 }
 
 std::filesystem::path DataController::GetFilePath() const {
     std::filesystem::path folder = dataFolder;
     if (folder.empty()) {
-        if (engine::Engine* e = engine::Engine::Current()) folder = e->dataFolder();
+        if (engine::Engine* e = engine::Engine::Current())
+            folder = e->dataFolder();
     }
-    if (folder.empty()) return {};
+    if (folder.empty())
+        return {};
     return folder / gameDataFileName;
 }
 
 void DataController::LoadGameData() {
     const std::filesystem::path path = GetFilePath();
     SaveLoadResult result;
-    if (!path.empty()) result = SaveData::LoadWithRecovery(path);
+    if (!path.empty())
+        result = SaveData::LoadWithRecovery(path);
     if (result.data) {
         GameData = std::move(*result.data);
     } else {
@@ -100,19 +113,22 @@ bool DataController::SaveGameData() {
     } else {
         std::string json;
         written = SaveData::Save(path, GameData, json);
-        if (written) CloudSaveData(json);
+        if (written)
+            CloudSaveData(json);
     }
     OnAfterSave.Invoke();
     return written;
 }
 
 void DataController::CloudSaveData(const std::string& jsonTxt) {
-    if (!CloudService || !CloudService->CanSaveToCloud()) return;
+    if (!CloudService || !CloudService->CanSaveToCloud())
+        return;
     CloudService->SaveToCloud(kCloudSavedGameName, jsonTxt);
 }
 
 void DataController::OnBeforeSceneUnload(SceneNamesEnum scene) {
-    if (scene == SceneNamesEnum::Garage || scene == SceneNamesEnum::LevelScene) SaveGameData();
+    if (scene == SceneNamesEnum::Garage || scene == SceneNamesEnum::LevelScene)
+        SaveGameData();
 }
 
 void DataController::OnAfterLoadFromCloud(std::string data) {
@@ -126,7 +142,7 @@ void DataController::OnAfterLoadFromCloud(std::string data) {
     copy->PreviousPlayTime += copy->PlayTime;
     // Before the first content scene the scene controller reports the garage; the same rule
     // then holds as in the garage itself.
-    const SceneNamesEnum scene = SceneFlow ? SceneFlow->CurrentScene() : SceneNamesEnum::Garage;
+    const SceneNamesEnum scene = CurrentScene();
     if (copy->PreviousPlayTime > GameData.PreviousPlayTime) {
         Debug::Log("DataController: the cloud copy has more play time; adopting it");
         GameData = std::move(*copy);
@@ -134,12 +150,27 @@ void DataController::OnAfterLoadFromCloud(std::string data) {
         // The managers take up the adopted state now, so the save below writes it, not theirs.
         GameDataReplaced.Invoke();
         SaveGameData();
-        if (scene == SceneNamesEnum::Garage && SceneFlow) SceneFlow->RestartScene();
+        if (scene == SceneNamesEnum::Garage && SceneFlow)
+            SceneFlow->RestartScene();
         Invoke([this] { OnDataSyncWithCloudSuccessDelayed(); }, 1.0f);
     } else if (scene == SceneNamesEnum::Garage) {
         SaveGameData();
     }
     CloudDataLoadedEvent.Invoke();
+}
+
+SceneNamesEnum DataController::CurrentScene() const {
+    if (SceneFlow) return SceneFlow->CurrentScene();
+    if (SceneController* scenes = SceneController::Instance()) return scenes->CurrentScene();
+    return SceneNamesEnum::Garage;
+}
+
+void DataController::RestartScene() {
+    if (SceneFlow) {
+        SceneFlow->RestartScene();
+    } else if (SceneController* scenes = SceneController::Instance()) {
+        scenes->RestartScene();
+    }
 }
 
 float DataController::TotalPlayTime() const {
@@ -150,12 +181,14 @@ void DataController::ResetData() {
     GameData = DataContainer{};
     const std::filesystem::path path = GetFilePath();
     std::string json;
-    if (!path.empty()) SaveData::Save(path, GameData, json);
+    if (!path.empty())
+        SaveData::Save(path, GameData, json);
     LoadGameData();
 }
 
 void DataController::DeleteAllPlayerPrefs() {
-    if (engine::Engine* e = engine::Engine::Current()) e->prefs().DeleteAll();
+    if (engine::Engine* e = engine::Engine::Current())
+        e->prefs().DeleteAll();
 }
 
 void DataController::CheckIndices() {

@@ -37,7 +37,7 @@ public:
     CarsPropertiesScriptableObject* CarProps = nullptr;
     TracksSegmentsScriptableObject* TrackSegments = nullptr;
     ICloudSaveService* CloudService = nullptr;
-    ISceneFlow* SceneFlow = nullptr;
+    ISceneFlow* SceneFlow = nullptr;  // null: the SceneController
     // Where the save lives; empty: the engine's data folder.
     std::filesystem::path dataFolder;
     std::string gameDataFileName = "game_data.json";
@@ -169,8 +169,11 @@ private:
     // Indices the file holds are brought inside the tables before anything uses them.
     void CheckIndices();
     void BuildTrackSaves();
+    SceneNamesEnum CurrentScene() const;
+    void RestartScene();
 
     bool loaded_ = false;
     ICloudSaveService* subscribedCloudService_ = nullptr;
     ISceneFlow* subscribedSceneFlow_ = nullptr;
+    bool subscribedSceneController_ = false;
 };

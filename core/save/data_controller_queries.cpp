@@ -11,12 +11,14 @@ using Security::SafeInt;
 // ---- Accessors
 
 NotificationsSaves& DataController::Notifications() {
-    if (!GameData.Notifications) GameData.Notifications.emplace();
+    if (!GameData.Notifications)
+        GameData.Notifications.emplace();
     return *GameData.Notifications;
 }
 
 SessionsData& DataController::GetSessionsData() {
-    if (!GameData.Sessions) GameData.Sessions.emplace();
+    if (!GameData.Sessions)
+        GameData.Sessions.emplace();
     return *GameData.Sessions;
 }
 
@@ -34,7 +36,8 @@ SafeInt DataController::CurrentCarKeysNum() {
 }
 
 void DataController::SetCurrentCarKeysNum(SafeInt v) {
-    if (CarsData* car = GetCurrentCarData()) car->CarKeysNum = v;
+    if (CarsData* car = GetCurrentCarData())
+        car->CarKeysNum = v;
 }
 
 int DataController::VehiclesCount() const {
@@ -45,13 +48,15 @@ int DataController::VehiclesCount() const {
 
 CarsData* DataController::GetCarData(CarsEnum carType) {
     for (CarsData& car : GameData.VehiclesData) {
-        if (car.CarType == carType) return &car;
+        if (car.CarType == carType)
+            return &car;
     }
     return AddVehicleToGameData(carType);
 }
 
 CarsData* DataController::AddVehicleToGameData(CarsEnum carType) {
-    if (!CarProps) return nullptr;
+    if (!CarProps)
+        return nullptr;
     const CarProperties* props = CarProps->Find(carType);
     if (!props) {
         Debug::LogError("Can't add vehicle to GameData");
@@ -66,7 +71,8 @@ CarsData* DataController::AddVehicleToGameData(CarsEnum carType) {
 
 CarsData* DataController::GetCurrentCarData() {
     CarsData* cached = GameData.ActiveCarData.get();
-    if (cached && cached->CarType == GameData.ActiveVehicle) return cached;
+    if (cached && cached->CarType == GameData.ActiveVehicle)
+        return cached;
     CarsData* found = GetCarData(GameData.ActiveVehicle);
     GameData.ActiveCarData.set(found);
     return found;
@@ -74,7 +80,8 @@ CarsData* DataController::GetCurrentCarData() {
 
 int DataController::GetVehicleIndex() const {
     for (size_t i = 0; i < GameData.VehiclesData.size(); ++i) {
-        if (GameData.VehiclesData[i].CarType == GameData.ActiveVehicle) return int(i);
+        if (GameData.VehiclesData[i].CarType == GameData.ActiveVehicle)
+            return int(i);
     }
     return 0;
 }
@@ -94,18 +101,22 @@ const std::vector<CarProperties>* DataController::GetCarProperties() const {
 std::vector<CarsEnum> DataController::GetUnlockedVehicles() const {
     std::vector<CarsEnum> cars;
     for (const CarsData& car : GameData.VehiclesData) {
-        if (car.Access == VehicleAccess::Unlocked) cars.push_back(car.CarType);
+        if (car.Access == VehicleAccess::Unlocked)
+            cars.push_back(car.CarType);
     }
     return cars;
 }
 
 std::vector<CarsEnum> DataController::GetLockedVehicles() const {
     std::vector<CarsEnum> cars;
-    if (!CarProps) return cars;
+    if (!CarProps)
+        return cars;
     const std::vector<CarsEnum> unlocked = GetUnlockedVehicles();
     for (const CarProperties& props : CarProps->carProperties) {
-        if (props.access != VehicleAccess::Locked) continue;
-        if (std::find(unlocked.begin(), unlocked.end(), props.type) != unlocked.end()) continue;
+        if (props.access != VehicleAccess::Locked)
+            continue;
+        if (std::find(unlocked.begin(), unlocked.end(), props.type) != unlocked.end())
+            continue;
         cars.push_back(props.type);
     }
     return cars;
@@ -113,13 +124,15 @@ std::vector<CarsEnum> DataController::GetLockedVehicles() const {
 
 namespace {
 
-std::vector<CarsEnum> WithRarity(const std::vector<CarsEnum>& cars, const CarsPropertiesScriptableObject* table,
-                                 RarityEnum rarity) {
+std::vector<CarsEnum> WithRarity(const std::vector<CarsEnum>& cars,
+                                 const CarsPropertiesScriptableObject* table, RarityEnum rarity) {
     std::vector<CarsEnum> out;
-    if (!table) return out;
+    if (!table)
+        return out;
     for (CarsEnum car : cars) {
         const CarProperties* props = table->Find(car);
-        if (props && props->Rarity == rarity) out.push_back(car);
+        if (props && props->Rarity == rarity)
+            out.push_back(car);
     }
     return out;
 }
@@ -135,7 +148,8 @@ std::vector<CarsEnum> DataController::GetUnlockedVehiclesByRarity(RarityEnum rar
 }
 
 void DataController::AddCarKeys(CarsEnum car, int amount) {
-    if (CarsData* data = GetCarData(car)) data->CarKeysNum = data->CarKeysNum + amount;
+    if (CarsData* data = GetCarData(car))
+        data->CarKeysNum = data->CarKeysNum + amount;
 }
 
 // ---- Grades and level
@@ -152,15 +166,18 @@ GradeLevelData* DataController::GetCarComponentGrade(CarComponentsEnum component
 int DataController::GetCarLevel(CarsEnum carType) {
     CarsData* car = GetCarData(carType);
     const CarProperties* props = GetCarProperties(carType);
-    if (!car || !props) return 0;
+    if (!car || !props)
+        return 0;
     const auto components = props->GetComponentList();
-    if (!components) return 0;
+    if (!components)
+        return 0;
     int sum = 0;
     for (int c = 0; c < kCarComponentsCount; ++c) {
         const auto component = static_cast<CarComponentsEnum>(c);
         const auto occurrences = std::count(components->begin(), components->end(), component);
         const GradeLevelData* grade = car->Grade(component);
-        if (grade) sum += int(occurrences) * grade->PurchasedLevel.GetValue();
+        if (grade)
+            sum += int(occurrences) * grade->PurchasedLevel.GetValue();
     }
     return sum / CarProperties::componentsTotal;
 }
@@ -171,26 +188,31 @@ int DataController::GetCurrentCarLevel() {
 }
 
 void DataController::SetCurrentVehicleLevel() {
-    if (CarsData* car = GetCurrentCarData()) car->VehicleLevel = GetCurrentCarLevel();
+    if (CarsData* car = GetCurrentCarData())
+        car->VehicleLevel = GetCurrentCarLevel();
 }
 
 void DataController::UpdateCarDataGrade(CarsEnum carType, CarComponentsEnum component, int grade) {
     // The record changed is the record of the car named, whichever car is active; its stored
     // level is the one before this change.
     CarsData* car = GetCarData(carType);
-    if (!car) return;
+    if (!car)
+        return;
     car->VehicleLevel = GetCarLevel(carType);
     ChangeCarData(*car, component, carType, grade);
 }
 
 bool DataController::ChangeCarData(CarsData& data, CarComponentsEnum component, CarsEnum carType, int grade) {
     if (data.CarType != carType) {
-        Debug::LogWarning("DataController: a grade for " + std::string(ToString(carType)) + " was not applied to the "
-                          "record of " + std::string(ToString(data.CarType)));
+        Debug::LogWarning("DataController: a grade for " + std::string(ToString(carType)) +
+                          " was not applied to the "
+                          "record of " +
+                          std::string(ToString(data.CarType)));
         return false;
     }
     GradeLevelData* level = data.Grade(component);
-    if (!level) return false;
+    if (!level)
+        return false;
     level->CurrentLevel = level->CurrentLevel + grade;
     return true;
 }
@@ -199,12 +221,15 @@ bool DataController::ChangeCarData(CarsData& data, CarComponentsEnum component, 
 
 EquipmentData* DataController::GetCarEquipmentData(EquipmentEnum name, CarsEnum car) {
     CarsData* data = GetCarData(car);
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     for (EquipmentData& item : data->InventoryEquipment) {
-        if (item.TypeName == name) return &item;
+        if (item.TypeName == name)
+            return &item;
     }
     const CarProperties* props = GetCarProperties(car);
-    if (!props || !props->FindEquipment(name)) return nullptr;
+    if (!props || !props->FindEquipment(name))
+        return nullptr;
     EquipmentData item;
     item.TypeName = name;
     data->InventoryEquipment.push_back(item);
@@ -223,9 +248,11 @@ std::deque<EquipmentData>* DataController::GetCarEquipmentData(CarsEnum car) {
 
 bool DataController::IsEquipped(EquipmentEnum equipmentType) {
     CarsData* car = GetCurrentCarData();
-    if (!car) return false;
+    if (!car)
+        return false;
     for (const EquipmentData& item : car->InventoryEquipment) {
-        if (item.TypeName == equipmentType && item.Equipped) return true;
+        if (item.TypeName == equipmentType && item.Equipped)
+            return true;
     }
     return false;
 }
@@ -243,7 +270,8 @@ const std::vector<EquipmentInfo>* DataController::GetEquipmentListFromSO(CarsEnu
 
 void DataController::SaveBlueprint(EquipmentEnum blueprint) {
     CarsData* car = GetCurrentCarData();
-    if (!car) return;
+    if (!car)
+        return;
     for (EquipmentData& item : car->InventoryEquipment) {
         if (item.TypeName == blueprint) {
             item.Stuck = item.Stuck + 1;
@@ -254,7 +282,8 @@ void DataController::SaveBlueprint(EquipmentEnum blueprint) {
 
 bool DataController::IsThereAnyBlueprints() {
     CarsData* car = GetCurrentCarData();
-    if (!car) return false;
+    if (!car)
+        return false;
     return std::any_of(car->InventoryEquipment.begin(), car->InventoryEquipment.end(),
                        [](const EquipmentData& item) { return item.Stuck.GetValue() != 0; });
 }
@@ -263,7 +292,8 @@ bool DataController::IsThereAnyBlueprints() {
 
 std::vector<CarColorSave>* DataController::GetCarColorStates(CarsEnum car) {
     CarsData* data = GetCarData(car);
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     const CarProperties* props = GetCarProperties(car);
     if (props) {
         // Brought up to one entry per scheme; a longer list (schemes since removed) stays.
@@ -279,10 +309,12 @@ std::vector<CarColorSave>* DataController::GetCurrentCarColorStates() {
 
 CarColorSave* DataController::SetCurrentCarColorState(int colorIndex, CarColorState state) {
     std::vector<CarColorSave>* states = GetCurrentCarColorStates();
-    if (!states || states->empty()) return nullptr;
+    if (!states || states->empty())
+        return nullptr;
     if (state == CarColorState::Applied) {
         for (CarColorSave& entry : *states) {
-            if (entry.carColorState == CarColorState::Applied) entry.carColorState = CarColorState::Purchased;
+            if (entry.carColorState == CarColorState::Applied)
+                entry.carColorState = CarColorState::Purchased;
         }
     }
     CarColorSave& entry = (*states)[size_t(std::clamp(colorIndex, 0, int(states->size()) - 1))];
@@ -292,18 +324,22 @@ CarColorSave* DataController::SetCurrentCarColorState(int colorIndex, CarColorSt
 
 int DataController::GetCurrentCarActiveColorIndex() {
     std::vector<CarColorSave>* states = GetCurrentCarColorStates();
-    if (!states) return 0;
+    if (!states)
+        return 0;
     for (size_t i = 0; i < states->size(); ++i) {
-        if ((*states)[i].carColorState == CarColorState::Applied) return int(i);
+        if ((*states)[i].carColorState == CarColorState::Applied)
+            return int(i);
     }
     return 0;
 }
 
 const ColorScheme* DataController::GetCurrentCarActiveColor() const {
     const CarProperties* props = GetCurrentCarProperties();
-    if (!props) return nullptr;
+    if (!props)
+        return nullptr;
     for (const ColorScheme& scheme : props->colors) {
-        if (scheme.carColorState == CarColorState::Applied) return &scheme;
+        if (scheme.carColorState == CarColorState::Applied)
+            return &scheme;
     }
     return nullptr;
 }
@@ -311,7 +347,8 @@ const ColorScheme* DataController::GetCurrentCarActiveColor() const {
 // ---- Tracks
 
 void DataController::BuildTrackSaves() {
-    if (!TrackSegments) return;
+    if (!TrackSegments)
+        return;
     // One record per track of the table; a table grown since the save was made gets the new
     // tracks' records with their starting states.
     const auto& tracks = TrackSegments->tracksProps;
@@ -333,7 +370,8 @@ TrackSave* DataController::GetTrackSave(int id) {
 
 bool DataController::UpdateDistanceData(int trackIndex, int lastResult) {
     TrackSave* save = GetTrackSave(trackIndex);
-    if (!save) return false;
+    if (!save)
+        return false;
     save->lastDistance = SafeInt(int32_t(lastResult));
     if (lastResult > save->maxDistance.GetValue()) {
         save->maxDistance = SafeInt(int32_t(lastResult));
@@ -345,35 +383,43 @@ bool DataController::UpdateDistanceData(int trackIndex, int lastResult) {
 int DataController::GetLastLockedMapIndex() {
     BuildTrackSaves();
     for (size_t i = 1; i < GameData.TrackSaves.size(); ++i) {
-        if (GameData.TrackSaves[i].State == TrackState::Locked) return int(i);
+        if (GameData.TrackSaves[i].State == TrackState::Locked)
+            return int(i);
     }
     return 1;
 }
 
 int DataController::GetLastLockedMapExp() {
     const int index = GetLastLockedMapIndex();
-    if (!TrackSegments || size_t(index) >= TrackSegments->tracksProps.size()) return 0;
+    if (!TrackSegments || size_t(index) >= TrackSegments->tracksProps.size())
+        return 0;
     return TrackSegments->tracksProps[size_t(index)].ExpToUnlock;
 }
 
 // ---- Tasks and offers
 
 TaskData* DataController::GetTaskData(int hash) {
-    if (!GameData.TasksData) GameData.TasksData.emplace();
+    if (!GameData.TasksData)
+        GameData.TasksData.emplace();
     return GameData.TasksData->Find(hash);
 }
 
 void DataController::SetTasksData(int hash, const TaskData& data) {
-    if (!GameData.TasksData) GameData.TasksData.emplace();
-    if (!GameData.TasksData->ContainsKey(hash)) GameData.TasksData->Set(hash, data);
+    if (!GameData.TasksData)
+        GameData.TasksData.emplace();
+    if (!GameData.TasksData->ContainsKey(hash))
+        GameData.TasksData->Set(hash, data);
 }
 
 OfferData* DataController::GetOfferData(int hash) {
-    if (!GameData.OffersData) GameData.OffersData.emplace();
+    if (!GameData.OffersData)
+        GameData.OffersData.emplace();
     return GameData.OffersData->Find(hash);
 }
 
 void DataController::SetOfferData(int hash, const OfferData& data) {
-    if (!GameData.OffersData) GameData.OffersData.emplace();
-    if (!GameData.OffersData->ContainsKey(hash)) GameData.OffersData->Set(hash, data);
+    if (!GameData.OffersData)
+        GameData.OffersData.emplace();
+    if (!GameData.OffersData->ContainsKey(hash))
+        GameData.OffersData->Set(hash, data);
 }

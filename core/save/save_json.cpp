@@ -19,7 +19,8 @@ namespace {
 // A float goes through its shortest decimal form, so 0.1f is written "0.1", not the digits of
 // the nearest double.
 ordered_json FloatJson(float v) {
-    if (!std::isfinite(v)) return 0.0;
+    if (!std::isfinite(v))
+        return 0.0;
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::strtod(std::string(buffer, result.ptr).c_str(), nullptr);
@@ -238,7 +239,8 @@ std::string Join(const std::string& path, std::string_view member) {
 }
 
 void RequireObject(const ordered_json& j, const std::string& path) {
-    if (!j.is_object()) Fail(path, std::string("expected an object, found ") + j.type_name());
+    if (!j.is_object())
+        Fail(path, std::string("expected an object, found ") + j.type_name());
 }
 
 void Read(const ordered_json& j, const std::string& path, int& out) {
@@ -264,7 +266,8 @@ void Read(const ordered_json& j, const std::string& path, int& out) {
 void Read(const ordered_json& j, const std::string& path, int64_t& out) {
     if (j.is_number_unsigned()) {
         const auto v = j.get<uint64_t>();
-        if (v > uint64_t(std::numeric_limits<int64_t>::max())) Fail(path, j.dump() + " does not fit a 64-bit integer");
+        if (v > uint64_t(std::numeric_limits<int64_t>::max()))
+            Fail(path, j.dump() + " does not fit a 64-bit integer");
         out = int64_t(v);
         return;
     }
@@ -276,12 +279,14 @@ void Read(const ordered_json& j, const std::string& path, int64_t& out) {
 }
 
 void Read(const ordered_json& j, const std::string& path, bool& out) {
-    if (!j.is_boolean()) Fail(path, std::string("expected true or false, found ") + j.type_name());
+    if (!j.is_boolean())
+        Fail(path, std::string("expected true or false, found ") + j.type_name());
     out = j.get<bool>();
 }
 
 void Read(const ordered_json& j, const std::string& path, float& out) {
-    if (!j.is_number()) Fail(path, std::string("expected a number, found ") + j.type_name());
+    if (!j.is_number())
+        Fail(path, std::string("expected a number, found ") + j.type_name());
     const double v = j.get<double>();
     if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
         Fail(path, j.dump() + " does not fit a float");
@@ -289,7 +294,8 @@ void Read(const ordered_json& j, const std::string& path, float& out) {
 }
 
 void Read(const ordered_json& j, const std::string& path, std::string& out) {
-    if (!j.is_string()) Fail(path, std::string("expected a string, found ") + j.type_name());
+    if (!j.is_string())
+        Fail(path, std::string("expected a string, found ") + j.type_name());
     out = j.get<std::string>();
 }
 
@@ -305,10 +311,10 @@ void Read(const ordered_json& j, const std::string& path, SafeInt& out) {
 
 template <class E>
 struct EnumInfo;
-#define TW_SAVE_ENUM(E, check) \
-    template <>                \
-    struct EnumInfo<E> {       \
-        static constexpr const char* name = #E; \
+#define TW_SAVE_ENUM(E, check)                            \
+    template <>                                           \
+    struct EnumInfo<E> {                                  \
+        static constexpr const char* name = #E;           \
         static bool Valid(int32_t v) { return check(v); } \
     };
 TW_SAVE_ENUM(CarsEnum, IsValidCar)
@@ -325,11 +331,12 @@ TW_SAVE_ENUM(TaskState, IsValidTaskState)
 #undef TW_SAVE_ENUM
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Read(const ordered_json& j, const std::string& path, E& out) {
     int v = 0;
     Read(j, path, v);
-    if (!EnumInfo<E>::Valid(v)) Fail(path, std::to_string(v) + " is not a " + EnumInfo<E>::name);
+    if (!EnumInfo<E>::Valid(v))
+        Fail(path, std::to_string(v) + " is not a " + EnumInfo<E>::name);
     out = static_cast<E>(v);
 }
 
@@ -360,7 +367,8 @@ void Read(const ordered_json& j, const std::string& path, std::optional<T>& out)
 template <class T>
 void Member(const ordered_json& j, const std::string& path, const char* key, T& out) {
     const auto it = j.find(key);
-    if (it == j.end()) return;
+    if (it == j.end())
+        return;
     Read(*it, Join(path, key), out);
 }
 
@@ -391,7 +399,8 @@ void Read(const ordered_json& j, const std::string& path, EquipmentData& out) {
 
 template <class List>
 void ReadList(const ordered_json& j, const std::string& path, List& out) {
-    if (!j.is_array()) Fail(path, std::string("expected an array, found ") + j.type_name());
+    if (!j.is_array())
+        Fail(path, std::string("expected an array, found ") + j.type_name());
     out.clear();
     for (size_t i = 0; i < j.size(); ++i) {
         typename List::value_type item{};
@@ -523,7 +532,8 @@ void Read(const ordered_json& j, const std::string& path, std::optional<OffersDa
 
 void Read(const ordered_json& j, DataContainer& out) {
     const std::string path;
-    if (!j.is_object()) Fail("save", std::string("expected an object, found ") + j.type_name());
+    if (!j.is_object())
+        Fail("save", std::string("expected an object, found ") + j.type_name());
     Member(j, path, "ActiveTrack", out.ActiveTrack);
     Member(j, path, "Coins", out.Coins);
     Member(j, path, "HardCurrency", out.HardCurrency);
@@ -548,10 +558,14 @@ void Read(const ordered_json& j, DataContainer& out) {
     Member(j, path, "PreviousPlayTime", out.PreviousPlayTime);
     Member(j, path, "PityCounter", out.PityCounter);
     // Every nested record exists after a read, even when the file left it out.
-    if (!out.TasksData) out.TasksData.emplace();
-    if (!out.OffersData) out.OffersData.emplace();
-    if (!out.Notifications) out.Notifications.emplace();
-    if (!out.Sessions) out.Sessions.emplace();
+    if (!out.TasksData)
+        out.TasksData.emplace();
+    if (!out.OffersData)
+        out.OffersData.emplace();
+    if (!out.Notifications)
+        out.Notifications.emplace();
+    if (!out.Sessions)
+        out.Sessions.emplace();
 }
 
 }  // namespace

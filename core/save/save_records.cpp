@@ -7,13 +7,13 @@
 namespace {
 
 constexpr std::array<std::string_view, kCarsCount> kCarNames = {
-    "Tractor",      "SmartFortwo", "VWBeetle",        "VWT1",       "VWBuggy",    "UAZ469",
-    "MAZ535",       "KenworthTruck", "JeepWrangler",  "Hotrod",     "SandRacer",  "LandRoverEvoque",
-    "ArielNomad",   "FordRaptor",  "MiniCooper",      "Cybertruck", "Porsche",    "TukTuk",
+    "Tractor",    "SmartFortwo",   "VWBeetle",     "VWT1",       "VWBuggy",   "UAZ469",
+    "MAZ535",     "KenworthTruck", "JeepWrangler", "Hotrod",     "SandRacer", "LandRoverEvoque",
+    "ArielNomad", "FordRaptor",    "MiniCooper",   "Cybertruck", "Porsche",   "TukTuk",
 };
 constexpr std::array<std::string_view, kEquipmentKindsCount> kEquipmentNames = {
-    "Spikes", "Wings", "CenterOfMass", "EngineBoostFlip", "EngineBoostJerrycan",
-    "FlipForce", "LowFuelBoost", "Nitro", "Magnet", "Spoiler",
+    "Spikes",    "Wings",        "CenterOfMass", "EngineBoostFlip", "EngineBoostJerrycan",
+    "FlipForce", "LowFuelBoost", "Nitro",        "Magnet",          "Spoiler",
 };
 constexpr std::array<std::string_view, kCarComponentsCount> kComponentNames = {
     "Engine", "Wheels", "Suspension", "Awd", "Body", "FlipForce", "Fuel", "Mass", "CenterOfMass",
@@ -28,7 +28,8 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, E value) {
 template <class E, size_t N>
 std::optional<E> FromName(const std::array<std::string_view, N>& names, std::string_view name) {
     for (size_t i = 0; i < N; ++i) {
-        if (names[i] == name) return static_cast<E>(i);
+        if (names[i] == name)
+            return static_cast<E>(i);
     }
     return std::nullopt;
 }
@@ -112,15 +113,24 @@ JsonDateTime::operator DateTime() const {
 
 const GradeLevelData* CarsData::Grade(CarComponentsEnum component) const {
     switch (component) {
-        case CarComponentsEnum::Engine: return &EngineGrade;
-        case CarComponentsEnum::Wheels: return &WheelsGrade;
-        case CarComponentsEnum::Suspension: return &SuspensionGrade;
-        case CarComponentsEnum::Awd: return &AwdGrade;
-        case CarComponentsEnum::Body: return &BodyGrade;
-        case CarComponentsEnum::FlipForce: return &FlipGrade;
-        case CarComponentsEnum::Fuel: return &FuelGrade;
-        case CarComponentsEnum::Mass: return &MassGrade;
-        case CarComponentsEnum::CenterOfMass: return &COMGrade;
+        case CarComponentsEnum::Engine:
+            return &EngineGrade;
+        case CarComponentsEnum::Wheels:
+            return &WheelsGrade;
+        case CarComponentsEnum::Suspension:
+            return &SuspensionGrade;
+        case CarComponentsEnum::Awd:
+            return &AwdGrade;
+        case CarComponentsEnum::Body:
+            return &BodyGrade;
+        case CarComponentsEnum::FlipForce:
+            return &FlipGrade;
+        case CarComponentsEnum::Fuel:
+            return &FuelGrade;
+        case CarComponentsEnum::Mass:
+            return &MassGrade;
+        case CarComponentsEnum::CenterOfMass:
+            return &COMGrade;
     }
     return nullptr;
 }
@@ -130,14 +140,17 @@ GradeLevelData* CarsData::Grade(CarComponentsEnum component) {
 }
 
 std::string CarsData::CarComponentsAsString(const CarProperties* carProperties) const {
-    if (!carProperties) return {};
+    if (!carProperties)
+        return {};
     const auto components = carProperties->GetComponentList();
-    if (!components) return {};
+    if (!components)
+        return {};
     std::string text;
     for (size_t i = 0; i < components->size(); ++i) {
         const GradeLevelData* grade = Grade((*components)[i]);
         text += std::to_string(grade ? grade->CurrentLevel.GetValue() : 0);
-        if (i + 1 < components->size()) text += ", ";
+        if (i + 1 < components->size())
+            text += ", ";
     }
     return text;
 }
@@ -145,7 +158,8 @@ std::string CarsData::CarComponentsAsString(const CarProperties* carProperties) 
 std::string CarsData::EquipmentsAsString() const {
     std::string text;
     for (const EquipmentData& item : InventoryEquipment) {
-        if (!item.Equipped) continue;
+        if (!item.Equipped)
+            continue;
         text += ToString(item.TypeName);
         text += ": ";
         text += item.level.ToString();
@@ -161,11 +175,13 @@ DateTime SessionsData::FirstSessionDate(DateTime now) const {
 }
 
 DateTime SessionsData::PreviousSessionDate(DateTime now) const {
-    if (auto parsed = ParseSessionDate(PreviousSessionString)) return *parsed;
+    if (auto parsed = ParseSessionDate(PreviousSessionString))
+        return *parsed;
     return FirstSessionDate(now);
 }
 
 DateTime SessionsData::NextDayDate(DateTime now) const {
-    if (auto parsed = ParseSessionDate(NextDayString)) return *parsed;
+    if (auto parsed = ParseSessionDate(NextDayString))
+        return *parsed;
     return FirstSessionDate(now);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The scene switching that the data controller reacts to: it saves when a content scene is left,
-// and restarts the garage after adopting a cloud copy. The scene controller implements this.
+// and restarts the garage after adopting a cloud copy. Without one wired in, the data
+// controller uses the game's SceneController; tests wire a small stand-in.
 
+#include "core/scenes/scene_names.h"
 #include "platform/engine/event.h"
-
-enum class SceneNamesEnum : int32_t { Garage = 0, LevelScene = 1, IntroScene = 2 };
 
 class ISceneFlow {
 public:

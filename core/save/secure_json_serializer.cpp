@@ -11,18 +11,22 @@ namespace fs = std::filesystem;
 std::string SecureJsonSerializer::SerializeToJson(const DataContainer& obj, bool isEncrypted,
                                                   const Security::AesSettings& settings) {
     std::string json = SaveToJsonText(obj);
-    if (!isEncrypted) return json;
+    if (!isEncrypted)
+        return json;
     return Security::AESEncryption::EncryptString(json, settings);
 }
 
-bool SecureJsonSerializer::SerializeToFile(const DataContainer& obj, const fs::path& filePath, std::string& jsonTxt,
-                                           bool isEncrypted, const Security::AesSettings& settings) {
+bool SecureJsonSerializer::SerializeToFile(const DataContainer& obj, const fs::path& filePath,
+                                           std::string& jsonTxt, bool isEncrypted,
+                                           const Security::AesSettings& settings) {
     std::string text = SerializeToJson(obj, isEncrypted, settings);
     if (text.empty()) {
-        engine::Debug::LogError("save: nothing written to " + filePath.string() + ": the save text could not be made");
+        engine::Debug::LogError("save: nothing written to " + filePath.string() +
+                                ": the save text could not be made");
         return false;
     }
-    if (!engine::WriteFileAtomic(filePath, text, true)) return false;
+    if (!engine::WriteFileAtomic(filePath, text, true))
+        return false;
     jsonTxt = std::move(text);
     return true;
 }
@@ -65,7 +69,8 @@ SaveLoadResult SecureJsonSerializer::DeserializeFromFile(const fs::path& filePat
     SaveLoadResult result;
     std::error_code ec;
     const auto status = fs::symlink_status(filePath, ec);
-    if (!fs::exists(status)) return result;  // Missing
+    if (!fs::exists(status))
+        return result;  // Missing
     result.status = SaveLoadStatus::Unreadable;
     if (!fs::is_regular_file(status)) {
         result.error = "not a regular file";

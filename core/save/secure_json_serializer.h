@@ -25,15 +25,18 @@ struct SaveLoadResult {
 class SecureJsonSerializer {
 public:
     // The JSON text, encrypted when `isEncrypted`. Empty when encryption failed (logged).
-    static std::string SerializeToJson(const DataContainer& obj, bool isEncrypted,
-                                       const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+    static std::string SerializeToJson(
+        const DataContainer& obj, bool isEncrypted,
+        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
     // Writes that text over the file (atomically) and hands it back through `jsonTxt`. False
     // (logged) when the text could not be made or written; the old file is then untouched.
-    static bool SerializeToFile(const DataContainer& obj, const std::filesystem::path& filePath, std::string& jsonTxt,
-                                bool isEncrypted,
-                                const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
-    static SaveLoadResult DeserializeFromJson(std::string_view json, bool isEncrypted,
-                                              const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
-    static SaveLoadResult DeserializeFromFile(const std::filesystem::path& filePath, bool isEncrypted,
-                                              const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+    static bool SerializeToFile(
+        const DataContainer& obj, const std::filesystem::path& filePath, std::string& jsonTxt,
+        bool isEncrypted, const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+    static SaveLoadResult DeserializeFromJson(
+        std::string_view json, bool isEncrypted,
+        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+    static SaveLoadResult DeserializeFromFile(
+        const std::filesystem::path& filePath, bool isEncrypted,
+        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
 };

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
         std::string json;
         if (SaveData::Save(path, data, json)) {
             const char tick = 1;
-            if (write(done, &tick, 1) != 1) _exit(1);
+            if (write(done, &tick, 1) != 1)
+                _exit(1);
         }
     }
 }

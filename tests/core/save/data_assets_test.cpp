@@ -88,8 +88,8 @@ TEST(DataTables, DamagedTablesAreRefusedWithTheirFault) {
         engine::LogCapture log;
         const bool refused = c.cars ? !LoadCarsTable(c.text) : !LoadTracksTable(c.text);
         EXPECT_TRUE(refused) << c.text;
-        EXPECT_TRUE(log.Contains(c.fragment)) << c.text << " logged: "
-                                              << (log.Lines().empty() ? "" : log.Lines().back().text);
+        EXPECT_TRUE(log.Contains(c.fragment))
+            << c.text << " logged: " << (log.Lines().empty() ? "" : log.Lines().back().text);
     }
 }
 

@@ -91,7 +91,8 @@ TEST(SaveCipher, Base64IsStrict) {
 }
 
 TEST(SaveCipher, AgreesWithTheStandardTool) {
-    if (!HaveOpenSsl()) GTEST_SKIP() << "the openssl command is not installed";
+    if (!HaveOpenSsl())
+        GTEST_SKIP() << "the openssl command is not installed";
     testing_support::TempDir dir;
     const AesSettings& s = AESEncryption::BuildSettings();
     const auto key = AESEncryption::DeriveKey();
@@ -123,8 +124,8 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     std::string json = R"({"Coins":{"offset":-3,"value":97},"ActiveVehicle":9,"PityCounter":4})";
     json.resize((json.size() + 15) / 16 * 16, '\0');
     { std::ofstream(dir / "made", std::ios::binary) << json; }
-    const std::string encrypt = cipher + " -in " + (dir / "made").string() + " | base64 -w0 > " +
-                                (dir / "tool_save.json").string();
+    const std::string encrypt =
+        cipher + " -in " + (dir / "made").string() + " | base64 -w0 > " + (dir / "tool_save.json").string();
     ASSERT_EQ(std::system(encrypt.c_str()), 0);
     SaveLoadResult loaded = SaveData::Load(dir / "tool_save.json");
     ASSERT_EQ(loaded.status, SaveLoadStatus::Loaded) << loaded.error;

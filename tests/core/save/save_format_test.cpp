@@ -42,13 +42,16 @@ DataContainer FullContainer() {
     car.COMGrade.PurchasedLevel = Security::SafeInt(4);
     car.FlipGrade.CurrentLevel = Security::SafeInt(2);
     car.carColorSave = {{0, CarColorState::Applied}, {0, CarColorState::Locked}};
-    car.InventoryEquipment.push_back({EquipmentEnum::Magnet, Security::SafeInt(2), Security::SafeInt(9), true});
+    car.InventoryEquipment.push_back(
+        {EquipmentEnum::Magnet, Security::SafeInt(2), Security::SafeInt(9), true});
     d.VehiclesData.push_back(car);
     d.TrackSaves.push_back({Security::SafeInt(900), Security::SafeInt(400), {}, TrackState::Unlocked});
     d.TasksData.emplace().Set(-77, TaskData{"Drive 1 km", TaskState::RewardAwaits, 1000});
-    d.OffersData.emplace().Set(42, OfferData{"Starter", OfferStateEnum::Cooldown, JsonDateTime(int64_t{5}), 3});
+    d.OffersData.emplace().Set(42,
+                               OfferData{"Starter", OfferStateEnum::Cooldown, JsonDateTime(int64_t{5}), 3});
     d.PendingLootBoxes.push_back({LootBoxTierEnum::Tier3, RarityEnum::Elite, LootBoxSubtype::Pity,
-                                  LootBoxSlotStateEnum::InDelivery, true, JsonDateTime(int64_t{132223104000000000})});
+                                  LootBoxSlotStateEnum::InDelivery, true,
+                                  JsonDateTime(int64_t{132223104000000000})});
     d.BoxDropCycleIDList.push_back({4, LootBoxTierEnum::Tier2});
     d.Notifications.emplace().ReminderForogotOpenBox = {3, "Your box", "is ready", "icon_s", "icon_l"};
     d.Sessions.emplace().SessionsCount = 12;
@@ -80,15 +83,16 @@ TEST(SaveJson, MembersInTheCarRecordKeepTheirOrder) {
     std::vector<std::string> names;
     for (const auto& [key, value] : car.items()) names.push_back(key);
     const std::vector<std::string> expected = {
-        "VehicleLevel", "CarType",   "Access",    "CarKeysNum", "EngineGrade", "AwdGrade",
-        "SuspensionGrade", "WheelsGrade", "BodyGrade", "FuelGrade", "MassGrade", "COMGrade",
-        "FlipGrade", "activeColor", "carColorSave", "InventoryEquipment"};
+        "VehicleLevel",    "CarType",     "Access",       "CarKeysNum",        "EngineGrade", "AwdGrade",
+        "SuspensionGrade", "WheelsGrade", "BodyGrade",    "FuelGrade",         "MassGrade",   "COMGrade",
+        "FlipGrade",       "activeColor", "carColorSave", "InventoryEquipment"};
     EXPECT_EQ(names, expected);
 }
 
 TEST(SaveJson, OlderFileKeepsDefaultsAndUnknownMembersAreIgnored) {
     // No PityCounter, no SessionsData, no HardCurrency; two members from some other build.
-    auto data = Parse(R"({"ActiveTrack":1,"FutureThing":{"x":[1,2]},"VehiclesData":[{"CarType":5,"Shiny":true}]})");
+    auto data =
+        Parse(R"({"ActiveTrack":1,"FutureThing":{"x":[1,2]},"VehiclesData":[{"CarType":5,"Shiny":true}]})");
     ASSERT_TRUE(data);
     EXPECT_EQ(data->PityCounter, 0);
     EXPECT_EQ(data->HardCurrency.GetValue(), 100);
@@ -120,7 +124,8 @@ TEST(SaveJson, TextsThatDoNotFitTheRecordsNameTheMember) {
         {R"({"ActiveTrack":4294967296})", "ActiveTrack"},
         {R"({"ActiveVehicle":18})", "ActiveVehicle: 18 is not a CarsEnum"},
         {R"({"VehiclesData":[{},{"Access":9}]})", "VehiclesData[1].Access: 9 is not a VehicleAccess"},
-        {R"({"PendingLootBoxes":[{"State":3}]})", "PendingLootBoxes[0].State: 3 is not a LootBoxSlotStateEnum"},
+        {R"({"PendingLootBoxes":[{"State":3}]})",
+         "PendingLootBoxes[0].State: 3 is not a LootBoxSlotStateEnum"},
         {R"({"VehiclesData":{}})", "VehiclesData: expected an array"},
         {R"({"SessionsData":{"FirstSessionString":5}})", "SessionsData.FirstSessionString"},
         {R"({"NoAds":1})", "NoAds: expected true or false"},
