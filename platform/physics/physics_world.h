@@ -54,7 +54,8 @@ public:
                                          QueryTriggerInteraction triggers);
     // Ray test that skips one body (a car's wheel rays skip the car).
     bool RaycastIgnoring(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                         LayerMask mask, const Rigidbody* ignore);
+                         LayerMask mask, const Rigidbody* ignore,
+                         QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
 
     // Called by the components.
     void AddBody(Rigidbody& body);

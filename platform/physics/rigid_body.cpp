@@ -92,6 +92,16 @@ glm::vec3 Rigidbody::GetPointVelocity(glm::vec3 worldPoint) const {
     return ToGlm(rb->getVelocityInLocalPoint(ToBt(worldPoint) - rb->getCenterOfMassPosition()));
 }
 
+float Rigidbody::EffectiveMassAt(glm::vec3 worldPoint, glm::vec3 direction) const {
+    btRigidBody* rb = Live(data_);
+    if (!rb || isKinematic_ || rb->getInvMass() <= 0) return 0.0f;
+    const btVector3 r = ToBt(worldPoint) - rb->getCenterOfMassPosition();
+    const btVector3 d = ToBt(direction);
+    const btVector3 rd = r.cross(d);
+    const btScalar inverse = rb->getInvMass() + rd.dot(rb->getInvInertiaTensorWorld() * rd);
+    return inverse > 0 ? float(1.0 / inverse) : 0.0f;
+}
+
 void Rigidbody::SetCenterOfMass(glm::vec3 local) {
     explicitCenter_ = true;
     centerOfMass_ = local;

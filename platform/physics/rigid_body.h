@@ -80,6 +80,9 @@ public:
     void SetAngularVelocity(glm::vec3 w);
     // Velocity of a world-space point fixed to the body.
     glm::vec3 GetPointVelocity(glm::vec3 worldPoint) const;
+    // Mass the body shows to a push at `worldPoint` along the unit `direction`: less than its
+    // mass when the push also turns it. Zero for kinematic bodies.
+    float EffectiveMassAt(glm::vec3 worldPoint, glm::vec3 direction) const;
 
     // Centre of mass in the object's local space.
     glm::vec3 centerOfMass() const { return centerOfMass_; }
