@@ -102,6 +102,17 @@ float Rigidbody::EffectiveMassAt(glm::vec3 worldPoint, glm::vec3 direction) cons
     return inverse > 0 ? float(1.0 / inverse) : 0.0f;
 }
 
+glm::mat3 Rigidbody::inverseInertiaTensorWorld() const {
+    btRigidBody* rb = Live(data_);
+    if (!rb || isKinematic_) return glm::mat3(0.0f);
+    const btMatrix3x3& m = rb->getInvInertiaTensorWorld();
+    glm::mat3 out;
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) out[c][r] = float(m[r][c]);
+    }
+    return out;
+}
+
 void Rigidbody::SetCenterOfMass(glm::vec3 local) {
     explicitCenter_ = true;
     centerOfMass_ = local;

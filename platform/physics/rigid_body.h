@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/engine/component.h"
@@ -83,6 +84,8 @@ public:
     // Mass the body shows to a push at `worldPoint` along the unit `direction`: less than its
     // mass when the push also turns it. Zero for kinematic bodies.
     float EffectiveMassAt(glm::vec3 worldPoint, glm::vec3 direction) const;
+    // World-space inverse inertia tensor (zero for kinematic bodies or outside a world).
+    glm::mat3 inverseInertiaTensorWorld() const;
 
     // Centre of mass in the object's local space.
     glm::vec3 centerOfMass() const { return centerOfMass_; }

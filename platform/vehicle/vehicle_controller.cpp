@@ -6,6 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/wheel_controller.h"
 
@@ -186,6 +187,106 @@ void VehicleController::UpdatePowerTrain(float dt, float forwardSpeed, float& dr
     }
 }
 
+// Tyre forces as one small sequential-impulse solve over the grounded wheels: every wheel's
+// brake and grip act on the same predicted body motion (gravity and springs included), so a
+// car held by two braked wheels stays put and four wheels together never overshoot.
+void VehicleController::SolveTyres(physics::Rigidbody& rb, float dt, float drive, float brakeShare, float engineBrake) {
+    constexpr int kIterations = 10;
+    const float handbrake = input ? std::clamp(input->handbrake, 0.0f, 1.0f) : 0.0f;
+    float total = 0.0f;
+    for (const Axle& a : axles) total += std::max(a.powerCoefficient, 0.0f);
+
+    // Torques per wheel: axles in order; a wheel listed on no axle rolls free.
+    contacts_.clear();
+    auto torquesFor = [&](const WheelController* w, float& driveTorque, float& brakeTorque) {
+        driveTorque = brakeTorque = 0.0f;
+        for (const Axle& a : axles) {
+            if (a.leftWheel.Get() != w && a.rightWheel.Get() != w) continue;
+            const float share = total > 0.0f ? std::max(a.powerCoefficient, 0.0f) / total : 0.0f;
+            driveTorque = drive * share * 0.5f;
+            brakeTorque = brakes.maxTorque * std::max(a.brakeCoefficient, 0.0f) * brakeShare +
+                          (a.handbrake ? brakes.handbrakeTorque * handbrake : 0.0f) + engineBrake * share * 0.5f;
+            return;
+        }
+    };
+
+    const float invMass = rb.mass() > 0.0f ? 1.0f / rb.mass() : 0.0f;
+    const glm::mat3 invInertia = rb.inverseInertiaTensorWorld();
+    const glm::vec3 centre = rb.worldCenterOfMass();
+    glm::vec3 v = rb.velocity() + (rb.useGravity() ? physics::Physics::gravity() * dt : glm::vec3(0.0f));
+    glm::vec3 w = rb.angularVelocity();
+    auto push = [&](glm::vec3 impulse, glm::vec3 arm) {
+        v += impulse * invMass;
+        w += invInertia * glm::cross(arm, impulse);
+    };
+    auto effectiveMass = [&](glm::vec3 arm, glm::vec3 dir) {
+        const glm::vec3 rd = glm::cross(arm, dir);
+        const float inverse = invMass + glm::dot(rd, invInertia * rd);
+        return inverse > 0.0f ? 1.0f / inverse : 0.0f;
+    };
+
+    for (const auto& ref : wheels) {
+        WheelController* wheel = ref.Get();
+        if (!wheel) continue;
+        TyreContact c;
+        c.wheel = wheel;
+        torquesFor(wheel, c.driveTorque, c.brakeTorque);
+        if (!wheel->isGrounded()) {
+            wheel->FinishStep(rb, dt, c.driveTorque, c.brakeTorque, 0.0f, 0.0f, false);
+            continue;
+        }
+        const WheelHit& hit = wheel->wheelHit();
+        const float r = std::max(wheel->radius, 0.01f);
+        const float load = wheel->load();
+        const FrictionPreset& ground = wheel->activeFrictionPreset();
+        c.point = hit.point;
+        c.arm = hit.point - centre;
+        c.normal = hit.normal;
+        c.forward = hit.forwardDir;
+        c.side = hit.sidewaysDir;
+        c.massForward = effectiveMass(c.arm, c.forward);
+        c.massSide = effectiveMass(c.arm, c.side);
+        c.driveImpulse = c.driveTorque / r * dt;
+        c.resistLimit = (std::max(c.brakeTorque, 0.0f) / r + ground.rollingResistance * load) * dt;
+        c.gripForward = ground.forwardGrip * std::max(wheel->forwardFriction.forceCoefficient, 0.0f) * load * dt;
+        c.gripSide = ground.sideGrip * std::max(wheel->sideFriction.forceCoefficient, 0.0f) * load * dt;
+        // The spring pushes along the ground's normal.
+        rb.AddForceAtPosition(c.normal * load, c.point);
+        push(c.normal * load * dt, c.arm);
+        contacts_.push_back(c);
+    }
+
+    for (int it = 0; it < kIterations; ++it) {
+        for (TyreContact& c : contacts_) {
+            const glm::vec3 pointVelocity = v + glm::cross(w, c.arm);
+            c.resist = std::clamp(c.resist - c.massForward * glm::dot(pointVelocity, c.forward), -c.resistLimit,
+                                  c.resistLimit);
+            c.lateral -= c.massSide * glm::dot(pointVelocity, c.side);
+            float fx = c.driveImpulse + c.resist;
+            float fy = c.lateral;
+            const float ex = c.gripForward > 0.0f ? fx / c.gripForward : (fx != 0.0f ? 1e6f : 0.0f);
+            const float ey = c.gripSide > 0.0f ? fy / c.gripSide : (fy != 0.0f ? 1e6f : 0.0f);
+            const float e = std::sqrt(ex * ex + ey * ey);
+            c.sliding = e > 1.0f;
+            if (c.sliding) {
+                fx /= e;
+                fy /= e;
+                c.resist = std::clamp(fx - c.driveImpulse, -c.resistLimit, c.resistLimit);
+                c.lateral = fy;
+            }
+            push(c.forward * (fx - c.appliedForward) + c.side * (fy - c.appliedSide), c.arm);
+            c.appliedForward = fx;
+            c.appliedSide = fy;
+        }
+    }
+
+    for (TyreContact& c : contacts_) {
+        const float fx = c.appliedForward / dt, fy = c.appliedSide / dt;
+        rb.AddForceAtPosition(c.forward * fx + c.side * fy, c.point);
+        c.wheel->FinishStep(rb, dt, c.driveTorque, c.brakeTorque, fx, fy, c.sliding);
+    }
+}
+
 void VehicleController::FixedUpdate() {
     if (!initialized_) Initialize();
     physics::Rigidbody* rb = body_.Get();
@@ -202,32 +303,7 @@ void VehicleController::FixedUpdate() {
 
     // A car asleep on its springs with nothing pressed stays asleep.
     const bool quiet = !input || (input->vertical == 0.0f && input->handbrake == 0.0f);
-    if (!(rb->IsSleeping() && quiet)) {
-        const float handbrake = input ? std::clamp(input->handbrake, 0.0f, 1.0f) : 0.0f;
-        const int grounded = GroundedWheelCount();
-        const float massShare = rb->mass() / float(std::max(grounded, 1));
-        float total = 0.0f;
-        for (const Axle& a : axles) total += std::max(a.powerCoefficient, 0.0f);
-        std::vector<const WheelController*> done;
-        done.reserve(wheels.size());
-        for (const Axle& a : axles) {
-            const float share = total > 0.0f ? std::max(a.powerCoefficient, 0.0f) / total : 0.0f;
-            const float wheelDrive = drive * share * 0.5f;
-            const float wheelBrake = brakes.maxTorque * std::max(a.brakeCoefficient, 0.0f) * brakeShare +
-                                     (a.handbrake ? brakes.handbrakeTorque * handbrake : 0.0f) +
-                                     engineBrake * share * 0.5f;
-            for (const auto& ref : {a.leftWheel, a.rightWheel}) {
-                WheelController* w = ref.Get();
-                if (!w || std::find(done.begin(), done.end(), w) != done.end()) continue;
-                w->ApplyTyre(*rb, dt, wheelDrive, wheelBrake, massShare);
-                done.push_back(w);
-            }
-        }
-        for (const auto& ref : wheels) {
-            WheelController* w = ref.Get();
-            if (w && std::find(done.begin(), done.end(), w) == done.end()) w->ApplyTyre(*rb, dt, 0.0f, 0.0f, massShare);
-        }
-    }
+    if (!(rb->IsSleeping() && quiet)) SolveTyres(*rb, dt, drive, brakeShare, engineBrake);
 
     if (fuel) fuel->Update();
     if (flipControl) flipControl->Update();

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
@@ -158,6 +160,21 @@ public:
 private:
     void UpdatePowerTrain(float dt, float forwardSpeed, float& driveTorque, float& brakeShare, float& engineBrake);
     void ChooseGear(float dt, float forwardSpeed, bool anyGrounded);
+    void SolveTyres(physics::Rigidbody& body, float dt, float drive, float brakeShare, float engineBrake);
+
+    // One grounded tyre in the step's friction solve.
+    struct TyreContact {
+        WheelController* wheel = nullptr;
+        glm::vec3 point{0.0f}, arm{0.0f}, normal{0.0f}, forward{0.0f}, side{0.0f};
+        float driveTorque = 0.0f, brakeTorque = 0.0f;
+        float massForward = 0.0f, massSide = 0.0f;     // effective masses at the contact
+        float driveImpulse = 0.0f, resistLimit = 0.0f;  // N·s this step
+        float gripForward = 0.0f, gripSide = 0.0f;      // N·s this step
+        float resist = 0.0f, lateral = 0.0f;            // accumulated impulses
+        float appliedForward = 0.0f, appliedSide = 0.0f;
+        bool sliding = false;
+    };
+    std::vector<TyreContact> contacts_;
 
     engine::Ref<physics::Rigidbody> body_;
     bool initialized_ = false;

@@ -98,70 +98,38 @@ void WheelController::Sense(physics::Rigidbody& body, float dt) {
     hit_.sidewaysDir = glm::normalize(glm::cross(h.normal, hit_.forwardDir));
 }
 
-void WheelController::ApplyTyre(physics::Rigidbody& body, float dt, float driveTorque, float brakeTorque,
-                                float massShare) {
+void WheelController::FinishStep(physics::Rigidbody& body, float dt, float driveTorque, float brakeTorque, float fx,
+                                 float fy, bool sliding) {
     const float r = std::max(radius, 0.01f);
     const float inertia = std::max(0.5f * mass * r * r, 1e-3f);
     brakeTorque = std::max(brakeTorque, 0.0f);
-    if (!grounded_) {
-        // A free wheel spins up under drive and is stopped by the brake.
-        omega_ += driveTorque / inertia * dt;
+    auto spin = [&](float torque) {
+        omega_ += torque / inertia * dt;
         const float stop = brakeTorque / inertia * dt;
         omega_ = std::abs(omega_) <= stop ? 0.0f : omega_ - std::copysign(stop, omega_);
+    };
+    if (!grounded_) {
+        // A free wheel spins up under drive and is stopped by the brake.
+        spin(driveTorque);
         forwardFriction.slip = forwardFriction.force = 0.0f;
         sideFriction.slip = sideFriction.force = 0.0f;
         return;
     }
-    const glm::vec3 up = body.transform().up();
-    body.AddForceAtPosition(up * load_, hit_.point);
-
-    const glm::vec3 f = hit_.forwardDir, s = hit_.sidewaysDir;
-    const glm::vec3 v = body.GetPointVelocity(hit_.point);
-    const float vf = glm::dot(v, f), vs = glm::dot(v, s);
     // The hub's speed over the ground is what the tyre rolls at; the contact point also swings
     // with the body's pitch and roll.
-    const glm::vec3 hub = transform().position() - up * spring.length;
-    const float rolling = glm::dot(body.GetPointVelocity(hub), f);
-    const glm::vec3 g = body.useGravity() ? physics::Physics::gravity() : glm::vec3(0.0f);
-    const float gf = glm::dot(g, f), gs = glm::dot(g, s);
-    // Each wheel cancels its share of the slide at the contact point, as seen through the body's
-    // effective mass there: four wheels acting at once then never overshoot.
-    const float shareF = body.EffectiveMassAt(hit_.point, f) * massShare / std::max(body.mass(), 1e-6f);
-    const float shareS = body.EffectiveMassAt(hit_.point, s) * massShare / std::max(body.mass(), 1e-6f);
-    const float gripF = preset_->forwardGrip * std::max(forwardFriction.forceCoefficient, 0.0f) * load_;
-    const float gripS = preset_->sideGrip * std::max(sideFriction.forceCoefficient, 0.0f) * load_;
-
-    // Brakes and rolling loss hold the wheel's share of the car still when they can, and slow
-    // it by at most their capacity when they cannot; drive adds on top.
-    const float drive = driveTorque / r;
-    const float resistCap = brakeTorque / r + preset_->rollingResistance * load_;
-    const float needed = -shareF * vf / dt - massShare * gf - drive;
-    float fx = drive + std::clamp(needed, -resistCap, resistCap);
-    float fy = -shareS * vs / dt - massShare * gs;
-
-    // Both directions share one grip: an ellipse of forwardGrip by sideGrip.
-    const float ex = gripF > 0.0f ? fx / gripF : (fx != 0.0f ? 1e6f : 0.0f);
-    const float ey = gripS > 0.0f ? fy / gripS : (fy != 0.0f ? 1e6f : 0.0f);
-    const float e = std::sqrt(ex * ex + ey * ey);
-    const bool sliding = e > 1.0f;
-    if (sliding) {
-        fx /= e;
-        fy /= e;
-    }
+    const glm::vec3 hub = transform().position() - body.transform().up() * spring.length;
+    const float rolling = glm::dot(body.GetPointVelocity(hub), hit_.forwardDir);
     if (!sliding) {
         omega_ = rolling / r;
     } else {
         // The tyre slides: spare drive spins the wheel up, a brake stronger than the grip locks it.
-        omega_ += (driveTorque - fx * r) / inertia * dt;
-        const float stop = brakeTorque / inertia * dt;
-        omega_ = std::abs(omega_) <= stop ? 0.0f : omega_ - std::copysign(stop, omega_);
-        if (drive == 0.0f && brakeTorque == 0.0f) omega_ = rolling / r;
+        spin(driveTorque - fx * r);
+        if (driveTorque == 0.0f && brakeTorque == 0.0f) omega_ = rolling / r;
     }
     forwardFriction.slip = omega_ * r - rolling;
     forwardFriction.force = std::abs(fx);
-    sideFriction.slip = vs;
+    sideFriction.slip = glm::dot(body.GetPointVelocity(hit_.point), hit_.sidewaysDir);
     sideFriction.force = std::abs(fy);
-    body.AddForceAtPosition(f * fx + s * fy, hit_.point);
 }
 
 }  // namespace vehicle_pkg

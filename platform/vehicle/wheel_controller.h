@@ -109,8 +109,9 @@ private:
 
     // Suspension ray and load, before the power train.
     void Sense(physics::Rigidbody& body, float dt);
-    // Tyre forces for this step; driveTorque and brakeTorque in N·m at the wheel.
-    void ApplyTyre(physics::Rigidbody& body, float dt, float driveTorque, float brakeTorque, float massShare);
+    // Spin and slip once the tyre forces of the step are known.
+    void FinishStep(physics::Rigidbody& body, float dt, float driveTorque, float brakeTorque, float fx, float fy,
+                    bool sliding);
 
     const FrictionPreset* preset_ = &FrictionPreset::Generic();
     bool grounded_ = false;

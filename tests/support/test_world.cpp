@@ -158,6 +158,8 @@ TestCar TestWorld::SpawnCar(glm::vec3 groundPoint, glm::quat rotation, const Car
     auto& vc = root.AddComponent<VehicleController>();
     vc.engine.maxPower = spec.maxPower;
     vc.engine.maxRPM = spec.maxRPM;
+    vc.brakes.maxTorque = spec.brakeTorque;
+    vc.brakes.handbrakeTorque = spec.brakeTorque;
     Axle front;
     front.leftWheel = car.wheels[0];
     front.rightWheel = car.wheels[1];

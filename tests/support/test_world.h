@@ -43,6 +43,7 @@ struct CarSpec {
     float frontPower = 1.0f;        // axle power coefficients
     float rearPower = 1.0f;
     float bodyDrag = 0.0f;
+    float brakeTorque = 3000.0f;    // N·m per wheel
 };
 
 // The parts of a spawned car. Wheels are front-left, front-right, rear-left, rear-right.

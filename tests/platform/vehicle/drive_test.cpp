@@ -52,6 +52,7 @@ TEST(Slope, BrakedCarStaysPut) {
 struct StopCase {
     const char* preset;
     float coefficient;
+    float brakeTorque;  // enough to lock the wheels at that grip
 };
 
 class BrakingDistance : public testing::TestWithParam<StopCase> {};
@@ -63,6 +64,7 @@ TEST_P(BrakingDistance, StopsInSpeedSquaredOverTwiceGripTimesG) {
     world.AddFlatGround();
     CarSpec spec;
     spec.frictionCoefficient = c.coefficient;
+    spec.brakeTorque = c.brakeTorque;
     TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
     for (auto* w : car.wheels) ASSERT_TRUE(w->SetActiveFrictionPreset(c.preset));
     car.controller->StopEngine();
@@ -82,13 +84,32 @@ TEST_P(BrakingDistance, StopsInSpeedSquaredOverTwiceGripTimesG) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vehicle, BrakingDistance,
-                         testing::Values(StopCase{"Generic", 1.0f}, StopCase{"Gravel", 1.0f},
-                                         StopCase{"Snow", 1.0f}, StopCase{"Generic", 1.8f}));
+                         testing::Values(StopCase{"Generic", 1.0f, 3000.0f}, StopCase{"Gravel", 1.0f, 3000.0f},
+                                         StopCase{"Snow", 1.0f, 3000.0f}, StopCase{"Generic", 1.8f, 6000.0f}));
+
+TEST(Braking, BrakesWeakerThanTheGripStopLater) {
+    TestWorld world;
+    world.AddFlatGround();
+    CarSpec spec;
+    spec.brakeTorque = 600.0f;  // 1714 N per wheel, about 0.58 g for the car
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    car.controller->StopEngine();
+    world.StepSeconds(3.0f);
+    car.body->SetVelocity({0, 0, 20.0f});
+    car.controller->input->vertical = -1.0f;
+    const float start = car.position().z;
+    for (int i = 0; i < 2000 && car.ForwardSpeed() > 0.01f; ++i) world.Step();
+    const float decel = 4.0f * 600.0f / spec.wheelRadius / spec.mass;
+    EXPECT_NEAR(car.position().z - start, 400.0f / (2.0f * decel), 0.05f * 400.0f / (2.0f * decel));
+    EXPECT_GT(car.wheels[0]->angularVelocity(), -1e-3f);  // rolling, not locked
+}
 
 TEST(PowerTrain, FullThrottleRaisesSpeedAndRpmThroughTheGears) {
     TestWorld world;
     world.AddFlatGround();
-    TestCar car = world.SpawnCar({0, 0, 0});
+    CarSpec spec;
+    spec.maxPower = 50.0f;  // a small car that pulls away without wheelspin
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
     world.StepSeconds(2.0f);
     car.controller->input->vertical = 1.0f;
     float lastSpeed = car.ForwardSpeed();
