@@ -93,7 +93,8 @@ struct JointData {
     Rigidbody* otherBody = nullptr;
     bool registered = false;
     bool dirty = true;
-    float breakImpulse = 0.0f;
+    bool springBroke = false;
+    float springForce = 0.0f;
 };
 
 }  // namespace physics::detail

@@ -49,7 +49,7 @@ void Joint::SetConnectedAnchor(glm::vec3 local) {
 
 float HingeJoint::angle() const {
     auto* h = data_ && data_->constraint ? dynamic_cast<btHingeConstraint*>(data_->constraint.get()) : nullptr;
-    return h ? glm::degrees(float(h->getHingeAngle())) : 0.0f;
+    return h ? -glm::degrees(float(h->getHingeAngle())) : 0.0f;
 }
 
 }  // namespace physics

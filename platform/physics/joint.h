@@ -75,8 +75,8 @@ struct JointLimits {
     float max = 0.0f;
 };
 struct JointSpring {
-    float spring = 0.0f;          // N·m per degree
-    float damper = 0.0f;          // N·m per degree/s
+    float spring = 0.0f;          // N·m per degree away from the target
+    float damper = 0.0f;          // N·m per degree/s of relative turning
     float targetPosition = 0.0f;  // degrees
 };
 struct JointMotor {
@@ -99,7 +99,8 @@ public:
 };
 
 // Pulls the anchors together like a spring once they are farther apart than maxDistance, and
-// pushes once closer than minDistance; free in rotation.
+// pushes them apart once closer than minDistance; free in between and in rotation. Breaks when
+// its force passes breakForce.
 class SpringJoint final : public Joint {
 public:
     float spring = 10.0f;  // N/m

@@ -655,6 +655,71 @@ struct WorldImpl {
     }
 
     void CheckBrokenJoints(engine::Engine& engine);
+
+    static glm::vec3 ConnectedPoint(const Joint& j, const JointData& d) {
+        return d.otherBody ? d.otherBody->transform().TransformPoint(j.connectedAnchor()) : j.connectedAnchor();
+    }
+
+    // Spring joints and hinge springs push their bodies before the step; a spring that would
+    // pull harder than its break force breaks instead.
+    void ApplySoftJoints() {
+        for (Joint* j : joints) {
+            JointData& d = *j->data_;
+            if (!d.ownBody || j->broken_) continue;
+            if (auto* s = dynamic_cast<SpringJoint*>(j)) {
+                const glm::vec3 pa = d.ownBody->transform().TransformPoint(j->anchor());
+                const glm::vec3 pb = ConnectedPoint(*j, d);
+                const glm::vec3 delta = pb - pa;
+                const float dist = glm::length(delta);
+                if (dist < 1e-6f) continue;
+                const glm::vec3 dir = delta / dist;
+                const float lo = std::max(s->minDistance, 0.0f), hi = std::max(s->maxDistance, lo);
+                const float stretch = dist > hi ? dist - hi : (dist < lo ? dist - lo : 0.0f);
+                if (stretch == 0.0f) continue;
+                const glm::vec3 vb = d.otherBody ? d.otherBody->GetPointVelocity(pb) : glm::vec3(0.0f);
+                const float closing = glm::dot(vb - d.ownBody->GetPointVelocity(pa), dir);
+                const float force = s->spring * stretch + s->damper * closing;
+                if (std::abs(force) > j->breakForce) {
+                    d.springBroke = true;
+                    d.springForce = std::abs(force);
+                    continue;
+                }
+                d.ownBody->AddForceAtPosition(dir * force, pa);
+                if (d.otherBody) d.otherBody->AddForceAtPosition(-dir * force, pb);
+            } else if (auto* h = dynamic_cast<HingeJoint*>(j); h && h->useSpring && d.constraint) {
+                auto* hinge = static_cast<btHingeConstraint*>(d.constraint.get());
+                const glm::vec3 axis = glm::normalize(d.ownBody->transform().rotation() *
+                                                      (glm::length(h->axis) > 0 ? h->axis : glm::vec3(1, 0, 0)));
+                const glm::vec3 wb = d.otherBody ? d.otherBody->angularVelocity() : glm::vec3(0.0f);
+                const float rate = glm::degrees(glm::dot(d.ownBody->angularVelocity() - wb, axis));
+                // Bullet measures the hinge angle about its own frame axis, which turns the
+                // other way from ours.
+                const float angle = -glm::degrees(float(hinge->getHingeAngle()));
+                const float torque = -(h->spring.spring * (angle - h->spring.targetPosition) + h->spring.damper * rate);
+                d.ownBody->AddTorque(axis * torque);
+                if (d.otherBody) d.otherBody->AddTorque(-axis * torque);
+            }
+        }
+    }
+
+    // Character joints with projection pull a limb that has drifted too far straight back.
+    void ProjectJoints() {
+        for (Joint* j : joints) {
+            auto* cj = dynamic_cast<CharacterJoint*>(j);
+            JointData& d = *j->data_;
+            if (!cj || !cj->enableProjection || !d.constraint || !d.ownBody) continue;
+            const glm::vec3 pa = d.ownBody->transform().TransformPoint(j->anchor());
+            const glm::vec3 gap = ConnectedPoint(*j, d) - pa;
+            if (glm::length(gap) <= std::max(cj->projectionDistance, 0.0f)) continue;
+            engine::Transform& t = d.ownBody->transform();
+            t.SetPosition(t.position() + gap);
+            BodyData& bd = *d.ownBody->data_;
+            bd.body->setWorldTransform(ObjectWorld(t) * bd.comFrame);
+            bd.body->setInterpolationWorldTransform(bd.body->getWorldTransform());
+            bd.lastPosition = t.position();
+            world->updateSingleAabb(bd.body.get());
+        }
+    }
     void GatherContacts();
     void DispatchContacts(engine::Engine& engine);
 
@@ -671,9 +736,11 @@ struct WorldImpl {
         lastDt = dt;
         Flush();
         PushTransforms(dt);
+        ApplySoftJoints();
         ApplyForces(dt);
         world->stepSimulation(dt, 0);
         PullTransforms(dt);
+        ProjectJoints();
         ++steps;
         stepping = false;
         CheckBrokenJoints(engine);
@@ -755,20 +822,12 @@ void WorldImpl::BuildJoint(Joint& j) {
         if (h->useLimits) hinge->setLimit(glm::radians(h->limits.min), glm::radians(h->limits.max));
         if (h->useMotor) hinge->enableAngularMotor(true, glm::radians(h->motor.targetVelocity), h->motor.force * lastDt);
         c = std::move(hinge);
-    } else if (auto* s = dynamic_cast<SpringJoint*>(&j)) {
-        auto spring = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB);
-        const float lo = -std::max(s->maxDistance, 0.0f), hi = std::max(s->maxDistance, 0.0f);
-        for (int k = 0; k < 3; ++k) {
-            spring->setLimit(k, 1, 0);  // free; the spring does the work
-            spring->enableSpring(k, true);
-            spring->setStiffness(k, s->spring);
-            spring->setDamping(k, s->damper);
-            spring->setEquilibriumPoint(k, 0);
-            spring->setLimit(k + 3, 1, 0);
-        }
-        (void)lo;
-        (void)hi;
-        c = std::move(spring);
+    } else if (dynamic_cast<SpringJoint*>(&j)) {
+        // A spring is a pair of forces each step (ApplySoftJoints), not a solver constraint.
+        d.ownBody = own;
+        d.otherBody = other;
+        a.activate(true);
+        return;
     } else if (auto* cj = dynamic_cast<CharacterJoint*>(&j)) {
         auto ball = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB, RO_XYZ);
         for (int k = 0; k < 3; ++k) ball->setLimit(k, 0, 0);
@@ -791,18 +850,24 @@ void WorldImpl::BuildJoint(Joint& j) {
 }
 
 void WorldImpl::CheckBrokenJoints(engine::Engine& engine) {
-    std::vector<Joint*> broken;
+    std::vector<std::pair<Joint*, float>> broken;
     for (Joint* j : joints) {
-        if (j->data_->constraint && !j->data_->constraint->isEnabled()) broken.push_back(j);
+        JointData& d = *j->data_;
+        if (d.springBroke) {
+            broken.emplace_back(j, d.springForce);
+        } else if (d.constraint && !d.constraint->isEnabled()) {
+            // Bullet stops a joint once one of its rows needs more than the limit: report at least that.
+            const float impulse = std::max(float(std::abs(d.constraint->getAppliedImpulse())),
+                                           float(d.constraint->getBreakingImpulseThreshold()));
+            broken.emplace_back(j, lastDt > 0.0f ? impulse / lastDt : 0.0f);
+        }
     }
-    for (Joint* j : broken) {
+    for (auto [j, force] : broken) {
         const engine::Ref<Joint> alive(j);
-        // Bullet stops a joint once one of its rows needs more than the limit: report at least that.
-        const float impulse = std::max(float(std::abs(j->data_->constraint->getAppliedImpulse())),
-                                       float(j->data_->constraint->getBreakingImpulseThreshold()));
         DestroyConstraint(*j);
+        j->data_->springBroke = false;
         j->broken_ = true;
-        j->jointBroken.Invoke(lastDt > 0.0f ? impulse / lastDt : 0.0f);
+        j->jointBroken.Invoke(force);
         if (alive) engine.Destroy(j);
     }
 }

@@ -114,3 +114,67 @@ TEST_F(Joints, CharacterJointKeepsTheAnchorsTogetherWithinSwingLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Joints, SpringJointIsSlackInsideItsRangeAndBreaksWhenOverloaded) {
+    Rigidbody& anchor = Box("anchor", {0, 10, 0}, 1.0f);
+    anchor.SetIsKinematic(true);
+    Rigidbody& weight = Box("weight", {0, 9, 0}, 1.0f, glm::vec3(0.2f));
+    weight.SetUseGravity(false);
+    auto& spring = weight.gameObject().AddComponent<SpringJoint>();
+    spring.SetConnectedBody(&anchor);
+    spring.spring = 50.0f;
+    spring.damper = 2.0f;
+    spring.minDistance = 0.0f;
+    spring.maxDistance = 0.5f;
+    spring.SetAnchor({0, 0, 0});
+    spring.SetConnectedAnchor({0, -1, 0});  // at the weight: slack
+    weight.SetVelocity({0, -0.1f, 0});
+    Steps(50);  // drifts freely 0.1 m, inside the range
+    EXPECT_NEAR(weight.transform().position().y, 8.9f, 0.01f);
+    // Far outside the range the pull is more than the break force.
+    spring.breakForce = 20.0f;
+    weight.Teleport({0, 8.0f, 0}, glm::quat(1, 0, 0, 0));  // stretch 0.5 m: 25 N
+    engine::Ref<Joint> ref(&spring);
+    engine.Step(0.02f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Joints, HingeSpringReturnsToItsTarget) {
+    Rigidbody& flap = Box("flap", {0, 10, 0}, 1.0f, {0.1f, 1.0f, 1.0f});
+    flap.SetUseGravity(false);
+    auto& hinge = flap.gameObject().AddComponent<HingeJoint>();
+    hinge.axis = {0, 1, 0};
+    hinge.useSpring = true;
+    hinge.spring = {0.05f, 0.01f, 0.0f};
+    flap.SetAngularVelocity({0, 3, 0});
+    float widest = 0.0f;
+    for (int i = 0; i < 400; ++i) {
+        Steps(1);
+        if (i == 3) {
+            EXPECT_GT(hinge.angle(), 5.0f);  // turning about +axis counts positive
+        }
+        widest = std::max(widest, std::abs(hinge.angle()));
+    }
+    EXPECT_GT(widest, 10.0f);
+    EXPECT_NEAR(hinge.angle(), 0.0f, 2.0f);
+}
+
+TEST_F(Joints, CharacterJointProjectionPullsAStretchedLimbBack) {
+    Rigidbody& torso = Box("torso", {0, 10, 0}, 10.0f);
+    torso.SetIsKinematic(true);
+    Rigidbody& arm = Box("arm", {1.0f, 10, 0}, 1.0f, {1.0f, 0.2f, 0.2f});
+    arm.SetUseGravity(false);
+    auto& shoulder = arm.gameObject().AddComponent<CharacterJoint>();
+    shoulder.SetAnchor({-0.5f, 0, 0});
+    shoulder.SetConnectedBody(&torso);
+    shoulder.enableProjection = true;
+    shoulder.projectionDistance = 0.05f;
+    Steps(1);
+    arm.Teleport({3.0f, 10, 0}, glm::quat(1, 0, 0, 0));  // torn 2 m away
+    Steps(1);
+    EXPECT_LT(glm::length(arm.transform().TransformPoint({-0.5f, 0, 0}) - glm::vec3(0.5f, 10, 0)), 0.06f);
+}
+
+}  // namespace
