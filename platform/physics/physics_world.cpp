@@ -46,6 +46,12 @@ bool Admit(const ObjectTag* t, LayerMask mask, bool hitTriggers, const Rigidbody
     return mask.Contains(LayerOfTag(*t));
 }
 
+// A pair bounces as much as its livelier surface (Bullet multiplies by default, so anything on
+// still ground would never bounce).
+btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::max(a->getRestitution(), b->getRestitution());
+}
+
 // Broadphase filter: layer matrix, no static–static pairs, no pairs inside one body. Two
 // triggers do meet (a car's pickup sensor and a pickup's own volume).
 struct PairFilter final : btOverlapFilterCallback {
@@ -59,6 +65,26 @@ struct PairFilter final : btOverlapFilterCallback {
         if (ba && ba == bb) return false;
         return LayersCollide(LayerOfTag(*ta), LayerOfTag(*tb));
     }
+};
+
+// Sweep for continuous detection: what the moving body would collide with, skipping itself,
+// triggers and surfaces it moves away from.
+struct CcdCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    CcdCallback(const btVector3& from, const btVector3& to, const Rigidbody* self, int layer)
+        : ClosestConvexResultCallback(from, to), self_(self), layer_(layer) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ObjectTag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!t || IsTrigger(*t) || t->body == self_) return false;
+        return LayersCollide(layer_, LayerOfTag(*t));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0) return 1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+    const Rigidbody* self_;
+    int layer_;
 };
 
 uint64_t Pack(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
@@ -113,6 +139,7 @@ struct WorldImpl {
     float lastDt = 0.02f;
     int steps = 0;
     bool stepping = false;
+    bool dispatching = false;
     bool refileAll = false;
 
     // Contacts of the step just taken and of the one before.
@@ -122,6 +149,8 @@ struct WorldImpl {
     std::vector<RawContact> contacts;
     std::vector<std::pair<size_t, RawContact>> tagged;
     std::vector<PairRecord> exits;
+    std::vector<std::pair<PairRecord, bool>> events;
+    std::vector<RawContact> points;
     std::unordered_map<const btRigidBody*, glm::vec3> preVelocity;
     Collision scratch;
 
@@ -137,6 +166,7 @@ struct WorldImpl {
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           config.get());
         world->getPairCache()->setOverlapFilterCallback(&filter);
+        gCalculateCombinedRestitutionCallback = &CombinedRestitution;
         world->setGravity(ToBt(gravity));
         querySphere = std::make_unique<btSphereShape>(1.0);
         queryObject = std::make_unique<btCollisionObject>();
@@ -549,6 +579,8 @@ struct WorldImpl {
                     d.hasPendingKinematic = true;
                     b->gameObject().transform().SetPositionAndRotation(target, targetRot);
                     d.hasKinematicTarget = false;
+                } else if (d.hasPendingKinematic) {
+                    // A move already set up (a query synced transforms earlier in the frame).
                 } else if (p != d.lastPosition || q != d.lastRotation) {
                     rb.setWorldTransform(to);
                     rb.setInterpolationWorldTransform(to);
@@ -646,6 +678,22 @@ struct WorldImpl {
                     rb.setWorldTransform(bt);
                 }
             }
+            // Continuous detection: Bullet clamps only convex root shapes, and ours are compounds,
+            // so a fast body is swept here and stopped where it would first touch.
+            if (b->ccdMode_ != CollisionDetectionMode::Discrete && rb.getCcdMotionThreshold() > 0) {
+                const btVector3 from = d.preStepCenter, to = bt.getOrigin();
+                if ((to - from).length2() > rb.getCcdSquareMotionThreshold()) {
+                    btSphereShape probe(rb.getCcdSweptSphereRadius());
+                    CcdCallback cb(from, to, b, b->gameObject().layer);
+                    world->convexSweepTest(&probe, btTransform(bt.getRotation(), from), btTransform(bt.getRotation(), to), cb);
+                    if (cb.hasHit() && cb.m_closestHitFraction < 1) {
+                        bt.setOrigin(from.lerp(to, cb.m_closestHitFraction));
+                        rb.setWorldTransform(bt);
+                        rb.setInterpolationWorldTransform(bt);
+                        world->updateSingleAabb(&rb);
+                    }
+                }
+            }
             const btTransform o = bt * d.comFrame.inverse();
             engine::Transform& t = b->gameObject().transform();
             t.SetPositionAndRotation(ToGlm(o.getOrigin()), glm::normalize(ToGlm(o.getRotation())));
@@ -728,8 +776,8 @@ struct WorldImpl {
             Debug::LogWarning("physics: step of " + std::to_string(dt) + " s refused");
             return;
         }
-        if (stepping) {
-            Debug::LogWarning("physics: step asked for during a step; ignored");
+        if (stepping || dispatching) {
+            Debug::LogWarning("physics: step asked for during a step or its callbacks; ignored");
             return;
         }
         stepping = true;
@@ -745,7 +793,9 @@ struct WorldImpl {
         stepping = false;
         CheckBrokenJoints(engine);
         GatherContacts();
+        dispatching = true;
         DispatchContacts(engine);
+        dispatching = false;
     }
 };
 
@@ -963,10 +1013,9 @@ void WorldImpl::DispatchContacts(engine::Engine& engine) {
         if (!current.count(key)) exits.push_back(rec);
     }
     // Snapshot this step's pairs: callbacks may add or destroy anything.
-    std::vector<std::pair<PairRecord, bool>> events;
-    events.reserve(records.size());
+    events.clear();
     for (const auto& [key, index] : current) events.emplace_back(records[index], previous.count(key) != 0);
-    std::vector<RawContact> points = contacts;
+    points = contacts;
     previous.clear();
     for (const auto& [key, index] : current) previous.emplace(key, records[index]);
 
@@ -986,14 +1035,14 @@ void WorldImpl::DispatchContacts(engine::Engine& engine) {
                 });
                 continue;
             }
-            Collision col;
+            Collision& col = scratch;
+            col.contacts.clear();
             col.collider = other;
             col.rigidbody = other->attachedRigidbody();
             const float sign = side == 0 ? 1.0f : -1.0f;
             col.impulse = r.impulseOnA * sign;
             col.relativeVelocity = r.relativeVelocityOfA * sign;
             if (phase != 2) {
-                col.contacts.reserve(r.contactCount);
                 for (size_t k = 0; k < r.contactCount; ++k) {
                     const RawContact& p = points[r.firstContact + k];
                     col.contacts.push_back(ContactPoint{p.point, p.normalOnA * sign, p.separation, self, other});
@@ -1009,8 +1058,7 @@ void WorldImpl::DispatchContacts(engine::Engine& engine) {
         }
     };
     for (const auto& [rec, stayed] : events) deliver(rec, stayed ? 1 : 0);
-    std::vector<PairRecord> leaving = exits;
-    for (const PairRecord& rec : leaving) deliver(rec, 2);
+    for (const PairRecord& rec : exits) deliver(rec, 2);
 }
 
 // --- PhysicsWorld ----------------------------------------------------------------------------

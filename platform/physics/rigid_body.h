@@ -27,6 +27,9 @@ struct BodyData;
 struct WorldImpl;
 }
 
+// Discrete tests overlaps once per step. The continuous modes also sweep the body's centre each
+// step and stop it where it would first touch something, so fast bodies do not tunnel through
+// thin walls; the three continuous modes behave alike here.
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 
 // Frozen axes, in world axes.

@@ -188,3 +188,63 @@ TEST_F(Contacts, ManualSimulationWhenAutomaticIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+using Surfaces = PhysicsTest;
+
+TEST_F(Surfaces, BouncinessAndFrictionOfTheColliders) {
+    Ground();
+    Rigidbody& dull = Box("dull", {-3, 3, 0}, 1.0f, glm::vec3(0.5f));
+    Rigidbody& lively = Box("lively", {3, 3, 0}, 1.0f, glm::vec3(0.5f));
+    lively.GetComponent<Collider>()->SetBounciness(1.0f);
+    float dullPeak = 0.0f, livelyPeak = 0.0f;
+    Steps(40);  // both have landed once
+    for (int i = 0; i < 40; ++i) {
+        Steps(1);
+        dullPeak = std::max(dullPeak, dull.transform().position().y);
+        livelyPeak = std::max(livelyPeak, lively.transform().position().y);
+    }
+    EXPECT_LT(dullPeak, 0.3f);
+    EXPECT_GT(livelyPeak, 1.0f);
+
+    // Sliding at 5 m/s: no friction keeps going, friction 1 on ground 0.6 stops in v²/(2 µ g).
+    Rigidbody& slick = Box("slick", {-3, 0.25f, 10}, 1.0f, glm::vec3(0.5f));
+    slick.GetComponent<Collider>()->SetFriction(0.0f);
+    Rigidbody& grippy = Box("grippy", {3, 0.25f, 10}, 1.0f, glm::vec3(0.5f));
+    grippy.GetComponent<Collider>()->SetFriction(1.0f);
+    Steps(10);
+    slick.SetVelocity({0, 0, 5});
+    grippy.SetVelocity({0, 0, 5});
+    Steps(100);
+    EXPECT_NEAR(slick.velocity().z, 5.0f, 0.05f);
+    EXPECT_NEAR(grippy.transform().position().z - 10.0f, 25.0f / (2.0f * 0.6f * 9.81f), 0.3f);
+}
+
+TEST_F(Surfaces, ContinuousDetectionStopsAFastBodyThatDiscreteLetsThrough) {
+    for (float x : {-5.0f, 5.0f}) {
+        engine::GameObject& wall = engine::GameObject::Create("wall");
+        wall.transform().SetPosition({x, 10, 22});  // between two of the discrete body's steps
+        wall.AddComponent<BoxCollider>().SetSize({2, 2, 0.1f});
+    }
+    Rigidbody& discrete = Box("discrete", {-5, 10, 0}, 1.0f, glm::vec3(0.2f));
+    Rigidbody& continuous = Box("continuous", {5, 10, 0}, 1.0f, glm::vec3(0.2f));
+    continuous.SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    for (Rigidbody* b : {&discrete, &continuous}) {
+        b->SetUseGravity(false);
+        b->SetVelocity({0, 0, 200});  // 4 m per step
+    }
+    Steps(10);
+    EXPECT_GT(discrete.transform().position().z, 30.0f);
+    EXPECT_LT(continuous.transform().position().z, 22.0f);
+}
+
+TEST_F(Surfaces, WorldGravityCanBeChanged) {
+    Rigidbody& box = Box("box", {0, 10, 0}, 1.0f);
+    Physics::SetGravity({0, -1.62f, 0});
+    Steps(50);
+    EXPECT_NEAR(box.velocity().y, -1.62f, 1e-3f);
+    EXPECT_NEAR(Physics::gravity().y, -1.62f, 1e-6f);
+}
+
+}  // namespace
