@@ -115,60 +115,60 @@ std::vector<physics::Rigidbody*> TestWorld::AddSleepingBodies(int count, float t
     return out;
 }
 
-TestCar TestWorld::SpawnCar(glm::vec3 groundPoint, glm::quat rotation, const CarSpec& spec) {
+TestCar TestWorld::SpawnCar(glm::vec3 groundPoint, glm::quat rotation, const CarSetup& setup) {
     using namespace vehicle_pkg;
     TestCar car;
-    car.spec = spec;
+    car.setup = setup;
     engine::Engine::ConstructionScope scope(engine_);
     engine::GameObject& root = engine::GameObject::Create("TestCar");
     const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
     // Wheel mounts sit at the root's height: wheels hang at full travel, just touching.
-    root.transform().SetPositionAndRotation(groundPoint + up * (spec.wheelRadius + spec.springTravel - 0.002f), rotation);
+    root.transform().SetPositionAndRotation(groundPoint + up * (setup.wheelRadius + setup.springTravel - 0.002f), rotation);
     engine::GameObject& shell = engine::GameObject::Create("Body", &root.transform());
     shell.transform().SetLocalPosition({0.0f, 0.6f, 0.0f});
-    shell.AddComponent<physics::BoxCollider>().SetSize({spec.track + 0.1f, 0.5f, spec.wheelBase + 1.4f});
+    shell.AddComponent<physics::BoxCollider>().SetSize({setup.track + 0.1f, 0.5f, setup.wheelBase + 1.4f});
     auto& rb = root.AddComponent<physics::Rigidbody>();
-    rb.SetMass(spec.mass);
-    rb.drag = spec.bodyDrag;
+    rb.SetMass(setup.mass);
+    rb.drag = setup.bodyDrag;
     rb.angularDrag = 0.05f;
     auto& com = root.AddComponent<CenterOfMass>();
     com.centerOfMassOffset = glm::vec3(0.0f);
 
     const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    const glm::vec3 mounts[] = {{-spec.track / 2, 0, spec.wheelBase / 2},
-                                {spec.track / 2, 0, spec.wheelBase / 2},
-                                {-spec.track / 2, 0, -spec.wheelBase / 2},
-                                {spec.track / 2, 0, -spec.wheelBase / 2}};
+    const glm::vec3 mounts[] = {{-setup.track / 2, 0, setup.wheelBase / 2},
+                                {setup.track / 2, 0, setup.wheelBase / 2},
+                                {-setup.track / 2, 0, -setup.wheelBase / 2},
+                                {setup.track / 2, 0, -setup.wheelBase / 2}};
     for (int i = 0; i < 4; ++i) {
         engine::GameObject& w = engine::GameObject::Create(names[i], &root.transform());
         w.transform().SetLocalPosition(mounts[i]);
         auto& wheel = w.AddComponent<WheelController>();
-        wheel.radius = spec.wheelRadius;
-        wheel.spring.maxForce = spec.springMaxForce;
-        wheel.spring.maxLength = spec.springTravel;
-        wheel.spring.length = spec.springTravel;
-        wheel.damper.bumpForce = spec.bump;
-        wheel.damper.reboundForce = spec.rebound;
-        wheel.forwardFriction.forceCoefficient = spec.frictionCoefficient;
-        wheel.sideFriction.forceCoefficient = spec.frictionCoefficient;
+        wheel.radius = setup.wheelRadius;
+        wheel.spring.maxForce = setup.springMaxForce;
+        wheel.spring.maxLength = setup.springTravel;
+        wheel.spring.length = setup.springTravel;
+        wheel.damper.bumpForce = setup.bump;
+        wheel.damper.reboundForce = setup.rebound;
+        wheel.forwardFriction.forceCoefficient = setup.frictionCoefficient;
+        wheel.sideFriction.forceCoefficient = setup.frictionCoefficient;
         engine::GameObject& visual = engine::GameObject::Create("Tyre", &w.transform());
         wheel.visual = &visual.transform();
         car.wheels.push_back(&wheel);
     }
     auto& vc = root.AddComponent<VehicleController>();
-    vc.engine.maxPower = spec.maxPower;
-    vc.engine.maxRPM = spec.maxRPM;
-    vc.brakes.maxTorque = spec.brakeTorque;
-    vc.brakes.handbrakeTorque = spec.brakeTorque;
+    vc.engine.maxPower = setup.maxPower;
+    vc.engine.maxRPM = setup.maxRPM;
+    vc.brakes.maxTorque = setup.brakeTorque;
+    vc.brakes.handbrakeTorque = setup.brakeTorque;
     Axle front;
     front.leftWheel = car.wheels[0];
     front.rightWheel = car.wheels[1];
-    front.powerCoefficient = spec.frontPower;
+    front.powerCoefficient = setup.frontPower;
     front.handbrake = false;
     Axle rear;
     rear.leftWheel = car.wheels[2];
     rear.rightWheel = car.wheels[3];
-    rear.powerCoefficient = spec.rearPower;
+    rear.powerCoefficient = setup.rearPower;
     vc.axles = {front, rear};
     car.root = &root;
     car.body = &rb;

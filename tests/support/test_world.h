@@ -28,7 +28,7 @@ class WheelController;
 
 namespace tw_test {
 
-struct CarSpec {
+struct CarSetup {
     float mass = 1200.0f;           // kg
     float springMaxForce = 20000.0f; // N at full travel
     float springTravel = 0.3f;      // m
@@ -52,14 +52,14 @@ struct TestCar {
     physics::Rigidbody* body = nullptr;
     vehicle_pkg::VehicleController* controller = nullptr;
     std::vector<vehicle_pkg::WheelController*> wheels;
-    CarSpec spec;
+    CarSetup setup;
 
     glm::vec3 position() const;
     float ForwardSpeed() const;
     // Spring compression of one wheel (m).
     float Compression(int wheel) const;
     // Rate of one spring (N/m).
-    float SpringRate() const { return spec.springTravel > 0.0f ? spec.springMaxForce / spec.springTravel : 0.0f; }
+    float SpringRate() const { return setup.springTravel > 0.0f ? setup.springMaxForce / setup.springTravel : 0.0f; }
 };
 
 class TestWorld {
@@ -94,7 +94,7 @@ public:
 
     // A car with its wheels just touching the ground at `groundPoint` (on flat ground or the
     // surface below), facing along `rotation`'s +z.
-    TestCar SpawnCar(glm::vec3 groundPoint, glm::quat rotation = glm::quat(1, 0, 0, 0), const CarSpec& spec = {});
+    TestCar SpawnCar(glm::vec3 groundPoint, glm::quat rotation = glm::quat(1, 0, 0, 0), const CarSetup& setup = {});
 
     void Step(int frames = 1);
     void StepSeconds(float seconds);

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/game_object.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
 
-using tw_test::CarSpec;
+using tw_test::CarSetup;
 using tw_test::TestCar;
 using tw_test::TestWorld;
 using vehicle_pkg::FrictionPreset;
@@ -62,10 +65,10 @@ TEST_P(BrakingDistance, StopsInSpeedSquaredOverTwiceGripTimesG) {
     const StopCase c = GetParam();
     TestWorld world;
     world.AddFlatGround();
-    CarSpec spec;
-    spec.frictionCoefficient = c.coefficient;
-    spec.brakeTorque = c.brakeTorque;
-    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.frictionCoefficient = c.coefficient;
+    setup.brakeTorque = c.brakeTorque;
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
     for (auto* w : car.wheels) ASSERT_TRUE(w->SetActiveFrictionPreset(c.preset));
     car.controller->StopEngine();
     world.StepSeconds(3.0f);
@@ -90,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(Vehicle, BrakingDistance,
 TEST(Braking, BrakesWeakerThanTheGripStopLater) {
     TestWorld world;
     world.AddFlatGround();
-    CarSpec spec;
-    spec.brakeTorque = 600.0f;  // 1714 N per wheel, about 0.58 g for the car
-    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.brakeTorque = 600.0f;  // 1714 N per wheel, about 0.58 g for the car
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
     car.controller->StopEngine();
     world.StepSeconds(3.0f);
     car.body->SetVelocity({0, 0, 20.0f});
     car.controller->input->vertical = -1.0f;
     const float start = car.position().z;
     for (int i = 0; i < 2000 && car.ForwardSpeed() > 0.01f; ++i) world.Step();
-    const float decel = 4.0f * 600.0f / spec.wheelRadius / spec.mass;
+    const float decel = 4.0f * 600.0f / setup.wheelRadius / setup.mass;
     EXPECT_NEAR(car.position().z - start, 400.0f / (2.0f * decel), 0.05f * 400.0f / (2.0f * decel));
     EXPECT_GT(car.wheels[0]->angularVelocity(), -1e-3f);  // rolling, not locked
 }
@@ -107,9 +110,9 @@ TEST(Braking, BrakesWeakerThanTheGripStopLater) {
 TEST(PowerTrain, FullThrottleRaisesSpeedAndRpmThroughTheGears) {
     TestWorld world;
     world.AddFlatGround();
-    CarSpec spec;
-    spec.maxPower = 50.0f;  // a small car that pulls away without wheelspin
-    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.maxPower = 50.0f;  // a small car that pulls away without wheelspin
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
     world.StepSeconds(2.0f);
     car.controller->input->vertical = 1.0f;
     float lastSpeed = car.ForwardSpeed();
@@ -184,9 +187,9 @@ TEST(PowerTrain, BoostSpoolsUpAndPullsHarder) {
     auto runFor = [](bool boost) {
         TestWorld world;
         world.AddFlatGround();
-        CarSpec spec;
-        spec.maxPower = 40.0f;  // weak enough that grip is not the limit
-        TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+        CarSetup setup;
+        setup.maxPower = 40.0f;  // weak enough that grip is not the limit
+        TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
         auto& fi = car.controller->engine.forcedInduction;
         fi.useForcedInduction = boost;
         fi.spoolUpTime = 1.0f;
@@ -208,14 +211,33 @@ TEST(PowerTrain, PowerCoefficientsSplitTheDrive) {
     // Rear-wheel drive: the front wheels carry no drive force when pulling away.
     TestWorld world;
     world.AddFlatGround();
-    CarSpec spec;
-    spec.frontPower = 0.0f;
-    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.frontPower = 0.0f;
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
     world.StepSeconds(2.0f);
     car.controller->input->vertical = 1.0f;
     world.StepSeconds(1.0f);
     EXPECT_GT(car.ForwardSpeed(), 2.0f);
     EXPECT_GT(car.wheels[2]->forwardFriction.force, 10.0f * car.wheels[0]->forwardFriction.force);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Track, CarDrivesAlongTheHillyMeshTrack) {
+    TestWorld world;
+    engine::GameObject& track = world.AddHillyTrack(300.0f);
+    physics::RaycastHit ground;
+    ASSERT_TRUE(physics::Physics::Raycast({TestWorld::kTrackLaneX, 50, 10}, {0, -1, 0}, ground, 100.0f));
+    TestCar car = world.SpawnCar(ground.point);
+    world.StepSeconds(1.0f);
+    EXPECT_EQ(car.wheels[0]->hitCollider(), track.GetComponent<physics::Collider>());
+    car.controller->input->vertical = 1.0f;
+    world.StepSeconds(12.0f);
+    EXPECT_GT(car.position().z, 80.0f);
+    EXPECT_GT(glm::dot(car.root->transform().up(), glm::vec3(0, 1, 0)), 0.5f);
+    EXPECT_NEAR(car.position().x, TestWorld::kTrackLaneX, 2.0f);
 }
 
 }  // namespace

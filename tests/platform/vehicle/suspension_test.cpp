@@ -8,7 +8,7 @@
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
 
-using tw_test::CarSpec;
+using tw_test::CarSetup;
 using tw_test::TestCar;
 using tw_test::TestWorld;
 
@@ -27,11 +27,11 @@ TEST_P(SuspensionSag, SettlesAtWeightShareOverRateAndStaysPut) {
     const SagCase c = GetParam();
     TestWorld world;
     engine::GameObject& ground = world.AddFlatGround();
-    CarSpec spec;
-    spec.mass = c.mass;
-    spec.springMaxForce = c.springMaxForce;
-    spec.springTravel = c.travel;
-    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.mass = c.mass;
+    setup.springMaxForce = c.springMaxForce;
+    setup.springTravel = c.travel;
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
     car.controller->StopEngine();
     world.StepSeconds(8.0f);
     const float expected = c.mass * kG / (4.0f * car.SpringRate());
