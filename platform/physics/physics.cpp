@@ -3,6 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/collision.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics_world.h"
 
@@ -61,6 +62,8 @@ LayerMask LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     }
     return LayerMask(bits);
 }
+
+engine::GameObject* Collision::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
 
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 

@@ -133,6 +133,8 @@ struct WorldImpl {
     PairFilter filter;
 
     std::vector<Rigidbody*> bodies;
+    std::vector<std::pair<int, Rigidbody*>> ordered;
+    std::vector<Rigidbody*> orderedBodies;
     std::vector<Collider*> colliders;
     std::vector<Joint*> joints;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -655,8 +657,28 @@ struct WorldImpl {
         }
     }
 
-    void PullTransforms(float dt) {
+    // Bodies by depth in the hierarchy, parents first: writing a parent's pose moves its children's
+    // transforms, so a body below another body (a driver in a car) is written after it.
+    const std::vector<Rigidbody*>& BodiesParentsFirst() {
+        ordered.clear();
+        bool nested = false;
         for (Rigidbody* b : bodies) {
+            int depth = 0;
+            for (const engine::Transform* t = b->transform().parent(); t; t = t->parent()) ++depth;
+            nested = nested || depth > 0;
+            ordered.emplace_back(depth, b);
+        }
+        if (nested) {
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+        }
+        orderedBodies.clear();
+        for (const auto& entry : ordered) orderedBodies.push_back(entry.second);
+        return orderedBodies;
+    }
+
+    void PullTransforms(float dt) {
+        for (Rigidbody* b : BodiesParentsFirst()) {
             BodyData& d = *b->data_;
             btRigidBody& rb = *d.body;
             if (b->isKinematic_ && d.hasPendingKinematic) {
@@ -665,7 +687,9 @@ struct WorldImpl {
                 world->updateSingleAabb(&rb);
                 d.hasPendingKinematic = false;
             }
-            if (b->isKinematic_ || !rb.isActive()) continue;
+            // A resting body below a moving one is written too, so the parent does not drag it.
+            const bool below = b->transform().parent() != nullptr;
+            if (b->isKinematic_ || (!rb.isActive() && !below)) continue;
             btTransform bt = rb.getWorldTransform();
             // Contacts may push overlapping shapes apart no faster than the body allows.
             if (dt > 0.0f) {

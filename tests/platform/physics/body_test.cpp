@@ -261,3 +261,34 @@ TEST_F(Bodies, ChildCollidersFormOneCompoundBody) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bodies, BodyBelowAMovingBodyIsNotDraggedByTheHierarchy) {
+    for (bool childFirst : {false, true}) {
+        engine::GameObject& car = engine::GameObject::Create("car");
+        car.transform().SetPosition({0, 10, childFirst ? 50.0f : 0.0f});
+        engine::GameObject& seat = engine::GameObject::Create("seat", &car.transform());
+        seat.transform().SetLocalPosition({0, 3, 0});
+        seat.AddComponent<SphereCollider>().SetRadius(0.3f);
+        Rigidbody* driver = nullptr;
+        if (childFirst) {
+            driver = &seat.AddComponent<Rigidbody>();
+            car.AddComponent<BoxCollider>();
+        } else {
+            car.AddComponent<BoxCollider>();
+        }
+        auto& carBody = car.AddComponent<Rigidbody>();
+        if (!childFirst) driver = &seat.AddComponent<Rigidbody>();
+        carBody.SetUseGravity(false);
+        driver->SetUseGravity(false);
+        const glm::vec3 start = seat.transform().position();
+        carBody.SetVelocity({0, 0, 10});
+        Steps(25);
+        EXPECT_NEAR(car.transform().position().z - start.z, 5.0f, 0.01f) << childFirst;
+        EXPECT_LT(glm::length(seat.transform().position() - start), 1e-3f) << childFirst;
+        EXPECT_EQ(seat.GetComponent<Collider>()->attachedRigidbody(), driver);
+    }
+}
+
+}  // namespace

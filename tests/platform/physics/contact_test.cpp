@@ -17,6 +17,7 @@ public:
     glm::vec3 lastNormal{0.0f};
     glm::vec3 lastRelativeVelocity{0.0f};
     Collider* lastOther = nullptr;
+    engine::GameObject* lastObject = nullptr;
 
     void OnCollisionEnter(const Collision& c) override { Note("enter", c); }
     void OnCollisionStay(const Collision& c) override { Note("stay", c); }
@@ -31,6 +32,7 @@ private:
     void Note(const char* what, const Collision& c) {
         events.emplace_back(what);
         lastOther = c.collider;
+        lastObject = c.gameObject();
         if (std::string(what) == "enter") {
             lastImpulse = glm::length(c.impulse);
             lastRelativeVelocity = c.relativeVelocity;
@@ -63,6 +65,7 @@ TEST_F(Contacts, LandingGivesEnterThenStayEachStepThenExitWhenLifted) {
     EXPECT_EQ(groundLog.Count("enter"), 1);
     EXPECT_GT(boxLog.Count("stay"), 10);
     EXPECT_EQ(boxLog.lastOther, ground.GetComponent<Collider>());
+    EXPECT_EQ(boxLog.lastObject, &ground);
     // Fell 1.5 m: about 5.4 m/s into the ground, 10 kg, so roughly 54 N·s to stop it.
     EXPECT_NEAR(boxLog.lastImpulse, 54.0f, 12.0f);
     EXPECT_GT(boxLog.lastNormal.y, 0.99f);              // from the ground toward the box
