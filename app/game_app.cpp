@@ -47,6 +47,7 @@ int RunGame(const GameOptions& options) {
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
 
     ui::UISystem interface(engine);  // goes before the engine it is registered with
+    content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine.SetActiveScene(engine.LoadScene("MainScene"));
     if (!options.headless) engine::Debug::Log("tarnwick: no display backend yet, running headless");

@@ -1,8 +1,15 @@
 #include "content/scenes.h"
 
+#include "core/clock/time_manager.h"
+#include "core/data/car_properties.h"
+#include "core/data/track_props.h"
 #include "core/dialogs/dialogs_manager.h"
+#include "core/events/event_trigger_creator.h"
+#include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -31,7 +38,19 @@ ui::CanvasGroup& MakeFader(engine::Transform& parent) {
     return group;
 }
 
+// The managers that live as long as the game, in the order the editor had them: the data
+// controller first, so the save is loaded before anything reads it.
 void BuildMainScene(engine::Scene&) {
+    GameObject& dataObject = GameObject::Create("DataController");
+    auto& data = dataObject.AddComponent<DataController>();
+    data.CarProps = CarsPropertiesScriptableObject::Instance();
+    data.TrackSegments = TracksSegmentsScriptableObject::Instance();
+
+    GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+
+    // Device time: network time stays off until the build settings give a time server.
+    GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
+
     GameObject& controllerObject = GameObject::Create("SceneController");
     auto& controller = controllerObject.AddComponent<SceneController>();
     controller.FaderCanvasGroup = &MakeFader(controllerObject.transform());
@@ -49,6 +68,32 @@ void BuildContentScene(engine::Scene& scene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads one table file into the asset database; the loader logs what is wrong with a bad one.
+template <class Loader>
+bool LoadTable(engine::AssetDatabase& assets, std::string_view file, Loader load) {
+    const std::optional<std::string> text = assets.ReadText(file);
+    if (!text) return false;
+    auto table = load(*text);
+    if (!table) return false;
+    assets.Add(std::move(table));
+    return true;
+}
+
+}  // namespace
+
+bool LoadDataAssets(engine::Engine& engine) {
+    engine::AssetDatabase& assets = engine.assets();
+    bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
+    ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
+    if (localization::Localization* texts = localization::Localization::Current()) {
+        ok = texts->LoadFromAssets(assets) && ok;
+    }
+    if (!ok) engine::Debug::LogError("content: the game's data assets are incomplete");
+    return ok;
+}
 
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);

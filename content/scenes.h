@@ -8,6 +8,10 @@ class Engine;
 
 namespace content {
 
+// Loads the game's data assets (car and track tables, texts) from the engine's assets folder.
+// False, with a log line naming the file, when one is missing or unreadable.
+bool LoadDataAssets(engine::Engine& engine);
+
 // Registers every scene builder and object template of the game with the engine.
 void RegisterAll(engine::Engine& engine);
 
