@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "core/save/save_enums.h"
 #include "platform/engine/color.h"
 #include "platform/engine/component.h"
 #include "platform/engine/transform.h"
@@ -45,6 +47,14 @@ public:
         using std::swap;
         swap(list[static_cast<size_t>(indexA)], list[static_cast<size_t>(indexB)]);
         return list;
+    }
+
+    // Whether the offer state is one of `states`.
+    static bool HasAnyState(OfferStateEnum value, std::initializer_list<OfferStateEnum> states) {
+        for (OfferStateEnum s : states) {
+            if (s == value) return true;
+        }
+        return false;
     }
 
     // An angle in degrees above 180 comes back minus 360 (270 -> -90); others unchanged.

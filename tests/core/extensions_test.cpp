@@ -255,3 +255,9 @@ TEST(ExtensionsInvoke, RunsTheActionAfterTheDelayOfGameTime) {
     engine.StepSeconds(0.2f, 0.1f);
     EXPECT_EQ(calls, 1);
 }
+
+TEST(ExtensionsOffers, HasAnyStateMatchesOnlyTheGivenStates) {
+    EXPECT_TRUE(Extensions::HasAnyState(OfferStateEnum::Active, {OfferStateEnum::Inactive, OfferStateEnum::Active}));
+    EXPECT_FALSE(Extensions::HasAnyState(OfferStateEnum::Active, {OfferStateEnum::Inactive}));
+    EXPECT_FALSE(Extensions::HasAnyState(OfferStateEnum::Active, {}));
+}
