@@ -28,14 +28,26 @@ std::string FindOnPath(const std::string& name) {
 bool XvfbDisplay::Installed() { return !FindOnPath("Xvfb").empty(); }
 
 bool XvfbDisplay::Start(int width, int height, std::string* error) {
+    // Test programs run side by side may pick the same free number; the loser tries the next.
+    int from = 90 + int(::getpid() % 200);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int used = -1;
+        if (StartOn(from, width, height, error, used)) return true;
+        if (used < 0) return false;
+        from = used + 1;
+    }
+    return false;
+}
+
+bool XvfbDisplay::StartOn(int from, int width, int height, std::string* error, int& number) {
     const std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) {
         *error = "Xvfb not installed";
         return false;
     }
     // A display number nobody holds: neither its lock file nor its socket exists.
-    int number = -1;
-    for (int n = 90 + int(::getpid() % 200); n < 600; ++n) {
+    number = -1;
+    for (int n = from; n < 900; ++n) {
         if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
             !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
             number = n;
@@ -46,7 +58,9 @@ bool XvfbDisplay::Start(int width, int height, std::string* error) {
         *error = "no free display number";
         return false;
     }
-    display_ = ":" + std::to_string(number);
+    const int chosen = number;
+    number = -1;  // failures before the server runs are not worth another number
+    display_ = ":" + std::to_string(chosen);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -58,8 +72,9 @@ bool XvfbDisplay::Start(int width, int height, std::string* error) {
         *error = "fork failed";
         return false;
     }
+    number = chosen;
     // Wait for the server's socket (at most ten seconds); a server that exits early failed.
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(chosen);
     for (int i = 0; i < 200; ++i) {
         if (std::filesystem::exists(socket)) break;
         int status = 0;
@@ -72,6 +87,9 @@ bool XvfbDisplay::Start(int width, int height, std::string* error) {
     }
     if (!std::filesystem::exists(socket)) {
         *error = "Xvfb did not open its socket";
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
         return false;
     }
     ::setenv("DISPLAY", display_.c_str(), 1);

@@ -20,6 +20,8 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    // One try from display `from` up; `number` is the display tried once the server was started.
+    bool StartOn(int from, int width, int height, std::string* error, int& number);
     int pid_ = -1;
     std::string display_;
 };
