@@ -67,6 +67,8 @@ struct Window::Impl {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last SDL part to go shuts SDL down, which also lets go of its D-Bus connection.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
     }
 
     int FingerId(SDL_FingerID finger, bool add) {

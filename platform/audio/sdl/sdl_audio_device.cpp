@@ -17,6 +17,8 @@ public:
     ~SdlAudioDevice() override {
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The last SDL part to go shuts SDL down, which also lets go of its D-Bus connection.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
     }
 
     bool Open() {

@@ -244,7 +244,9 @@ TEST_F(GlRun, MeshChangeIsUploadedAgainAndSkyShowsWithoutCamera) {
 TEST_F(GlRun, GameWritesScreenshotAfterFrames) {
     testing_support::TempDir dir;
     const std::string shot = (dir / "shot.png").string();
-    const std::string command = std::string(TW_GAME_BINARY) + " --frames 30 --screenshot " + shot +
+    // The game's process meets the same system GL and D-Bus allocations as this one (see
+    // xvfb_display.cpp), so it runs without the leak check too.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) + " --frames 30 --screenshot " + shot +
                                 " --data-dir " + dir.path().string() + " --assets-dir " + TW_ASSETS_DIR +
                                 " > " + (dir / "log.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
