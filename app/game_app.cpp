@@ -1,24 +1,51 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
+#include "app/side_camera.h"
 #include "content/scenes.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
+#include "platform/audio/sdl/sdl_audio_device.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_backend.h"
+#include "platform/render/gl/screenshot.h"
+#include "platform/render/null/null_backend.h"
+#include "platform/render/render_system.h"
+#include "platform/sprites/sprite_atlas.h"
+#include "platform/text/font_library.h"
+#include "platform/text/freetype_text_metrics.h"
+#include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/window.h"
 
 namespace app {
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr float kLongestFrame = 0.1f;  // a stall (window drag, breakpoint) counts as this much
 
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : self.parent_path();
+}
+
+// The first scene's camera, until the scenes bring their own.
+void AddSideCamera(engine::Scene& scene) {
+    bool hasCamera = false;
+    scene.ForEachObject([&](engine::GameObject& o) { hasCamera = hasCamera || o.GetComponent<render::Camera>(); });
+    if (hasCamera) return;
+    engine::GameObject& cam = engine::GameObject::Create("Main Camera");
+    cam.tag = render::Camera::kMainCameraTag;
+    cam.AddComponent<render::Camera>();
+    cam.AddComponent<SideCamera>();
 }
 
 }  // namespace
@@ -39,6 +66,10 @@ int RunGame(const GameOptions& options) {
         engine::Debug::LogError("tarnwick: no data folder can be used; give one with --data-dir");
         return 2;
     }
+    if (!options.screenshot.empty() && (options.frames <= 0 || options.headless)) {
+        engine::Debug::LogError("tarnwick: --screenshot needs --frames N and a window");
+        return 2;
+    }
     engine::EngineConfig config;
     config.seed = options.seed;
     config.dataFolder = dataFolder;
@@ -46,17 +77,90 @@ int RunGame(const GameOptions& options) {
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
 
-    ui::UISystem interface(engine);  // goes before the engine it is registered with
+    ui::UISystem interface(engine);
+    text::FontLibrary fonts;
+    std::unique_ptr<text::FreeTypeTextMetrics> metrics;
+    // With fonts, headless layout measures exactly as the window draws.
+    if (fonts.LoadDefaults(options.fontPath)) {
+        metrics = std::make_unique<text::FreeTypeTextMetrics>(fonts);
+        interface.SetTextMetrics(metrics.get());
+    }
+
+    std::unique_ptr<window::Window> window;
+    if (!options.headless) {
+        window::WindowOptions wo;
+        wo.fullscreen = options.fullscreen;
+        // A scripted run with a screenshot renders as fast as it can.
+        wo.vsync = options.screenshot.empty();
+        window = window::Window::Open(engine, wo);
+        if (!window) engine::Debug::Log("tarnwick: no window, running headless");
+    }
+    if (!options.screenshot.empty() && !window) {
+        engine::Debug::LogError("tarnwick: no window to take the screenshot from");
+        return 3;
+    }
+
+    sprites::SpriteAtlas spriteAtlas;
+    text::GlyphAtlas glyphs;
+    render::GlBackend* gl = nullptr;
+    std::unique_ptr<render::RenderBackend> backend;
+    if (window) {
+        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJson(*sheet);
+        else spriteAtlas.Build({});
+        if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
+            gl = made.get();
+            window->SetBackend(gl);
+            backend = std::move(made);
+        } else {
+            engine::Debug::LogWarning("tarnwick: GL renderer unavailable, drawing nothing");
+        }
+    }
+    if (!backend) backend = std::make_unique<render::NullBackend>();
+    render::RenderSystem renderer(std::move(backend));
+    engine.AddSubsystem(&renderer);
+
+    std::unique_ptr<audio::AudioBackend> sound;
+    if (window) sound = audio::OpenSdlAudioDevice();
+    if (!sound) sound = std::make_unique<audio::NullAudioBackend>();
+    audio::AudioSystem audioSystem(std::move(sound));
+    engine.AddSubsystem(&audioSystem);
+    audioSystem.LoadBankAsset(engine.assets());
+
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
-    engine.SetActiveScene(engine.LoadScene("MainScene"));
-    if (!options.headless) engine::Debug::Log("tarnwick: no display backend yet, running headless");
+    engine::Scene* mainScene = engine.LoadScene("MainScene");
+    engine.SetActiveScene(mainScene);
+    if (mainScene) AddSideCamera(*mainScene);
 
+    // Headless and scripted runs step a fixed frame, so a seed gives the same run every time.
+    const bool fixedStep = !window || options.frames > 0;
+    auto last = std::chrono::steady_clock::now();
+    double drawnSeconds = 0.0;
     int64_t frames = 0;
     while (!engine.quitRequested() && (options.frames == 0 || frames < options.frames)) {
-        engine.Step(kHeadlessFrame);
+        const auto now = std::chrono::steady_clock::now();
+        const float real = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (frames > 0) drawnSeconds += real;
+        if (gl && !options.screenshot.empty() && frames + 1 == options.frames) gl->RequestCapture();
+        engine.Step(fixedStep ? kHeadlessFrame : std::min(real, kLongestFrame));
         ++frames;
     }
+    if (gl && !options.screenshot.empty()) {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!gl->TakeCapture(rgba, w, h) || !render::WritePng(options.screenshot, rgba, w, h)) {
+            engine::Debug::LogError("tarnwick: screenshot not written");
+            return 3;
+        }
+        engine::Debug::Log("tarnwick: screenshot " + options.screenshot.string());
+    }
+    if (gl && frames > 1) {
+        engine::Debug::Log("tarnwick: mean frame " + std::to_string(drawnSeconds / double(frames - 1) * 1000.0) +
+                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last");
+    }
+    engine.RemoveSubsystem(&audioSystem);
+    engine.RemoveSubsystem(&renderer);
     engine::Debug::Log("tarnwick: stopped after " + std::to_string(frames) + " frames");
     return 0;
 }

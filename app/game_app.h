@@ -14,6 +14,9 @@ struct GameOptions {
     std::optional<std::filesystem::path> dataDir;
     std::string assetsDir;
     uint64_t seed = 1;
+    std::filesystem::path screenshot;  // written after the last frame (needs --frames and a window)
+    std::filesystem::path fontPath;    // tried before the system fonts
+    bool fullscreen = false;
 };
 
 // Runs the game to its end; the process exit code.

@@ -18,7 +18,14 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "folder for the save and preferences (default: the XDG data folder)");
     cli.add_option("--assets-dir", options.assetsDir, "folder of the game's data assets");
     cli.add_option("--seed", options.seed, "seed of the game's random numbers, for repeatable runs");
+    std::string screenshot;
+    cli.add_option("--screenshot", screenshot, "after the last of --frames N frames, write what the window shows as PNG");
+    std::string fontPath;
+    cli.add_option("--font", fontPath, "a font file tried before the system fonts");
+    cli.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (F11 toggles)");
     CLI11_PARSE(cli, argc, argv);
+    options.screenshot = screenshot;
+    options.fontPath = fontPath;
     if (!dataDir.empty()) options.dataDir = dataDir;
     return app::RunGame(options);
 }

@@ -1,0 +1,155 @@
+#include "platform/text/text_layout.h"
+
+#include <cmath>
+
+#include "platform/ui/graphic.h"
+
+namespace text {
+namespace {
+
+// Same rule as the interface's measurer: '<' up to the next '>' on the line, at most 128 long.
+size_t TagLength(std::u32string_view text, size_t i) {
+    if (text[i] != U'<') return 0;
+    for (size_t j = i + 1; j < text.size() && j < i + 128; ++j) {
+        if (text[j] == U'<' || text[j] == U'\n') return 0;
+        if (text[j] == U'>') return j > i + 1 ? j - i + 1 : 0;
+    }
+    return 0;
+}
+
+std::string Ascii(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : s) out.push_back(c < 0x80 ? char(c) : '?');
+    return out;
+}
+
+// The value of name="..." (or name=...) inside a tag.
+std::string Attribute(const std::string& tag, std::string_view key) {
+    const size_t at = tag.find(key);
+    if (at == std::string::npos) return {};
+    size_t i = at + key.size();
+    if (i < tag.size() && tag[i] == '=') ++i;
+    const bool quoted = i < tag.size() && tag[i] == '"';
+    if (quoted) ++i;
+    const size_t end = tag.find_first_of(quoted ? "\"" : " >", i);
+    return tag.substr(i, end == std::string::npos ? std::string::npos : end - i);
+}
+
+}  // namespace
+
+bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& glyphs,
+                        std::vector<SpriteQuad>& sprites) {
+    const ui::RectTransform* rect = t.rectTransform();
+    if (!rect || fonts_.faceCount() == 0) return true;
+    startResets_ = atlas_.resets();
+    const std::u32string& text = t.codePoints();
+    text_ = &text;
+    const ui::TextMetrics& metrics = t.metrics();
+    const ui::Affine2 toScreen = rect->LocalToScreen();
+    const float fontSize = t.fontSize;
+    const int pixelSize = std::max(1, int(std::lround(fontSize * std::fabs(toScreen.scale.y))));
+    const float lineBox = metrics.LineHeight(fontSize, t.font) * t.lineSpacing;
+    const float ascent = fonts_.AscentEm() * fontSize;
+    const float descent = fonts_.DescentEm() * fontSize;
+    const float baselineUp = (lineBox - (ascent + descent)) * 0.5f + descent;
+
+    // `alpha` is the label's final alpha; tag colours fade with the canvas groups the same way.
+    const float groupFactor = t.color.a > 0.0f ? alpha / t.color.a : 0.0f;
+    colorStack_.assign(1, t.color.WithAlpha(alpha));
+    t.GetLines(lines_);
+    const int lineCount = int(lines_.size());
+    for (int li = 0; li < lineCount; ++li) {
+        const ui::TextLine& line = lines_[size_t(li)];
+        const glm::vec2 origin = t.LineOrigin(line, li, lineCount);
+        const float baseline = origin.y + baselineUp;
+        lineBegin_ = line.begin;
+        pens_.assign(1, 0.0f);
+        colorAt_.clear();
+        // First pass: measured pens and colours, per code point.
+        for (size_t i = line.begin; i < line.end;) {
+            const size_t tag = t.richText ? TagLength(text, i) : 0;
+            if (tag) {
+                const std::string body = Ascii(std::u32string_view(text).substr(i + 1, tag - 2));
+                float advance = 0.0f;
+                if (body.rfind("sprite", 0) == 0) {
+                    advance = fontSize;
+                    const glm::vec2 a = toScreen.Apply(glm::vec2(origin.x + pens_.back(), baseline - descent));
+                    const glm::vec2 b = toScreen.Apply(glm::vec2(origin.x + pens_.back() + fontSize, baseline - descent + fontSize));
+                    sprites.push_back({a, b, Attribute(body, "name"), colorStack_.back()});
+                } else if (body.rfind("color", 0) == 0) {
+                    if (auto c = engine::FromHex(Attribute(body, "color")))
+                        colorStack_.push_back(c->WithAlpha(c->a * groupFactor));
+                } else if (body == "/color" && colorStack_.size() > 1) {
+                    colorStack_.pop_back();
+                }
+                for (size_t k = 0; k < tag; ++k) {
+                    colorAt_.push_back(colorStack_.back());
+                    pens_.push_back(pens_.back() + (k == 0 ? advance : 0.0f));
+                }
+                i += tag;
+                continue;
+            }
+            colorAt_.push_back(colorStack_.back());
+            pens_.push_back(pens_.back() + metrics.Advance(text[i], fontSize, t.font));
+            ++i;
+        }
+        // Second pass: runs of one font between tags, shaped and placed at the measured pens.
+        size_t runStart = line.begin;
+        int runFace = -1;
+        for (size_t i = line.begin; i <= line.end;) {
+            const size_t tag = (i < line.end && t.richText) ? TagLength(text, i) : 0;
+            const bool breakRun = i == line.end || tag > 0 || text[i] == U'\n';
+            const int face = breakRun ? -1 : fonts_.FaceFor(text[i]);
+            if (breakRun || face != runFace) {
+                if (runFace >= 0 && i > runStart)
+                    AppendRun(runFace, runStart, i, toScreen, origin, baseline, fontSize, pixelSize, glyphs);
+                runStart = i;
+                runFace = face;
+            }
+            if (i == line.end) break;
+            if (tag) {
+                i += tag;
+                runStart = i;
+                runFace = -1;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return atlas_.resets() == startResets_;
+}
+
+void TextLayout::AppendRun(int face, size_t begin, size_t end, const ui::Affine2& toScreen, glm::vec2 origin,
+                           float baseline, float fontSize, int pixelSize, std::vector<GlyphQuad>& glyphs) {
+    run_.assign(text_->begin() + ptrdiff_t(begin), text_->begin() + ptrdiff_t(end));
+    fonts_.Shape(face, run_, shaped_);
+    const float invSize = 1.0f / float(atlas_.size());
+    float pen = 0.0f;
+    float clusterPen = 0.0f;
+    uint32_t cluster = UINT32_MAX;
+    for (const ShapedGlyph& g : shaped_) {
+        if (g.cluster != cluster) {
+            cluster = g.cluster;
+            clusterPen = pen;
+        }
+        const size_t index = begin + std::min<size_t>(g.cluster, run_.size() - 1);
+        const float measured = pens_[index - lineBegin_];
+        const float localX = origin.x + measured + (pen - clusterPen + g.xOffset) * fontSize;
+        const float localY = baseline + g.yOffset * fontSize;
+        pen += g.xAdvance;
+        const GlyphEntry* e = atlas_.Get(fonts_, face, g.glyph, pixelSize);
+        if (!e || e->width == 0 || e->height == 0) continue;
+        const glm::vec2 p = toScreen.Apply(glm::vec2(localX, localY));
+        GlyphQuad q;
+        q.min = {std::round(p.x) + float(e->left), std::round(p.y) + float(e->top - e->height)};
+        q.max = q.min + glm::vec2(float(e->width), float(e->height));
+        q.uvMin = {float(e->x) * invSize, float(e->y) * invSize};
+        q.uvMax = {float(e->x + e->width) * invSize, float(e->y + e->height) * invSize};
+        q.color = colorAt_[index - lineBegin_];
+        q.cluster = uint32_t(index);
+        glyphs.push_back(q);
+    }
+}
+
+}  // namespace text

@@ -1,0 +1,268 @@
+// The window and GL renderer seen from the outside: a run-like scene drawn under Xvfb with
+// Mesa's software GL, checked pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+#include <stb_image.h>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
+#include "platform/render/gl/gl_backend.h"
+#include "platform/render/gl/screenshot.h"
+#include "platform/render/render_system.h"
+#include "platform/render/shader.h"
+#include "platform/sprites/sprite_atlas.h"
+#include "platform/text/font_library.h"
+#include "platform/text/freetype_text_metrics.h"
+#include "platform/text/glyph_atlas.h"
+#include "platform/ui/ui_system.h"
+#include "platform/window/window.h"
+#include "tests/platform/gl/run_scene.h"
+#include "tests/platform/gl/xvfb_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::XvfbDisplay;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Picture {
+    std::vector<uint8_t> rgba;  // top row first
+    int width = 0;
+    int height = 0;
+    // At a screen point with the origin at the lower left, as cameras and the interface count.
+    engine::Color At(glm::vec2 screen) const {
+        const int x = std::clamp(int(screen.x), 0, width - 1);
+        const int y = std::clamp(height - 1 - int(screen.y), 0, height - 1);
+        const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f};
+    }
+};
+
+float Distance(engine::Color a, engine::Color b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
+
+class GlRun : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!XvfbDisplay::Installed()) return;
+        display_ = new XvfbDisplay();
+        if (!display_->Start(kWidth, kHeight, &displayError_)) {
+            delete display_;
+            display_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NE(display_, nullptr) << displayError_;
+        engine_ = std::make_unique<engine::Engine>();
+        engine_->SetActiveScene(&engine_->CreateScene("Run"));
+        ui_ = std::make_unique<ui::UISystem>(*engine_);
+        ASSERT_TRUE(fonts_.LoadDefaults());
+        metrics_ = std::make_unique<text::FreeTypeTextMetrics>(fonts_);
+        ui_->SetTextMetrics(metrics_.get());
+        auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json");
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sprites_.BuildFromJson(*sheet));
+        window::WindowOptions options;
+        options.vsync = false;
+        window_ = window::Window::Open(*engine_, options);
+        ASSERT_NE(window_, nullptr);
+        auto backend = render::GlBackend::Create(window_->gles(), sprites_, fonts_, glyphs_);
+        ASSERT_NE(backend, nullptr);
+        gl_ = backend.get();
+        window_->SetBackend(gl_);
+        renderer_ = std::make_unique<render::RenderSystem>(std::move(backend));
+        engine_->AddSubsystem(renderer_.get());
+        scene_ = testing_support::BuildRunScene({float(kWidth), float(kHeight)});
+    }
+
+    void TearDown() override {
+        if (renderer_) engine_->RemoveSubsystem(renderer_.get());
+        renderer_.reset();  // the GL objects go while the context still exists
+        window_.reset();
+        ui_.reset();
+        engine_.reset();
+    }
+
+    Picture Capture() {
+        gl_->RequestCapture();
+        engine_->Step(1.0f / 60.0f);
+        Picture p;
+        EXPECT_TRUE(gl_->TakeCapture(p.rgba, p.width, p.height));
+        return p;
+    }
+    glm::vec2 Screen(glm::vec3 world) const { return glm::vec2(scene_.camera->WorldToScreenPoint(world)); }
+    glm::vec3 CarPosition() const { return scene_.car->transform().position(); }
+
+    static inline XvfbDisplay* display_ = nullptr;
+    static inline std::string displayError_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<ui::UISystem> ui_;
+    text::FontLibrary fonts_;
+    std::unique_ptr<text::FreeTypeTextMetrics> metrics_;
+    sprites::SpriteAtlas sprites_;
+    text::GlyphAtlas glyphs_;
+    std::unique_ptr<window::Window> window_;
+    render::GlBackend* gl_ = nullptr;
+    std::unique_ptr<render::RenderSystem> renderer_;
+    testing_support::RunScene scene_;
+};
+
+TEST_F(GlRun, AfterFiveSecondsShowsSkyRoadCarAndLabel) {
+    engine_->StepSeconds(5.0f - 1.0f / 60.0f);
+    const Picture pic = Capture();
+    ASSERT_EQ(pic.width, kWidth);
+    ASSERT_EQ(pic.height, kHeight);
+    EXPECT_NEAR(CarPosition().z, 50.0f, 0.5f);
+
+    // The sky across the top, away from the interface.
+    for (float x : {700.0f, 900.0f, 1270.0f}) EXPECT_LT(Distance(pic.At({x, kHeight - 3.0f}), testing_support::kSky), 2.5f / 255) << x;
+
+    // The camera follows the car, so the car sits in the middle of the picture, lit red.
+    const glm::vec2 carAt = Screen(CarPosition());
+    EXPECT_NEAR(carAt.x, kWidth / 2.0f, 2.0f);
+    const engine::Color car = pic.At(carAt);
+    EXPECT_GT(car.r, 0.4f);
+    EXPECT_GT(car.r, 3.0f * car.g) << car.r << " " << car.g << " " << car.b;
+
+    // The road's top face just behind the car: the road's colour, lit, neither sky nor paint.
+    const glm::vec2 roadAt = Screen(CarPosition() + glm::vec3(0.0f, -0.6f, -4.0f));
+    const engine::Color road = pic.At(roadAt);
+    EXPECT_GT(Distance(road, testing_support::kSky), 0.2f);
+    EXPECT_GE(road.r, road.g);
+    EXPECT_GE(road.g, road.b);
+    EXPECT_LT(road.r, 0.8f);
+    EXPECT_LT(road.r - road.b, 0.3f);
+
+    // The label: white glyph pixels inside its line, none past the measured width.
+    const ui::Rect box = scene_.label->rectTransform()->ScreenRect();
+    const float measured = scene_.label->preferredWidth();
+    int inside = 0, beyond = 0;
+    for (int y = int(box.y); y < int(box.y + box.height); ++y) {
+        for (int x = int(box.x); x < int(box.x + box.width); ++x) {
+            const engine::Color c = pic.At({float(x), float(y)});
+            if (c.r > 0.95f && c.g > 0.95f && c.b > 0.95f) (x <= box.x + measured + 2.0f ? inside : beyond)++;
+        }
+    }
+    EXPECT_GT(inside, 400);
+    EXPECT_EQ(beyond, 0);
+    // The gold coin icon left of it.
+    const engine::Color coin = pic.At(scene_.coin->rectTransform()->ScreenRect().center() + glm::vec2(0, -14));
+    EXPECT_GT(coin.r, 0.6f);
+    EXPECT_GT(coin.r, coin.b + 0.3f);
+
+    // Road and car, then one batch for the whole interface; nothing uploaded on a steady frame.
+    EXPECT_EQ(gl_->lastFrame().meshDraws, 2);
+    EXPECT_EQ(gl_->lastFrame().uiDrawCalls, 1);
+    EXPECT_EQ(gl_->lastFrame().uploads, 0);
+
+    if (const char* out = std::getenv("TW_SCREENSHOT_OUT"); out && *out) {
+        EXPECT_TRUE(render::WritePng(out, pic.rgba, pic.width, pic.height));
+    }
+}
+
+// Material and global values set by game code show on screen.
+struct PropertyCase {
+    const char* name;
+    void (*apply)(render::MeshRenderer& car);
+    bool (*check)(engine::Color carPixel);
+};
+
+class GlRunProperty : public GlRun, public testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(GlRunProperty, ReachesThePixels) {
+    engine_->StepSeconds(0.5f);
+    GetParam().apply(*scene_.carRenderer);
+    engine_->Step(1.0f / 60.0f);
+    const Picture pic = Capture();
+    const engine::Color c = pic.At(Screen(CarPosition()));
+    EXPECT_TRUE(GetParam().check(c)) << GetParam().name << ": " << c.r << " " << c.g << " " << c.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gl, GlRunProperty,
+    testing::Values(
+        PropertyCase{"Color", [](render::MeshRenderer& r) { r.material()->SetColor({0.1f, 0.2f, 0.9f, 1.0f}); },
+                     [](engine::Color c) { return c.b > 0.4f && c.b > 2.0f * c.r; }},
+        PropertyCase{"PaintChannels",
+                     [](render::MeshRenderer& r) {
+                         // White vertex colours take the sum of the three paint colours.
+                         r.material()->SetColor(engine::Color::White());
+                         r.material()->SetColor("_ColorR", {0.0f, 0.5f, 0.0f, 1.0f});
+                         r.material()->SetColor("_ColorG", {0.0f, 0.4f, 0.0f, 1.0f});
+                         r.material()->SetColor("_ColorB", {0.0f, 0.0f, 0.0f, 1.0f});
+                     },
+                     [](engine::Color c) { return c.g > 0.5f && c.r < 0.15f && c.b < 0.15f; }},
+        PropertyCase{"Cutoff", [](render::MeshRenderer& r) { r.material()->SetFloat("_Cutoff", 0.5f);
+                                                             r.material()->SetFloat("_Opacity", 0.2f); },
+                     // Cut away: the sky shows where the car was.
+                     [](engine::Color c) { return Distance(c, testing_support::kSky) < 0.02f; }},
+        PropertyCase{"ColorTint", [](render::MeshRenderer&) {
+                         render::Shader::SetGlobalColor("_ColorTint", {0.0f, 0.0f, 1.0f, 1.0f}); },
+                     // Red paint tinted pure blue leaves almost nothing.
+                     [](engine::Color c) { return c.r < 0.02f && c.g < 0.02f; }},
+        PropertyCase{"PropertyBlock",
+                     [](render::MeshRenderer& r) {
+                         render::MaterialPropertyBlock b;
+                         b.SetColor("_Color", {0.1f, 0.9f, 0.1f, 1.0f});
+                         r.SetPropertyBlock(b);
+                     },
+                     [](engine::Color c) { return c.g > 0.4f && c.g > 2.0f * c.r; }}),
+    [](const testing::TestParamInfo<PropertyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GlRun, MeshChangeIsUploadedAgainAndSkyShowsWithoutCamera) {
+    engine_->Step(1.0f / 60.0f);
+    // Rewriting the car's mesh moves its version: one upload, then steady again.
+    auto mesh = scene_.car->GetComponent<render::MeshFilter>()->mesh();
+    mesh->SetVertices(testing_support::BoxMesh({0.5f, 0.5f, 0.5f})->vertices());
+    engine_->Step(1.0f / 60.0f);
+    EXPECT_EQ(gl_->lastFrame().uploads, 1);
+    engine_->Step(1.0f / 60.0f);
+    EXPECT_EQ(gl_->lastFrame().uploads, 0);
+
+    scene_.camera->gameObject().SetActive(false);
+    const Picture pic = Capture();
+    EXPECT_LT(Distance(pic.At({640, 360}), testing_support::kSky), 2.5f / 255);
+}
+
+// The game itself under the same display: a scripted run writes its picture.
+TEST_F(GlRun, GameWritesScreenshotAfterFrames) {
+    testing_support::TempDir dir;
+    const std::string shot = (dir / "shot.png").string();
+    // The game's process meets the same system GL and D-Bus allocations as this one (see
+    // xvfb_display.cpp), so it runs without the leak check too.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) + " --frames 150 --screenshot " + shot +
+                                " --data-dir " + dir.path().string() + " --assets-dir " + TW_ASSETS_DIR +
+                                " > " + (dir / "log.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << engine::ReadFile(dir / "log.txt").value_or("");
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    // After the first scene's fade-in (1 s, 60 frames) the empty scene shows the default sky.
+    const engine::Color sky = render::RenderSettings().skyColor;
+    EXPECT_NEAR(pixels[0] / 255.0f, sky.r, 2.5f / 255);
+    EXPECT_NEAR(pixels[1] / 255.0f, sky.g, 2.5f / 255);
+    EXPECT_NEAR(pixels[2] / 255.0f, sky.b, 2.5f / 255);
+    stbi_image_free(pixels);
+}
+
+}  // namespace
