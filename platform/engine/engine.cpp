@@ -48,8 +48,8 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     shuttingDown_ = true;
-    for (const auto& scene : scenes_) {
-        scene->ForEachObject([this](GameObject& object) {
+    for (size_t i = 0; i < scenes_.size(); ++i) {
+        scenes_[i]->ForEachObject([this](GameObject& object) {
             SendToComponents(object, "OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
         });
     }
@@ -552,16 +552,17 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
 // ---- application ------------------------------------------------------------------------
 
 void Engine::SetFocus(bool focused) {
-    for (const auto& scene : scenes_) {
-        scene->ForEachObject([&](GameObject& o) {
+    // By index: a callback may load or unload a scene.
+    for (size_t i = 0; i < scenes_.size(); ++i) {
+        scenes_[i]->ForEachObject([&](GameObject& o) {
             SendToComponents(o, "OnApplicationFocus", [&](Component& c) { c.OnApplicationFocus(focused); });
         });
     }
 }
 
 void Engine::SetPaused(bool paused) {
-    for (const auto& scene : scenes_) {
-        scene->ForEachObject([&](GameObject& o) {
+    for (size_t i = 0; i < scenes_.size(); ++i) {
+        scenes_[i]->ForEachObject([&](GameObject& o) {
             SendToComponents(o, "OnApplicationPause", [&](Component& c) { c.OnApplicationPause(paused); });
         });
     }
