@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/save/data_controller.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
 #include "platform/ui/canvas.h"
@@ -30,7 +31,10 @@ std::optional<SceneNamesEnum> ParseSceneName(std::string_view name) {
 void SceneController::Start() { StartCoroutine(StartUp()); }
 
 Routine SceneController::StartUp() {
-    if (introFinished && !introFinished()) RegularScene = SceneNamesEnum::IntroScene;
+    // The save is loaded by now: the data controller loads when it is enabled.
+    if (DataController* data = DataController::Instance(); data && !data->IntroFinishedProp()) {
+        RegularScene = SceneNamesEnum::IntroScene;
+    }
     co_await LoadFirstScene(RegularScene);
 }
 

@@ -56,10 +56,6 @@ public:
     void Awake() override {}
     void Start() override;
 
-    // Whether the intro has been played; read at start-up to choose the first scene. Set by the
-    // game's start-up wiring (the save decides); unset means finished.
-    std::function<bool()> introFinished;
-
 private:
     engine::Routine StartUp();
     void SetFaderAlpha(float alpha);

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, NetworkTimeRefused,
 TEST(NetworkTime, AnUnknownHostFailsAtOnce) {
     engine::LogCapture log;
     NetworkTimeQuery query;
-    query.Start("no-such-host.invalid", 123, milliseconds(500));
+    query.Start("", 123, milliseconds(500));  // refused before any look-up leaves the machine
     while (!query.Finished()) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_FALSE(query.Answer());
     EXPECT_TRUE(log.Contains("name look-up"));

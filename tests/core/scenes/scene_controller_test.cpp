@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/save/data_controller.h"
 #include "platform/engine/engine.h"
+#include "tests/support/temp_dir.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 
@@ -91,7 +93,12 @@ protected:
 };
 
 TEST_F(SceneFlow, FirstStartOpensTheIntroWhileItIsUnfinishedBehindAnOpaqueFader) {
-    controller->introFinished = [] { return false; };
+    testing_support::TempDir dir;
+    {
+        Engine::ConstructionScope scope(engine);
+        auto& data = GameObject::Create("DataController").AddComponent<DataController>();
+        data.dataFolder = dir.path();  // a fresh save: the intro is not finished
+    }
     spy->Hook(*controller);
     engine.Step(0.1f);  // Start: the fader goes opaque at once
     EXPECT_FLOAT_EQ(fader->alpha, 1.0f);
