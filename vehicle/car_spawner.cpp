@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
@@ -193,8 +194,12 @@ void CarSpawner::RaycastWheelPosition(vehicle_pkg::WheelController& wheel) {
     engine::Transform* visual = wheel.visual.Get();
     if (!visual) return;
     physics::RaycastHit hit;
-    if (physics::Physics::Raycast(visual->position() + glm::vec3(0.0f, kWheelRayHeight, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f),
-                                  hit, kWheelRayLength, layerMask)) {
+    // The car's own body is not ground: a ray from above the wheel would otherwise stop on it.
+    physics::PhysicsWorld* world = physics::PhysicsWorld::Current();
+    const physics::Rigidbody* body = wheel.gameObject().GetComponentInParent<physics::Rigidbody>();
+    if (world && world->RaycastIgnoring(visual->position() + glm::vec3(0.0f, kWheelRayHeight, 0.0f),
+                                        glm::vec3(0.0f, -1.0f, 0.0f), hit, kWheelRayLength, layerMask, body,
+                                        physics::QueryTriggerInteraction::Ignore)) {
         visual->SetPosition(hit.point + glm::vec3(0.0f, wheel.radius, 0.0f));
     }
 }
