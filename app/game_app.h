@@ -14,6 +14,7 @@ struct GameOptions {
     std::optional<std::filesystem::path> dataDir;
     std::string assetsDir;
     uint64_t seed = 1;
+    bool autoplay = false;  // drive one run by itself and print its report
 };
 
 // Runs the game to its end; the process exit code.

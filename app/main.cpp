@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "folder for the save and preferences (default: the XDG data folder)");
     cli.add_option("--assets-dir", options.assetsDir, "folder of the game's data assets");
     cli.add_option("--seed", options.seed, "seed of the game's random numbers, for repeatable runs");
+    cli.add_flag("--autoplay", options.autoplay, "drive one run by itself and print its report as JSON");
     CLI11_PARSE(cli, argc, argv);
     if (!dataDir.empty()) options.dataDir = dataDir;
     return app::RunGame(options);

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/level_scene.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/engine/engine.h"
@@ -53,6 +54,7 @@ void BuildContentScene(engine::Scene& scene) {
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);
     for (const char* name : {"Garage", "LevelScene", "IntroScene"}) engine.RegisterScene(name, BuildContentScene);
+    RegisterRunScenes(engine);
 }
 
 }  // namespace content
