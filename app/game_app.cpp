@@ -1,10 +1,12 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
+#include "app/autoplay.h"
 #include "app/side_camera.h"
 #include "content/scenes.h"
 #include "platform/audio/audio_system.h"
@@ -13,6 +15,7 @@
 #include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_backend.h"
 #include "platform/render/gl/screenshot.h"
@@ -21,6 +24,7 @@
 #include "platform/sprites/sprite_atlas.h"
 #include "platform/text/font_library.h"
 #include "platform/text/freetype_text_metrics.h"
+#include "platform/streaming/asset_streaming.h"
 #include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/window.h"
@@ -126,18 +130,28 @@ int RunGame(const GameOptions& options) {
     engine.AddSubsystem(&audioSystem);
     audioSystem.LoadBankAsset(engine.assets());
 
+    // One physics world and one streaming service for the life of the game.
+    physics::PhysicsWorld physicsWorld(engine);
+    streaming::AssetStreaming streaming(engine);
+    engine.AddSubsystem(&streaming);
+
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
+    Autopilot autopilot;
+    if (options.autoplay) autopilot.Prepare(engine);
 
     // Headless and scripted runs step a fixed frame, so a seed gives the same run every time.
-    const bool fixedStep = !window || options.frames > 0;
+    const bool fixedStep = !window || options.frames > 0 || options.autoplay;
+    // With the autopilot, --frames bounds the drive; the trip back to the garage is on top.
+    const int64_t driveFrames = options.frames > 0 ? options.frames : Autopilot::kDefaultDriveFrames;
+    const int64_t frameLimit = options.autoplay ? driveFrames + Autopilot::kDefaultDriveFrames : options.frames;
     auto last = std::chrono::steady_clock::now();
     double drawnSeconds = 0.0;
     int64_t frames = 0;
-    while (!engine.quitRequested() && (options.frames == 0 || frames < options.frames)) {
+    while (!engine.quitRequested() && (frameLimit == 0 || frames < frameLimit)) {
         const auto now = std::chrono::steady_clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -145,6 +159,7 @@ int RunGame(const GameOptions& options) {
         if (gl && !options.screenshot.empty() && frames + 1 == options.frames) gl->RequestCapture();
         engine.Step(fixedStep ? kHeadlessFrame : std::min(real, kLongestFrame));
         ++frames;
+        if (options.autoplay && !autopilot.AfterFrame(engine, frames - 1, driveFrames)) break;
     }
     if (gl && !options.screenshot.empty()) {
         std::vector<uint8_t> rgba;
@@ -161,7 +176,9 @@ int RunGame(const GameOptions& options) {
     }
     engine.RemoveSubsystem(&audioSystem);
     engine.RemoveSubsystem(&renderer);
+    engine.RemoveSubsystem(&streaming);
     engine::Debug::Log("tarnwick: stopped after " + std::to_string(frames) + " frames");
+    if (options.autoplay) std::printf("%s\n", ToJson(autopilot.report()).c_str());
     return 0;
 }
 

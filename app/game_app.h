@@ -17,6 +17,7 @@ struct GameOptions {
     std::filesystem::path screenshot;  // written after the last frame (needs --frames and a window)
     std::filesystem::path fontPath;    // tried before the system fonts
     bool fullscreen = false;
+    bool autoplay = false;  // drive one run by itself and print its report
 };
 
 // Runs the game to its end; the process exit code.

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     std::string fontPath;
     cli.add_option("--font", fontPath, "a font file tried before the system fonts");
     cli.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (F11 toggles)");
+    cli.add_flag("--autoplay", options.autoplay, "drive one run by itself and print its report as JSON");
     CLI11_PARSE(cli, argc, argv);
     options.screenshot = screenshot;
     options.fontPath = fontPath;

@@ -3,6 +3,7 @@
 #include "core/clock/time_manager.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
+#include "content/level_scene.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
@@ -98,6 +99,7 @@ bool LoadDataAssets(engine::Engine& engine) {
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);
     for (const char* name : {"Garage", "LevelScene", "IntroScene"}) engine.RegisterScene(name, BuildContentScene);
+    RegisterRunScenes(engine);
 }
 
 }  // namespace content

@@ -1,0 +1,140 @@
+#include "app/autoplay.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+
+#include <glm/geometric.hpp>
+
+#include "core/data/car_properties.h"
+#include "core/data/track_props.h"
+#include "core/save/data_controller.h"
+#include "core/scenes/scene_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/vehicle/vehicle_input_manager.h"
+#include "vehicle/car_spawner.h"
+#include "vehicle/game_manager.h"
+
+namespace app {
+namespace {
+
+std::string GameOverName(GameOverCasesEnum cause) {
+    switch (cause) {
+        case GameOverCasesEnum::RolledOver: return "RolledOver";
+        case GameOverCasesEnum::OutOfFuel: return "OutOfFuel";
+        case GameOverCasesEnum::Trigerred: return "Trigerred";
+        case GameOverCasesEnum::DriverDown: return "DriverDown";
+    }
+    return "RolledOver";
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string ToJson(const AutoplayReport& r) {
+    std::string scenes;
+    for (size_t i = 0; i < r.scenes.size(); ++i) scenes += (i ? ", " : "") + Quoted(r.scenes[i]);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+    return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
+           ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
+           ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) + ", \"scenes\": [" +
+           scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+}
+
+void Autopilot::Prepare(engine::Engine& engine) {
+    if (engine.FindObjectOfType<DataController>(true)) return;
+    // Until the main scene carries its own, the autopilot gives the game its save.
+    engine::Engine::ConstructionScope scope(engine);
+    engine::GameObject& object = engine::GameObject::Create("DataController");
+    auto& data = object.AddComponent<DataController>();
+    data.CarProps = engine.assets().Find<CarsPropertiesScriptableObject>();
+    data.TrackSegments = engine.assets().Find<TracksSegmentsScriptableObject>();
+    engine.DontDestroyOnLoad(object);
+}
+
+void Autopilot::NoteScene(engine::Engine& engine) {
+    engine::Scene* active = engine.ActiveScene();
+    if (!active || !ParseSceneName(active->name())) return;
+    if (report_.scenes.empty() || report_.scenes.back() != active->name()) report_.scenes.push_back(active->name());
+}
+
+void Autopilot::Drive() {
+    GameManager* manager = GameManager::Instance();
+    auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
+    if (!manager || !inputs || !manager->CurrentVehicleProperties || !manager->CurrentVehicleProperties->CurrentCar) return;
+    const glm::vec3 forward = manager->CurrentVehicleProperties->CurrentCar->transform().forward();
+    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * 57.29578f;
+    if (std::fabs(pitch) > kEaseOffPitch) {
+        inputs->SetVertical(0.2f);
+    } else {
+        inputs->ThrottleDown();
+    }
+}
+
+void Autopilot::FinishRun() {
+    GameManager* manager = GameManager::Instance();
+    if (!manager) return;
+    report_.distance = manager->Distance;
+    if (manager->CurrentVehicleProperties && manager->CurrentVehicleProperties->VehicleProperties) {
+        report_.car = std::string(ToString(manager->CurrentVehicleProperties->VehicleProperties->type));
+    }
+    report_.track = GameManager::ActiveTrackIndex();
+    manager->UpdateDistanceData();
+    if (DataController* data = DataController::Instance()) {
+        if (const TrackSave* save = data->GetTrackSave(report_.track)) report_.bestDistance = save->maxDistance.GetValue();
+    }
+}
+
+bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames) {
+    NoteScene(engine);
+    SceneController* scenes = SceneController::Instance();
+    engine::Scene* active = engine.ActiveScene();
+    const std::string activeName = active ? active->name() : std::string();
+    GameManager* manager = GameManager::Instance();
+    switch (phase_) {
+        case Phase::Starting:
+            if (!scenes || scenes->IsSwitching() || scenes->isFading) break;
+            if (activeName == "IntroScene") {
+                // The intro's own run comes later; a player goes on to the level from here.
+                scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
+            } else if (activeName == "Garage") {
+                scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
+            } else if (activeName == "LevelScene" && manager && manager->CurrentVehicleProperties) {
+                phase_ = Phase::Driving;
+                driveStart_ = frame;
+                manager->GameOverEvent.Add([this](GameOverCasesEnum c) { report_.gameOver = GameOverName(c); });
+            }
+            break;
+        case Phase::Driving:
+            Drive();
+            if ((manager && !manager->GameRunning) || frame - driveStart_ >= driveFrames) {
+                FinishRun();
+                phase_ = Phase::Leaving;
+                if (scenes) scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
+            }
+            break;
+        case Phase::Leaving:
+            if (scenes && !scenes->IsSwitching() && activeName == "Garage") {
+                phase_ = Phase::Done;
+                report_.frames = frame + 1;
+                report_.seconds = double(report_.frames) / 60.0;
+                return false;
+            }
+            break;
+        case Phase::Done: return false;
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+// The autopilot of headless runs: it reaches a run the way a player does, holds the throttle
+// through the player's controls (easing off when the car pitches too far), drives until the run
+// ends or the frame limit, goes back to the garage, and reports the run as one line of JSON.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+struct AutoplayReport {
+    int track = 0;
+    std::string car;
+    int distance = 0;
+    int bestDistance = 0;
+    std::string gameOver;  // empty: the run did not end
+    std::vector<std::string> scenes;
+    int64_t frames = 0;
+    double seconds = 0.0;
+};
+
+std::string ToJson(const AutoplayReport& report);
+
+class Autopilot {
+public:
+    static constexpr float kEaseOffPitch = 35.0f;  // degrees of nose up or down
+    static constexpr int64_t kDefaultDriveFrames = 9000;
+
+    // Makes the data controller when the main scene has none, before the first frame.
+    void Prepare(engine::Engine& engine);
+    // Called after every frame; false once the report is ready.
+    bool AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames);
+    const AutoplayReport& report() const { return report_; }
+
+private:
+    enum class Phase { Starting, Driving, Leaving, Done };
+    void NoteScene(engine::Engine& engine);
+    void Drive();
+    void FinishRun();
+
+    Phase phase_ = Phase::Starting;
+    int64_t driveStart_ = -1;
+    AutoplayReport report_;
+};
+
+}  // namespace app

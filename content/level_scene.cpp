@@ -1,0 +1,105 @@
+#include "content/level_scene.h"
+
+#include <string>
+
+#include "content/stand_in_content.h"
+#include "core/data/car_properties.h"
+#include "core/data/track_props.h"
+#include "core/dialogs/dialogs_manager.h"
+#include "core/scenes/scene_controller.h"
+#include "platform/ui/canvas.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/render/camera.h"
+#include "platform/streaming/asset_streaming.h"
+#include "platform/vehicle/vehicle_input_manager.h"
+#include "track/segment_component_factory.h"
+#include "track/track_links.h"
+#include "track/track_root.h"
+#include "track/track_segments_loader.h"
+#include "vehicle/car_spawner.h"
+#include "vehicle/game_manager.h"
+
+namespace content {
+namespace {
+
+using engine::GameObject;
+
+// Keeps the camera beside the car, looking at it from +x.
+class RunCameraFollow : public engine::Component {
+public:
+    engine::Ref<LevelScene::CarSpawner> spawner;
+    glm::vec3 offset{18.0f, 3.0f, 4.0f};
+    void LateUpdate() override {
+        LevelScene::CarSpawner* s = spawner.Get();
+        if (!s || !s->currentCar) return;
+        const glm::vec3 car = s->currentCar->transform().position();
+        transform().SetPosition(car + offset);
+        transform().LookAt(car);
+    }
+};
+
+template <class T>
+T* LoadTable(engine::Engine& engine, const char* file, std::unique_ptr<T> (*load)(std::string_view)) {
+    if (T* found = engine.assets().Find<T>()) return found;
+    const std::optional<std::string> text = engine.assets().ReadText(file);
+    if (!text) {
+        engine::Debug::LogError(std::string("run scenes: ") + file + " is missing");
+        return nullptr;
+    }
+    std::unique_ptr<T> table = load(*text);
+    return table ? &engine.assets().Add(std::move(table)) : nullptr;
+}
+
+void BuildRunScene(engine::Scene& scene) {
+    GameObject& root = GameObject::Create(scene.name() + "Root");
+    root.AddComponent<ScenesConsistency>();
+    root.AddComponent<LevelManager>();
+    GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
+
+    GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
+    LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
+    manager.Spawner = &spawner;
+
+    GameObject& trackObject = GameObject::Create("TrackRoot", &root.transform());
+    TrackRoot& track = trackObject.AddComponent<TrackRoot>();
+    for (SegmentType type : {SegmentType::Main, SegmentType::Landscape, SegmentType::Clouds, SegmentType::Items}) {
+        auto& loader = GameObject::Create(std::string(SegmentTypeName(type)) + "Loader", &trackObject.transform())
+                           .AddComponent<TrackSegmentsLoader>();
+        loader.SegmentLoaderType = type;
+        track.loaders.emplace_back(&loader);
+    }
+    manager.SetTrackRoot(&track);
+
+    auto& inputs = GameObject::Create("VehicleInputManager", &root.transform()).AddComponent<vehicle_pkg::VehicleInputManager>();
+    const engine::Ref<vehicle_pkg::VehicleInputManager> inputRef(inputs);
+    spawner.VehicleInstantiatedEvent.AddOwned(&inputs, [inputRef](std::shared_ptr<ActiveVehicleProperties> car) {
+        if (inputRef && car) inputRef->SetVehicle(car->ActiveVehicleController.Get());
+    });
+
+    GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
+    cameraObject.tag = render::Camera::kMainCameraTag;
+    cameraObject.AddComponent<render::Camera>();
+    cameraObject.AddComponent<RunCameraFollow>().spawner = &spawner;
+
+    auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
+    links.CarSpawner = &spawner;
+}
+
+}  // namespace
+
+void RegisterRunScenes(engine::Engine& engine) {
+    engine.RegisterScene("LevelScene", BuildRunScene);
+    engine.RegisterScene("IntroScene", BuildRunScene);
+    auto* cars = LoadTable<CarsPropertiesScriptableObject>(engine, "cars.json", &LoadCarsTable);
+    auto* tracks = LoadTable<TracksSegmentsScriptableObject>(engine, "tracks.json", &LoadTracksTable);
+    if (cars) RegisterStandInCars(engine, *cars);
+    streaming::AssetStreaming* streaming = engine.GetSubsystem<streaming::AssetStreaming>();
+    if (!streaming) {
+        engine::Debug::LogError("run scenes: no streaming service; tracks cannot be streamed");
+        return;
+    }
+    if (tracks) RegisterStandInSegments(*streaming, *tracks, MakeSegmentFactory());
+}
+
+}  // namespace content
