@@ -179,6 +179,7 @@ TEST_F(Upgrades, PlaceholderBoundsOfZeroKeepTheCarDrivable) {
 }
 
 struct LevelCase {
+    const char* name;
     std::vector<CarComponentsEnum> listed;
     std::vector<int> grades;  // engine, wheels, suspension, fuel, mass
     int level;
@@ -200,11 +201,12 @@ TEST_P(CarLevel, SumsTheListedGradesOverFour) {
 using C = CarComponentsEnum;
 INSTANTIATE_TEST_SUITE_P(
     Upgrades, CarLevel,
-    testing::Values(LevelCase{{C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
-                    LevelCase{{C::Engine, C::Wheels, C::Suspension}, {20, 20, 20, 20, 20}, 15},
-                    LevelCase{{C::Engine, C::Wheels, C::Suspension, C::Fuel}, {3, 3, 3, 2, 20}, 2},
-                    LevelCase{{C::Engine, C::Engine, C::Mass}, {8, 0, 0, 0, 4}, 5},
-                    LevelCase{{}, {20, 20, 20, 20, 20}, 0}));
+    testing::Values(LevelCase{"FourListedAtFull", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
+                    LevelCase{"ThreeListedAtFull", {C::Engine, C::Wheels, C::Suspension}, {20, 20, 20, 20, 20}, 15},
+                    LevelCase{"RoundsDown", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {3, 3, 3, 2, 20}, 2},
+                    LevelCase{"ListedTwiceCountsTwice", {C::Engine, C::Engine, C::Mass}, {8, 0, 0, 0, 4}, 5},
+                    LevelCase{"NoList", {}, {20, 20, 20, 20, 20}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Upgrades, ApplyComponentsGradeSetsTheListedComponentsAndZeroesTheRest) {
     AllGrades(12);
