@@ -20,18 +20,22 @@ void FuelByTime::Initialize(vehicle_pkg::VehicleController& controller) {
 
 void FuelByTime::Reset() {
     amount = std::max(0.0f, capacity);
-    if (vc && !vc->engine.running()) vc->StartEngine();
+    if (vc && !vc->engine.running())
+        vc->StartEngine();
 }
 
 float FuelByTime::FuelPercentage() const {
-    if (!(capacity > 0.0f)) return 0.0f;
+    if (!(capacity > 0.0f))
+        return 0.0f;
     return std::clamp(amount / capacity, 0.0f, 1.0f);
 }
 
 void FuelByTime::Update() {
-    if (!vc || !vc->input) return;
+    if (!vc || !vc->input)
+        return;
     GameManager* run = GameManager::Instance();
-    if (!run || !run->GameRunning) return;
+    if (!run || !run->GameRunning)
+        return;
     if (endedRun_) {
         // The run was revived after this tank ended it: the tank counts again.
         endedRun_ = false;
@@ -40,24 +44,30 @@ void FuelByTime::Update() {
 
     const float vertical = vc->input->vertical;
     if (!accelPressed) {
-        if (vertical == 0.0f) return;
+        if (vertical == 0.0f)
+            return;
         accelPressed = true;
     }
-    if (!UseFuel) return;
+    if (!UseFuel)
+        return;
 
     multiplier = std::max(1.0f, Multiplier * std::fabs(vertical));
-    if (run->WheelsGroundedCount() == 0) multiplier = IdleMultiplier;
+    if (run->WheelsGroundedCount() == 0)
+        multiplier = IdleMultiplier;
     const float rate = vertical == 0.0f ? IdleMultiplier : multiplier;
     const float dt = engine::Time::deltaTime();
     amount = std::max(0.0f, amount - dt * rate / std::max(efficiency, kMinEfficiency));
-    if (amount != 0.0f) return;
+    if (amount != 0.0f)
+        return;
 
     physics::Rigidbody* body = vc->vehicleRigidbody();
     const float speedZ = body ? body->velocity().z : 0.0f;
     if (speedZ <= kStoppedSpeed) {
         UseFuel = false;
-        if (run->GameOver(GameOverCasesEnum::OutOfFuel)) endedRun_ = true;
+        if (run->GameOver(GameOverCasesEnum::OutOfFuel))
+            endedRun_ = true;
         return;
     }
-    if (vc->engine.running()) vc->StopEngine();
+    if (vc->engine.running())
+        vc->StopEngine();
 }

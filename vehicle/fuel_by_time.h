@@ -12,15 +12,15 @@ public:
     // Forward speed (m/s along world z) at or below which an empty car counts as stopped.
     static constexpr float kStoppedSpeed = 0.5f;
 
-    float capacity = 10.0f;        // tank size; the fuel grade sets it
-    float Multiplier = 2.0f;       // use per second per unit of throttle on the ground
-    float IdleMultiplier = 0.2f;   // use per second with no pedal, or in the air
-    bool UseFuel = true;           // the tank drains and gates the engine
-    float efficiency = 1.0f;       // divides the use; the engine grade sets it, kept above 0
-    float amount = 0.0f;           // fuel in the tank, never below 0
+    float capacity = 10.0f;       // tank size; the fuel grade sets it
+    float Multiplier = 2.0f;      // use per second per unit of throttle on the ground
+    float IdleMultiplier = 0.2f;  // use per second with no pedal, or in the air
+    bool UseFuel = true;          // the tank drains and gates the engine
+    float efficiency = 1.0f;      // divides the use; the engine grade sets it, kept above 0
+    float amount = 0.0f;          // fuel in the tank, never below 0
     vehicle_pkg::VehicleController* vc = nullptr;
-    bool accelPressed = false;     // a pedal has been touched this run
-    float multiplier = 0.0f;       // use rate of the latest step
+    bool accelPressed = false;  // a pedal has been touched this run
+    float multiplier = 0.0f;    // use rate of the latest step
 
     // Keeps the controller, empties the tank and stops the engine; the fuel grade fills it.
     void Initialize(vehicle_pkg::VehicleController& controller) override;

@@ -20,7 +20,7 @@ class TimeWarp : public engine::Component {
 public:
     static constexpr float kStoppedScale = 1.40129846e-45f;  // smallest positive float
     static constexpr float kSlowScale = 0.05f;
-    static constexpr float kEaseRate = 0.25f;                // easing progress per real second
+    static constexpr float kEaseRate = 0.25f;  // easing progress per real second
     static constexpr float kArriveTolerance = 0.01f;
     // Lowest physics step, as a share of the normal one.
     static constexpr float kMinStepShare = 0.01f;

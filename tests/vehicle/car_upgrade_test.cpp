@@ -54,9 +54,10 @@ protected:
     }
 
     void AllGrades(int g) {
-        for (auto set : {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
-                         &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
-                         &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFuelGrade, &CarUpgrade::SetFlipGrade}) {
+        for (auto set :
+             {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
+              &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
+              &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFuelGrade, &CarUpgrade::SetFlipGrade}) {
             (upgrade->*set)(g);
         }
     }
@@ -64,16 +65,26 @@ protected:
     // Every graded value of the car, flattened, to compare whole states.
     std::vector<float> Values() const {
         const auto* vc = car.controller;
-        std::vector<float> v{vc->engine.maxPower, vc->engine.throttleSmoothing, vc->engine.maxRPM,
-                             vc->transmission.gearMultiplier, fuel->efficiency, fuel->capacity,
-                             vc->engine.forcedInduction.maxPowerGainMultiplier, vc->engine.forcedInduction.spoolUpTime,
-                             vc->axles[0].powerCoefficient, vc->axles[1].powerCoefficient, drag->DragMultiplier.x,
-                             drag->DragMultiplier.y, drag->DragMultiplier.z, car.body->mass(), flip->FlipForce};
+        std::vector<float> v{vc->engine.maxPower,
+                             vc->engine.throttleSmoothing,
+                             vc->engine.maxRPM,
+                             vc->transmission.gearMultiplier,
+                             fuel->efficiency,
+                             fuel->capacity,
+                             vc->engine.forcedInduction.maxPowerGainMultiplier,
+                             vc->engine.forcedInduction.spoolUpTime,
+                             vc->axles[0].powerCoefficient,
+                             vc->axles[1].powerCoefficient,
+                             drag->DragMultiplier.x,
+                             drag->DragMultiplier.y,
+                             drag->DragMultiplier.z,
+                             car.body->mass(),
+                             flip->FlipForce};
         const glm::vec3 com = car.root->GetComponent<vehicle_pkg::CenterOfMass>()->centerOfMassOffset;
         v.insert(v.end(), {com.x, com.y, com.z});
         for (const auto* w : car.wheels) {
-            v.insert(v.end(), {w->forwardFriction.forceCoefficient, w->damper.bumpForce, w->damper.reboundForce,
-                               w->spring.maxForce});
+            v.insert(v.end(), {w->forwardFriction.forceCoefficient, w->damper.bumpForce,
+                               w->damper.reboundForce, w->spring.maxForce});
         }
         return v;
     }
@@ -108,7 +119,8 @@ TEST_F(Upgrades, FullGradeGivesTheBoundsAndGradeZeroTheSnapshot) {
     EXPECT_FLOAT_EQ(vc->engine.maxRPM, b.engineGroup.MaxEngineRpm);
     EXPECT_FLOAT_EQ(vc->transmission.gearMultiplier, b.engineGroup.GearMultiplier);
     EXPECT_FLOAT_EQ(fuel->efficiency, b.engineGroup.FuelEfficiency);
-    EXPECT_FLOAT_EQ(vc->engine.forcedInduction.maxPowerGainMultiplier, b.engineGroup.Nitro.MaxPowerGainMultiplier);
+    EXPECT_FLOAT_EQ(vc->engine.forcedInduction.maxPowerGainMultiplier,
+                    b.engineGroup.Nitro.MaxPowerGainMultiplier);
     EXPECT_FLOAT_EQ(vc->engine.forcedInduction.spoolUpTime, b.engineGroup.Nitro.SpoolUpTime);
     for (const auto* w : car.wheels) {
         EXPECT_FLOAT_EQ(w->forwardFriction.forceCoefficient, b.wheelGroup.FrictionForce);
@@ -201,11 +213,13 @@ TEST_P(CarLevel, SumsTheListedGradesOverFour) {
 using C = CarComponentsEnum;
 INSTANTIATE_TEST_SUITE_P(
     Upgrades, CarLevel,
-    testing::Values(LevelCase{"FourListedAtFull", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
-                    LevelCase{"ThreeListedAtFull", {C::Engine, C::Wheels, C::Suspension}, {20, 20, 20, 20, 20}, 15},
-                    LevelCase{"RoundsDown", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {3, 3, 3, 2, 20}, 2},
-                    LevelCase{"ListedTwiceCountsTwice", {C::Engine, C::Engine, C::Mass}, {8, 0, 0, 0, 4}, 5},
-                    LevelCase{"NoList", {}, {20, 20, 20, 20, 20}, 0}),
+    testing::Values(
+        LevelCase{
+            "FourListedAtFull", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
+        LevelCase{"ThreeListedAtFull", {C::Engine, C::Wheels, C::Suspension}, {20, 20, 20, 20, 20}, 15},
+        LevelCase{"RoundsDown", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {3, 3, 3, 2, 20}, 2},
+        LevelCase{"ListedTwiceCountsTwice", {C::Engine, C::Engine, C::Mass}, {8, 0, 0, 0, 4}, 5},
+        LevelCase{"NoList", {}, {20, 20, 20, 20, 20}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Upgrades, ApplyComponentsGradeSetsTheListedComponentsAndZeroesTheRest) {
@@ -241,6 +255,33 @@ TEST_F(Upgrades, SavedRecordAppliesEveryGradeInUse) {
     events.clear();
     upgrade->SetCarData(nullptr);
     EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace tw_test
+
+namespace tw_test {
+namespace {
+
+// Air drag grows with the square of the speed along each of the car's axes.
+TEST(AirDrag, SlowsAFlyingCarByTheSquareOfItsSpeed) {
+    auto speedLoss = [](float speed, bool drag) {
+        CarRunWorld r;
+        r.SpawnAt({TestWorld::kFlatLaneX, 40.0f, 0.0f});
+        auto& air = r.car.root->AddComponent<WindageResistance>();
+        air.DragMultiplier = {0.0f, 0.0f, 0.5f};
+        air.UseWindResist = drag;
+        r.car.body->drag = 0.0f;
+        r.world.Step(1);
+        r.car.body->SetVelocity({0.0f, 0.0f, speed});
+        r.world.Step(1);
+        return speed - r.car.body->velocity().z;
+    };
+    for (float speed : {10.0f, 20.0f}) {
+        const float extra = speedLoss(speed, true) - speedLoss(speed, false);
+        // 0.5·v² per unit of mass over a step, as a force over the step.
+        EXPECT_NEAR(extra, 0.5f * speed * speed * TestWorld::kStep * TestWorld::kStep, 2e-3f) << speed;
+    }
 }
 
 }  // namespace

@@ -53,13 +53,15 @@ TEST_P(FuelRate, DrainsAtTheRateOfThePedalAndTheGround) {
     EXPECT_NEAR(fuel->capacity - fuel->amount, c.perSecond * kSteps * TestWorld::kStep, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tank, FuelRate,
-    testing::Values(RateCase{"FullThrottle", 1.0f, false, 2.0f}, RateCase{"HalfThrottleHasAFloorOfOne", 0.5f, false, 1.0f},
-                    RateCase{"QuarterThrottle", 0.25f, false, 1.0f}, RateCase{"FullBrake", -1.0f, false, 2.0f},
-                    RateCase{"NoPedalIdles", 0.0f, false, 0.2f}, RateCase{"ThrottleInTheAirIdles", 1.0f, true, 0.2f},
-                    RateCase{"NoPedalInTheAir", 0.0f, true, 0.2f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tank, FuelRate,
+                         testing::Values(RateCase{"FullThrottle", 1.0f, false, 2.0f},
+                                         RateCase{"HalfThrottleHasAFloorOfOne", 0.5f, false, 1.0f},
+                                         RateCase{"QuarterThrottle", 0.25f, false, 1.0f},
+                                         RateCase{"FullBrake", -1.0f, false, 2.0f},
+                                         RateCase{"NoPedalIdles", 0.0f, false, 0.2f},
+                                         RateCase{"ThrottleInTheAirIdles", 1.0f, true, 0.2f},
+                                         RateCase{"NoPedalInTheAir", 0.0f, true, 0.2f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fuel, EfficiencyDividesTheUseAndAZeroEfficiencyStaysFinite) {
     SpawnAt({TestWorld::kFlatLaneX, 0.0f, 0.0f});
@@ -98,7 +100,8 @@ TEST_F(Fuel, EmptyAtSpeedCoastsAndTheRunEndsOnceOnlyWhenStopped) {
     for (int i = 0; i < 500 && run->GameRunning; ++i) {
         const float before = car.body->velocity().z;
         world.Step(1);
-        if (!run->GameRunning && before > 2.0f) endedWhileFast = true;
+        if (!run->GameRunning && before > 2.0f)
+            endedWhileFast = true;
     }
     EXPECT_FALSE(endedWhileFast);
     EXPECT_FALSE(run->GameRunning);
