@@ -106,7 +106,12 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::Starting:
             if (!scenes || scenes->IsSwitching() || scenes->isFading) break;
             if (activeName == "IntroScene") {
-                // The intro's own run comes later; a player goes on to the level from here.
+                // The intro's own run comes later. Finishing it marks the intro done and leaves the
+                // player on the first playable track, so the run goes there, as a player's would.
+                if (DataController* data = DataController::Instance()) {
+                    data->SetIntroFinishedProp(true);
+                    if (data->ActiveTrack() == 0) data->SetActiveTrack(1);
+                }
                 scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
             } else if (activeName == "Garage") {
                 scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
