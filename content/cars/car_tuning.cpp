@@ -59,7 +59,7 @@ const std::array<CarTuning, kCarsCount> kTunings = {{
      .gears = 4, .gearSpread = 3.5f, .gearedTopSpeed = 38.0f, .frontPower = 0.0f, .rearPower = 1.0f,
      .brakeTorque = 1400,
      .axles = 2, .wheelBase = 2.1f, .trackWidth = 1.45f, .frontRadius = 0.33f, .rearRadius = 0.38f,
-     .wheelWidth = 0.3f, .springTravel = 0.4f, .restSag = 0.45f, .bumpDamping = 0.12f, .reboundDamping = 0.15f,
+     .wheelWidth = 0.3f, .springTravel = 0.4f, .restSag = 0.45f, .bumpDamping = 0.2f, .reboundDamping = 0.25f,
      .grip = 1.05f,
      .airDrag = 0.03f, .angularDrag = 0.08f, .comHeight = 0.0f, .comForward = -0.3f,
      .body = {1.4f, 0.4f, 3.2f}, .bodyLift = 0.05f, .cabin = {1.3f, 0.7f, 1.3f}, .cabinForward = -0.3f},

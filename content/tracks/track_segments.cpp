@@ -36,20 +36,14 @@ uint64_t SegmentSeed(int track, SegmentType type, int index) {
 }
 
 // A hump with `waves` crests over s in [0, 1]: sin^4 is zero, level and without curvature at
-// both ends, so a car crosses from one segment into the next without a kink.
+// both ends, so neighbouring background pieces meet without a crease.
 float Hump(float s, int waves) {
     const float x = std::sin(kPi * float(waves) * s);
     return x * x * x * x;
 }
-float HumpSlope(float s, int waves) {
-    const float a = kPi * float(waves) * s;
-    const float x = std::sin(a);
-    return 4.0f * x * x * x * std::cos(a) * kPi * float(waves);
-}
 
 // A step from 0 to 1, likewise level and straight at both ends.
 float Ease(float s) { return s * s * s * (s * (6.0f * s - 15.0f) + 10.0f); }
-float EaseSlope(float s) { return 30.0f * s * s * (1.0f - s) * (1.0f - s); }
 
 RoadProfile GenerateMainProfile(int track, int index) {
     engine::Rng rng(SegmentSeed(track, SegmentType::Main, index));
@@ -59,39 +53,40 @@ RoadProfile GenerateMainProfile(int track, int index) {
     const float flat = index == 0 ? kRunUp : 0.0f;
     const float span = p.length - flat;
 
-    // A few humps of random sizes and crest counts and a net rise or fall; later tracks get more
-    // crests. The sum is then scaled so its steepest grade is a set share of the track's limit.
+    // A few raised-cosine waves of random sizes and one or two crests each, and a net rise or
+    // fall that weighs more on later tracks, whose hills are longer and higher. The sum is then scaled so that its steepest grade is a set share of
+    // the track's limit, unless its tightest crest or dip would then be sharper than the track
+    // allows: a car is thrown off a crest above sqrt(g·r) and bottoms out in a dip that is too
+    // tight for its speed.
     struct Term {
         int waves;
         float size;
     };
     std::vector<Term> terms;
-    const int termCount = 2 + rng.Range(0, 2 + track / 2);
-    for (int k = 0; k < termCount; ++k) terms.push_back({rng.Range(1, 3 + track), rng.Range(-1.0f, 1.0f)});
-    const float climb = rng.Range(-0.6f, 1.0f);
+    const int termCount = 1 + rng.Range(0, 3);
+    for (int k = 0; k < termCount; ++k) terms.push_back({rng.Range(1, 3), rng.Range(-1.0f, 1.0f)});
+    const float climbSign = rng.Value() < 0.35f ? -1.0f : 1.0f;
+    const float climb = climbSign * rng.Range(0.5f, 1.0f) * (0.5f + 0.6f * float(track));
     const float targetGrade = MaxRoadGrade(track) * rng.Range(0.6f, 1.0f);
 
     const int samples = int(std::lround(p.length / kProfileStep));
     p.heights.assign(size_t(samples) + 1, 0.0f);
-    float steepest = 0.0f;
     for (int i = 0; i <= samples; ++i) {
         const float z = float(i) * kProfileStep;
         if (z <= flat) continue;
         const float s = std::min((z - flat) / span, 1.0f);
         float h = climb * Ease(s);
-        float grade = climb * EaseSlope(s);
-        for (const Term& t : terms) {
-            h += t.size * Hump(s, t.waves);
-            grade += t.size * HumpSlope(s, t.waves);
-        }
+        for (const Term& t : terms) h += t.size * 0.5f * (1.0f - std::cos(2.0f * kPi * float(t.waves) * s));
         p.heights[size_t(i)] = h;
-        steepest = std::max(steepest, std::abs(grade) / span);
-    }
-    if (steepest > 1e-6f) {
-        const float scale = targetGrade / steepest;
-        for (float& h : p.heights) h *= scale;
     }
     p.heights.front() = 0.0f;
+    const float steepest = p.MaxGrade();
+    const float sharpest = p.MaxCurvature();
+    if (steepest > 1e-6f) {
+        float scale = targetGrade / steepest;
+        if (sharpest * scale > 1.0f / MinBendRadius(track)) scale = 1.0f / (MinBendRadius(track) * sharpest);
+        for (float& h : p.heights) h *= scale;
+    }
     return p;
 }
 
@@ -322,6 +317,8 @@ std::string SegmentAddress(std::string_view prefix, SegmentType type, int index)
 
 float MaxRoadGrade(int trackIndex) { return 0.10f + 0.07f * float(std::clamp(trackIndex, 0, 5)); }
 
+float MinBendRadius(int trackIndex) { return 40.0f + 260.0f / float(1 + std::clamp(trackIndex, 0, 5)); }
+
 float RoadProfile::HeightAt(float z) const {
     if (heights.empty()) return 0.0f;
     const float u = std::clamp(z, 0.0f, length) / kProfileStep;
@@ -329,6 +326,15 @@ float RoadProfile::HeightAt(float z) const {
     if (i + 1 >= heights.size()) return heights.back();
     const float f = u - float(i);
     return heights[i] + (heights[i + 1] - heights[i]) * f;
+}
+
+float RoadProfile::MaxCurvature() const {
+    float sharpest = 0.0f;
+    for (size_t i = 1; i + 1 < heights.size(); ++i) {
+        const float bend = heights[i + 1] - 2.0f * heights[i] + heights[i - 1];
+        sharpest = std::max(sharpest, std::abs(bend) / (kProfileStep * kProfileStep));
+    }
+    return sharpest;
 }
 
 float RoadProfile::MaxGrade() const {

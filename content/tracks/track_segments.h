@@ -7,7 +7,7 @@
 //   collider on the "Ground" layer. It starts at the segment's origin and ends level at the child
 //   "ConnectionPoint" (whose height is the end height), so any segment joins any other; segment 0
 //   of a track opens with a flat run-up holding the child "StartPosition". Later tracks are
-//   hillier and steeper: each track has a steepest grade no segment exceeds.
+//   hillier and steeper: each track has a steepest grade and a tightest crest no segment exceeds.
 // - Landscape, Clouds, Items: laid over the same road. A track's segments of such a type split
 //   its road into equal shares of Main segments (with as many as Main, one per Main segment; with
 //   one, the whole track), so their connection points fall on the road's own: background hills
@@ -46,6 +46,8 @@ std::string SegmentAddress(std::string_view prefix, SegmentType type, int index)
 
 // The steepest grade (rise over run) a track's road reaches; grows with the track index.
 float MaxRoadGrade(int trackIndex);
+// The tightest crest or dip of a track's road, as a radius (m); shrinks with the track index.
+float MinBendRadius(int trackIndex);
 
 // One Main segment's road: heights at every kProfileStep from z = 0 to z = length, starting at 0.
 struct RoadProfile {
@@ -57,6 +59,8 @@ struct RoadProfile {
     float HeightAt(float z) const;
     // Steepest grade between neighbouring samples.
     float MaxGrade() const;
+    // Sharpest bend (1 / radius, 1/m) over three neighbouring samples.
+    float MaxCurvature() const;
 };
 
 // A track's roads one after another, in the track's own frame (segment 0 starts at the origin).

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "content/cars/car_tuning.h"
+#include "content/tracks/track_segments.h"
+#include "platform/physics/physics.h"
+#include "platform/streaming/asset_streaming.h"
 #include "core/data/car_properties.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
@@ -196,6 +199,57 @@ TEST_F(CarContent, BuggyBouncesMoreThanHeavyCars) {
     }
     EXPECT_GT(rebound[CarsEnum::VWBuggy], 1.5f * rebound[CarsEnum::MAZ535]);
     EXPECT_GT(rebound[CarsEnum::VWBuggy], 1.5f * rebound[CarsEnum::Tractor]);
+}
+
+}  // namespace
+
+namespace {
+
+// Every car on the first playable track's road, driven the way the autopilot drives: throttle
+// held, eased off while the nose points too far up or down. Each gets past 300 m before
+// anything upsets it (fast cars may well crash later: that is the player's job to avoid).
+TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
+    const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
+    ASSERT_TRUE(text);
+    auto tracks = LoadTracksTable(*text);
+    ASSERT_TRUE(tracks);
+    tw_test::TestWorld world;
+    streaming::AssetStreaming streaming(world.engine());
+    world.engine().AddSubsystem(&streaming);
+    content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
+    content::RegisterCarTemplates(world.engine(), GameCars());
+
+    const TrackProps& row = tracks->tracksProps[1];
+    glm::vec3 at{0.0f};
+    glm::vec3 start{0.0f};
+    for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
+        GameObject* seg = world.engine().templates().Instantiate(content::SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
+        ASSERT_NE(seg, nullptr);
+        seg->transform().SetPosition(at);
+        if (i == 0) start = seg->transform().Find("StartPosition")->position();
+        at = seg->transform().Find("ConnectionPoint")->position();
+    }
+    physics::Physics::SyncTransforms();
+
+    for (const CarProperties& car : GameCars().carProperties) {
+        GameObject* made = world.engine().templates().Instantiate(CarTemplatePath(CarPrefabType::Track, car.type));
+        ASSERT_NE(made, nullptr);
+        const content::CarTuning* t = content::FindCarTuning(car.type);
+        auto* rb = made->GetComponent<physics::Rigidbody>();
+        rb->Teleport({0.0f, start.y - 0.5f + content::SpawnHeight(*t), start.z}, glm::quat(1, 0, 0, 0));
+        auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
+        bool upset = false;
+        for (int i = 0; i < 60 * 50 && !upset; ++i) {
+            const glm::vec3 f = made->transform().forward();
+            controller->input->vertical = std::abs(f.y) > 0.4f ? 0.0f : 1.0f;
+            world.Step();
+            const glm::vec3 p = made->transform().position();
+            upset = made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth;
+        }
+        EXPECT_GT(made->transform().position().z - start.z, 300.0f) << ToString(car.type);
+        world.engine().DestroyImmediate(made);
+    }
+    world.engine().RemoveSubsystem(&streaming);
 }
 
 }  // namespace

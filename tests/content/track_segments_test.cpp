@@ -225,6 +225,7 @@ TEST(TrackLayout, SameSeedSameRoadAndLaterTracksAreSteeper) {
             EXPECT_GE(a.main[i].length, 150.0f);
             const float grade = a.main[i].MaxGrade();
             EXPECT_LE(grade, content::MaxRoadGrade(t) + 1e-3f);
+            EXPECT_LE(a.main[i].MaxCurvature(), 1.0f / content::MinBendRadius(t) + 1e-4f);
             EXPECT_GT(grade, 0.5f * content::MaxRoadGrade(t)) << "segment " << i << " of track " << t << " is flat";
             sum += grade;
         }
