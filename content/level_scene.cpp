@@ -1,5 +1,8 @@
 #include "content/level_scene.h"
 
+#include "content/cars/car_templates.h"
+#include "content/tracks/track_segments.h"
+
 #include <string>
 
 #include "content/stand_in_content.h"
@@ -11,6 +14,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/render_settings.h"
 #include "platform/streaming/asset_streaming.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "track/segment_component_factory.h"
@@ -57,6 +62,17 @@ void BuildRunScene(engine::Scene& scene) {
     root.AddComponent<LevelManager>();
     GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
 
+    // Daylight: a sun from behind the camera's shoulder and a sky-blue ambient, until the track
+    // styles bring their own light.
+    GameObject& sunObject = GameObject::Create("Sun", &root.transform());
+    sunObject.transform().SetEulerAngles({50.0f, -60.0f, 0.0f});
+    auto& sun = sunObject.AddComponent<render::Light>();
+    sun.color = {1.0f, 0.96f, 0.88f, 1.0f};
+    sun.intensity = 1.1f;
+    render::RenderSettings& look = render::RenderSettings::Current();
+    look.sun = &sun;
+    look.ambientLight = {0.45f, 0.5f, 0.58f, 1.0f};
+
     GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
     LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
@@ -93,13 +109,20 @@ void RegisterRunScenes(engine::Engine& engine) {
     engine.RegisterScene("IntroScene", BuildRunScene);
     auto* cars = LoadTable<CarsPropertiesScriptableObject>(engine, "cars.json", &LoadCarsTable);
     auto* tracks = LoadTable<TracksSegmentsScriptableObject>(engine, "tracks.json", &LoadTracksTable);
-    if (cars) RegisterStandInCars(engine, *cars);
+    // The generated cars and tracks first; the plain stand-ins only fill what they lack.
+    if (cars) {
+        RegisterCarTemplates(engine, *cars);
+        RegisterStandInCars(engine, *cars);
+    }
     streaming::AssetStreaming* streaming = engine.GetSubsystem<streaming::AssetStreaming>();
     if (!streaming) {
         engine::Debug::LogError("run scenes: no streaming service; tracks cannot be streamed");
         return;
     }
-    if (tracks) RegisterStandInSegments(*streaming, *tracks, MakeSegmentFactory());
+    if (tracks) {
+        RegisterTrackSegments(engine, *streaming, *tracks, MakeSegmentFactory());
+        RegisterStandInSegments(*streaming, *tracks, MakeSegmentFactory());
+    }
 }
 
 }  // namespace content

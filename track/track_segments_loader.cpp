@@ -12,16 +12,6 @@
 
 using engine::Debug;
 
-const char* SegmentTypeName(SegmentType type) {
-    switch (type) {
-        case SegmentType::Main: return "Main";
-        case SegmentType::Landscape: return "Landscape";
-        case SegmentType::Clouds: return "Clouds";
-        case SegmentType::Items: return "Items";
-    }
-    return "Main";
-}
-
 namespace {
 
 std::string Describe(const SegmentID& id) {
@@ -81,7 +71,7 @@ std::string TrackSegmentsLoader::GetPrefabPathForSegment(SegmentID id) const {
     const std::string prefix = table && id.TrackIndex >= 0 && size_t(id.TrackIndex) < table->tracksProps.size()
                                    ? table->tracksProps[size_t(id.TrackIndex)].segmentsPrefabPrefix
                                    : std::string();
-    return prefix + SegmentTypeName(SegmentLoaderType) + "_" + std::to_string(id.SegmentIndex);
+    return SegmentAddress(prefix, SegmentLoaderType, id.SegmentIndex);
 }
 
 std::string TrackSegmentsLoader::GetPrefabNameForSegment(SegmentID id) const {

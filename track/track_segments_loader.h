@@ -85,5 +85,3 @@ private:
     bool windowRunning_ = false;
     int failedFetches_ = 0;
 };
-
-const char* SegmentTypeName(SegmentType type);

@@ -8,6 +8,24 @@
 
 using nlohmann::json;
 
+const char* SegmentTypeName(SegmentType type) {
+    switch (type) {
+        case SegmentType::Main: return "Main";
+        case SegmentType::Landscape: return "Landscape";
+        case SegmentType::Clouds: return "Clouds";
+        case SegmentType::Items: return "Items";
+    }
+    return "Main";
+}
+
+std::string SegmentAddress(std::string_view prefix, SegmentType type, int index) {
+    std::string out(prefix);
+    out += SegmentTypeName(type);
+    out += '_';
+    out += std::to_string(index);
+    return out;
+}
+
 namespace {
 
 struct TableError : std::runtime_error {

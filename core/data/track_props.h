@@ -16,6 +16,11 @@
 
 enum class SegmentType : int32_t { Main = 0, Landscape = 1, Clouds = 2, Items = 3 };
 
+// "Main", "Landscape", "Clouds", "Items".
+const char* SegmentTypeName(SegmentType type);
+// The streaming address of a segment: "{prefix}{type}_{index}".
+std::string SegmentAddress(std::string_view prefix, SegmentType type, int index);
+
 // How many segments of each type one track has.
 class TrackSegmentsCount : public SerializedDictionary<SegmentType, int> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -246,7 +248,7 @@ TEST_F(GlRun, GameWritesScreenshotAfterFrames) {
     const std::string shot = (dir / "shot.png").string();
     // The game's process meets the same system GL and D-Bus allocations as this one (see
     // xvfb_display.cpp), so it runs without the leak check too.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) + " --frames 150 --screenshot " + shot +
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) + " --frames 400 --screenshot " + shot +
                                 " --data-dir " + dir.path().string() + " --assets-dir " + TW_ASSETS_DIR +
                                 " > " + (dir / "log.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
@@ -257,11 +259,28 @@ TEST_F(GlRun, GameWritesScreenshotAfterFrames) {
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
-    // After the first scene's fade-in (1 s, 60 frames) the empty scene shows the default sky.
+    // A new player's first scene is a run: after the fade-in the sky shows at the top right, and
+    // the middle of the picture, where the side camera keeps the car, holds the lit road and car.
     const engine::Color sky = render::RenderSettings().skyColor;
-    EXPECT_NEAR(pixels[0] / 255.0f, sky.r, 2.5f / 255);
-    EXPECT_NEAR(pixels[1] / 255.0f, sky.g, 2.5f / 255);
-    EXPECT_NEAR(pixels[2] / 255.0f, sky.b, 2.5f / 255);
+    auto at = [&](int x, int y) {
+        const unsigned char* p = pixels + (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return engine::Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f};
+    };
+    auto isSky = [&](engine::Color c) {
+        return std::abs(c.r - sky.r) < 0.02f && std::abs(c.g - sky.g) < 0.02f && std::abs(c.b - sky.b) < 0.02f;
+    };
+    EXPECT_TRUE(isSky(at(w - 20, 10)));
+    int drawn = 0, reddish = 0, total = 0;
+    for (int y = h / 2 - 60; y < h / 2 + 60; ++y) {
+        for (int x = w / 2 - 120; x < w / 2 + 120; ++x) {
+            const engine::Color c = at(x, y);
+            ++total;
+            drawn += !isSky(c) && (c.r + c.g + c.b) > 0.05f;
+            reddish += c.r > 0.5f && c.g < 0.35f && c.b < 0.35f;  // the first car's red paint
+        }
+    }
+    EXPECT_GT(drawn, total / 2);
+    EXPECT_GT(reddish, 100);
     stbi_image_free(pixels);
 }
 

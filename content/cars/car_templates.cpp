@@ -1,0 +1,297 @@
+#include "content/cars/car_templates.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "content/cars/car_tuning.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/vehicle/center_of_mass.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/wheel_controller.h"
+
+namespace content {
+namespace {
+
+using engine::GameObject;
+using engine::Transform;
+
+constexpr int kTyreSides = 16;
+
+std::string_view VariantName(CarPrefabType variant) {
+    switch (variant) {
+        case CarPrefabType::Garage: return "Garage";
+        case CarPrefabType::Track: return "Track";
+        case CarPrefabType::Card: return "Card";
+    }
+    return "Track";
+}
+
+// A box centred on the origin; four vertices per face so each face keeps its own normal.
+std::shared_ptr<render::Mesh> BoxMesh(std::string name, Size3 size) {
+    const glm::vec3 h{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
+    // Each face: its normal axis and two in-plane axes, wound counter-clockwise seen from outside.
+    struct Face {
+        glm::vec3 n, u, v;
+    };
+    const std::array<Face, 6> faces = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                        {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+                                        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}}};
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    vertices.reserve(24);
+    indices.reserve(36);
+    for (const Face& f : faces) {
+        const uint32_t base = uint32_t(vertices.size());
+        for (const glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            vertices.push_back((f.n + f.u * c.x + f.v * c.y) * h);
+        }
+        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    auto mesh = std::make_shared<render::Mesh>(std::move(name));
+    mesh->SetVertices(vertices);
+    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: box mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+// A tyre: a cylinder along x, `radius` round and `width` wide, with flat side walls.
+std::shared_ptr<render::Mesh> TyreMesh(float radius, float width) {
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    const float hw = width * 0.5f;
+    // Tread: two rings; side walls: a centre and a ring of their own on each side.
+    for (int i = 0; i <= kTyreSides; ++i) {
+        const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
+        const float y = std::cos(a) * radius, z = std::sin(a) * radius;
+        vertices.push_back({-hw, y, z});
+        vertices.push_back({hw, y, z});
+    }
+    for (int i = 0; i < kTyreSides; ++i) {
+        const uint32_t a = uint32_t(2 * i), b = a + 2;
+        indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+    for (const float side : {-1.0f, 1.0f}) {
+        const uint32_t centre = uint32_t(vertices.size());
+        vertices.push_back({side * hw, 0.0f, 0.0f});
+        for (int i = 0; i <= kTyreSides; ++i) {
+            const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
+            vertices.push_back({side * hw, std::cos(a) * radius, std::sin(a) * radius});
+        }
+        for (int i = 0; i < kTyreSides; ++i) {
+            const uint32_t p = centre + 1 + uint32_t(i), q = p + 1;
+            if (side > 0.0f) {
+                indices.insert(indices.end(), {centre, p, q});
+            } else {
+                indices.insert(indices.end(), {centre, q, p});
+            }
+        }
+    }
+    auto mesh = std::make_shared<render::Mesh>("Tyre");
+    mesh->SetVertices(vertices);
+    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: tyre mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+std::shared_ptr<render::Material> ColourMaterial(std::string name, engine::Color colour) {
+    auto m = std::make_shared<render::Material>("Lit", std::move(name));
+    m->SetColor(colour);
+    return m;
+}
+
+// What the three templates of one car share: its row, the derived figures, meshes and paint.
+struct CarLooks {
+    const CarTuning* tuning = nullptr;
+    DerivedTuning derived;
+    std::shared_ptr<render::Mesh> body, cabin, frontTyre, rearTyre;
+    std::shared_ptr<render::Material> paint, cabinPaint, tyre;
+};
+
+void AddVisual(GameObject& object, const std::shared_ptr<render::Mesh>& mesh,
+               const std::shared_ptr<render::Material>& material) {
+    object.AddComponent<render::MeshFilter>().SetSharedMesh(mesh);
+    object.AddComponent<render::MeshRenderer>().SetSharedMaterial(material);
+}
+
+struct WheelPlace {
+    const char* name;
+    glm::vec3 mount;
+    bool front;
+};
+
+// Wheel mounts, front axle first, left before right. Mounts of smaller wheels sit lower, so every
+// tyre reaches the same ground at full extension.
+std::vector<WheelPlace> WheelPlaces(const CarTuning& t) {
+    const float rMax = std::max(t.frontRadius, t.rearRadius);
+    const float halfTrack = t.trackWidth * 0.5f;
+    const float front = t.wheelBase * 0.5f, rear = -t.wheelBase * 0.5f;
+    const float yFront = t.frontRadius - rMax, yRear = t.rearRadius - rMax;
+    std::vector<WheelPlace> places = {{"WheelFL", {-halfTrack, yFront, front}, true},
+                                      {"WheelFR", {halfTrack, yFront, front}, true}};
+    if (t.axles >= 3) {
+        // A tandem: the middle axle a wheel and a bit ahead of the last one.
+        const float middle = rear + 2.0f * t.rearRadius + 0.25f;
+        places.push_back({"WheelML", {-halfTrack, yRear, middle}, false});
+        places.push_back({"WheelMR", {halfTrack, yRear, middle}, false});
+    }
+    places.push_back({"WheelRL", {-halfTrack, yRear, rear}, false});
+    places.push_back({"WheelRR", {halfTrack, yRear, rear}, false});
+    return places;
+}
+
+void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
+    const CarTuning& t = *looks.tuning;
+    GameObject& body = GameObject::Create("Body", &root.transform());
+    body.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
+    AddVisual(body, looks.body, looks.paint);
+    GameObject& cabin = GameObject::Create("Cabin", &root.transform());
+    cabin.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y * 0.5f, t.cabinForward});
+    AddVisual(cabin, looks.cabin, looks.cabinPaint);
+    if (physics) {
+        body.AddComponent<physics::BoxCollider>().SetSize({t.body.x, t.body.y, t.body.z});
+        cabin.AddComponent<physics::BoxCollider>().SetSize({t.cabin.x, t.cabin.y, t.cabin.z});
+    }
+    // The driver sits on the body's top inside the cabin, facing forward.
+    GameObject& seat = GameObject::Create("DriverSeat", &root.transform());
+    seat.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + 0.05f, t.cabinForward});
+}
+
+void BuildTrackCar(GameObject& root, const CarLooks& looks) {
+    using namespace vehicle_pkg;
+    const CarTuning& t = *looks.tuning;
+    const DerivedTuning& d = looks.derived;
+
+    auto& rb = root.AddComponent<physics::Rigidbody>();
+    rb.SetMass(t.mass);
+    rb.drag = t.airDrag;
+    rb.angularDrag = t.angularDrag;
+    BuildBodyAndSeat(root, looks, true);
+    auto& com = root.AddComponent<CenterOfMass>();
+    com.centerOfMassOffset = {0.0f, t.comHeight, t.comForward};
+
+    std::vector<WheelController*> wheels;
+    for (const WheelPlace& place : WheelPlaces(t)) {
+        GameObject& w = GameObject::Create(place.name, &root.transform());
+        w.transform().SetLocalPosition(place.mount);
+        auto& wheel = w.AddComponent<WheelController>();
+        wheel.radius = place.front ? t.frontRadius : t.rearRadius;
+        wheel.mass = 15.0f + 120.0f * wheel.radius * wheel.radius;  // kg, tyre and rim
+        wheel.spring.maxForce = d.springMaxForce;
+        wheel.spring.maxLength = t.springTravel;
+        wheel.spring.length = t.springTravel;
+        wheel.damper.bumpForce = d.bumpForce;
+        wheel.damper.reboundForce = d.reboundForce;
+        wheel.forwardFriction.forceCoefficient = t.grip;
+        wheel.sideFriction.forceCoefficient = t.grip;
+        GameObject& tyre = GameObject::Create("Tyre", &w.transform());
+        tyre.transform().SetLocalPosition({0.0f, -t.springTravel, 0.0f});
+        AddVisual(tyre, place.front ? looks.frontTyre : looks.rearTyre, looks.tyre);
+        wheel.visual = &tyre.transform();
+        wheels.push_back(&wheel);
+    }
+
+    auto& vc = root.AddComponent<VehicleController>();
+    vc.engine.maxPower = t.maxPower;
+    vc.engine.maxRPM = t.maxRPM;
+    vc.engine.idleRPM = t.idleRPM;
+    vc.engine.throttleSmoothing = t.throttleSmoothing;
+    vc.engine.engineBraking = t.engineBraking;
+    vc.transmission.forwardRatios.clear();
+    const int gears = std::max(t.gears, 1);
+    for (int g = 0; g < gears; ++g) {
+        // Geometric steps from the first gear down to a 1:1 top gear.
+        const float share = gears > 1 ? float(gears - 1 - g) / float(gears - 1) : 0.0f;
+        vc.transmission.forwardRatios.push_back(std::pow(d.firstGearRatio, share));
+    }
+    vc.transmission.reverseRatio = d.firstGearRatio;
+    vc.transmission.finalDrive = d.finalDrive;
+    vc.brakes.maxTorque = t.brakeTorque;
+    vc.brakes.handbrakeTorque = t.brakeTorque;
+    for (size_t i = 0; i + 1 < wheels.size(); i += 2) {
+        Axle axle;
+        axle.leftWheel = wheels[i];
+        axle.rightWheel = wheels[i + 1];
+        const bool front = i == 0;
+        axle.powerCoefficient = front ? t.frontPower : t.rearPower;
+        axle.brakeCoefficient = front ? 1.0f : 0.8f;
+        axle.handbrake = !front;
+        vc.axles.push_back(axle);
+    }
+    for (WheelController* w : wheels) vc.wheels.emplace_back(w);
+}
+
+// The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
+void BuildShowCar(GameObject& root, const CarLooks& looks) {
+    const CarTuning& t = *looks.tuning;
+    BuildBodyAndSeat(root, looks, false);
+    const float rest = t.springTravel * (1.0f - std::clamp(t.restSag, 0.0f, 1.0f));
+    for (const WheelPlace& place : WheelPlaces(t)) {
+        GameObject& w = GameObject::Create(place.name, &root.transform());
+        w.transform().SetLocalPosition(place.mount);
+        GameObject& tyre = GameObject::Create("Tyre", &w.transform());
+        tyre.transform().SetLocalPosition({0.0f, -rest, 0.0f});
+        AddVisual(tyre, place.front ? looks.frontTyre : looks.rearTyre, looks.tyre);
+    }
+}
+
+engine::Color PaintOf(const CarProperties& car, int channel) {
+    if (car.colors.empty()) return channel == 0 ? engine::Color(0.6f, 0.6f, 0.6f) : engine::Color(0.9f, 0.9f, 0.9f);
+    const ColorScheme& s = car.colors.front();
+    return channel == 0 ? s.colorR : s.colorG;
+}
+
+}  // namespace
+
+std::string CarTemplatePath(CarPrefabType variant, CarsEnum car) {
+    return "Cars/" + std::string(VariantName(variant)) + "/" + std::string(ToString(car));
+}
+
+float SpawnHeight(const CarTuning& tuning) {
+    return std::max(tuning.frontRadius, tuning.rearRadius) + tuning.springTravel;
+}
+
+void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptableObject& cars) {
+    auto tyreMaterial = ColourMaterial("Tyre", {0.08f, 0.08f, 0.08f});
+    for (const CarProperties& car : cars.carProperties) {
+        const CarTuning* tuning = FindCarTuning(car.type);
+        if (!tuning) {
+            engine::Debug::LogError("car templates: '" + std::string(ToString(car.type)) +
+                            "' has no tuning; its models are not registered");
+            continue;
+        }
+        auto looks = std::make_shared<CarLooks>();
+        looks->tuning = tuning;
+        looks->derived = Derive(*tuning);
+        const std::string name(ToString(car.type));
+        looks->body = BoxMesh(name + "Body", tuning->body);
+        looks->cabin = BoxMesh(name + "Cabin", tuning->cabin);
+        looks->frontTyre = TyreMesh(tuning->frontRadius, tuning->wheelWidth);
+        looks->rearTyre = tuning->rearRadius == tuning->frontRadius ? looks->frontTyre
+                                                                     : TyreMesh(tuning->rearRadius, tuning->wheelWidth);
+        looks->paint = ColourMaterial(name + "Paint", PaintOf(car, 0));
+        looks->cabinPaint = ColourMaterial(name + "Cabin", PaintOf(car, 1));
+        looks->tyre = tyreMaterial;
+
+        engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),
+                                    [looks](GameObject& root) { BuildTrackCar(root, *looks); });
+        for (CarPrefabType variant : {CarPrefabType::Garage, CarPrefabType::Card}) {
+            engine.templates().Register(CarTemplatePath(variant, car.type),
+                                        [looks](GameObject& root) { BuildShowCar(root, *looks); });
+        }
+    }
+}
+
+}  // namespace content
