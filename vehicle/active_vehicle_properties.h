@@ -1,0 +1,18 @@
+#pragma once
+// What the run knows about the car it has just spawned: its vehicle controller, its upgrades,
+// its table record and the car object. The record owns nothing; the references read null once
+// the car is gone, and the table record lives as long as the car table.
+
+#include "core/data/car_properties.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/object.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+struct ActiveVehicleProperties {
+    engine::Ref<vehicle_pkg::VehicleController> ActiveVehicleController;
+    // The car's upgrade component; null until cars carry one.
+    engine::Ref<engine::Component> Upgrades;
+    const CarProperties* VehicleProperties = nullptr;
+    engine::Ref<engine::GameObject> CurrentCar;
+};
