@@ -68,9 +68,12 @@ void StuntDetector::Watch(std::shared_ptr<ActiveVehicleProperties> properties) {
 }
 
 engine::Routine StuntDetector::WatchLoop() {
+    // A car just placed has not felt the ground yet: the first check waits for a physics step, or
+    // every spawn would read as a jump.
+    co_await engine::WaitForFixedUpdate();
     while (true) {
-        DetectStunts(engine::Time::deltaTime());
         co_await engine::NextFrame();
+        DetectStunts(engine::Time::deltaTime());
     }
 }
 
