@@ -20,7 +20,6 @@ namespace vehicle_pkg {
 class VehicleController;
 }
 
-class GameManager;
 
 class GameOverDetector : public engine::Component {
 public:
