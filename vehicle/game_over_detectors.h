@@ -20,7 +20,6 @@ namespace vehicle_pkg {
 class VehicleController;
 }
 
-
 class GameOverDetector : public engine::Component {
 public:
     float DistToGround = 0.3f;                                // length of the roof ray
