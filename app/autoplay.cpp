@@ -14,8 +14,11 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/vehicle/vehicle_input_manager.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "vehicle/car_spawner.h"
+#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/stunt_detector.h"
 
 namespace app {
 namespace {
@@ -46,9 +49,16 @@ std::string ToJson(const AutoplayReport& r) {
     for (size_t i = 0; i < r.scenes.size(); ++i) scenes += (i ? ", " : "") + Quoted(r.scenes[i]);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+    char fuel[32];
+    std::snprintf(fuel, sizeof fuel, "%.3f", double(std::clamp(r.fuelLeft, 0.0f, 1.0f)));
+    const std::string stunts = "{\"flips\": " + std::to_string(r.stunts.flips) +
+                               ", \"jumps\": " + std::to_string(r.stunts.jumps) +
+                               ", \"wheelies\": " + std::to_string(r.stunts.wheelies) +
+                               ", \"stoppies\": " + std::to_string(r.stunts.stoppies) + "}";
     return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
-           ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) + ", \"scenes\": [" +
+           ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
+           ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel + ", \"scenes\": [" +
            scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
@@ -89,11 +99,42 @@ void Autopilot::FinishRun() {
     if (manager->CurrentVehicleProperties && manager->CurrentVehicleProperties->VehicleProperties) {
         report_.car = std::string(ToString(manager->CurrentVehicleProperties->VehicleProperties->type));
     }
+    if (manager->CurrentVehicleProperties) {
+        const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
+        if (const auto* tank = controller ? dynamic_cast<const FuelByTime*>(controller->fuel.get()) : nullptr) {
+            report_.fuelLeft = tank->FuelPercentage();
+        }
+    }
     report_.track = GameManager::ActiveTrackIndex();
     manager->UpdateDistanceData();
     if (DataController* data = DataController::Instance()) {
         if (const TrackSave* save = data->GetTrackSave(report_.track)) report_.bestDistance = save->maxDistance.GetValue();
     }
+}
+
+void Autopilot::WatchStunts(GameManager& manager) {
+    StuntDetector* detector = manager.StuntsDetector.Get();
+    if (!detector) {
+        engine::Debug::LogWarning("autopilot: the run has no stunt detector; no stunts are counted");
+        return;
+    }
+    const engine::Ref<GameManager> run(manager);
+    auto counting = [this, run] { return phase_ == Phase::Driving && run && run->GameRunning; };
+    detector->FlipDoneEvent.AddOwned(detector, [this, counting](const Flip& flip, const localization::LocalizedString&) {
+        if (counting()) report_.stunts.flips += flip.Count;
+    });
+    // A distance stunt adds to its total when it ends: count the ones that added a whole unit.
+    auto distance = [this, counting](int& counted, int& total) {
+        return [this, counting, &counted, &total](const DistanceDependsStunts& props, const localization::LocalizedString&) {
+            if (props.TotalDistance > total) {
+                total = props.TotalDistance;
+                if (counting()) ++counted;
+            }
+        };
+    };
+    detector->JumpDetectEvent.AddOwned(detector, distance(report_.stunts.jumps, jumpTotal_));
+    detector->WheelieDetectEvent.AddOwned(detector, distance(report_.stunts.wheelies, wheelieTotal_));
+    detector->StoppieDetectEvent.AddOwned(detector, distance(report_.stunts.stoppies, stoppieTotal_));
 }
 
 bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames) {
@@ -119,6 +160,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
                 phase_ = Phase::Driving;
                 driveStart_ = frame;
                 manager->GameOverEvent.Add([this](GameOverCasesEnum c) { report_.gameOver = GameOverName(c); });
+                WatchStunts(*manager);
             }
             break;
         case Phase::Driving:

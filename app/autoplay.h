@@ -1,7 +1,8 @@
 #pragma once
 // The autopilot of headless runs: it reaches a run the way a player does, holds the throttle
 // through the player's controls (easing off when the car pitches too far), drives until the run
-// ends or the frame limit, goes back to the garage, and reports the run as one line of JSON.
+// ends or the frame limit, goes back to the garage, and reports the run as one line of JSON:
+// where and with what it drove, how far, why the run ended, its stunts and the fuel left.
 
 #include <cstdint>
 #include <string>
@@ -10,8 +11,18 @@
 namespace engine {
 class Engine;
 }
+class GameManager;
 
 namespace app {
+
+// Stunts completed in a run: landed flip turns, and jumps, wheelies and stoppies of at least a
+// whole unit along the track.
+struct StuntCounts {
+    int flips = 0;
+    int jumps = 0;
+    int wheelies = 0;
+    int stoppies = 0;
+};
 
 struct AutoplayReport {
     int track = 0;
@@ -19,6 +30,8 @@ struct AutoplayReport {
     int distance = 0;
     int bestDistance = 0;
     std::string gameOver;  // empty: the run did not end
+    StuntCounts stunts;
+    float fuelLeft = 0.0f;  // share of the tank left when the run ended, 0..1
     std::vector<std::string> scenes;
     int64_t frames = 0;
     double seconds = 0.0;
@@ -42,10 +55,14 @@ private:
     void NoteScene(engine::Engine& engine);
     void Drive();
     void FinishRun();
+    // Counts the stunt detector's completed stunts while this run is being driven.
+    void WatchStunts(GameManager& manager);
 
     Phase phase_ = Phase::Starting;
     int64_t driveStart_ = -1;
     AutoplayReport report_;
+    // Total distances of the jumps, wheelies and stoppies already counted.
+    int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;
 };
 
 }  // namespace app

@@ -24,6 +24,8 @@
 #include "track/track_segments_loader.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/stunt_detector.h"
+#include "vehicle/time_warp.h"
 
 namespace content {
 namespace {
@@ -76,6 +78,10 @@ void BuildRunScene(engine::Scene& scene) {
     GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
     LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
+    manager.timewarp = &GameObject::Create("TimeWarp", &root.transform()).AddComponent<TimeWarp>();
+    auto& stunts = GameObject::Create("StuntDetector", &root.transform()).AddComponent<StuntDetector>();
+    stunts.FlipList = {Flip{StuntEnum::BackFlip}, Flip{StuntEnum::FrontFlip}};
+    manager.StuntsDetector = &stunts;
 
     GameObject& trackObject = GameObject::Create("TrackRoot", &root.transform());
     TrackRoot& track = trackObject.AddComponent<TrackRoot>();

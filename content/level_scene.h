@@ -1,7 +1,7 @@
 #pragma once
 // The run's scenes: "LevelScene" and "IntroScene" (the intro is a plain run on the intro track
 // until its own scripted run exists), with the track root and its four loaders, the track links,
-// the run manager, the car spawner, the input manager and a camera following the car from +x.
+// the run manager with its time warp and stunt detector, the car spawner, the input manager and a camera following the car from +x.
 
 namespace engine {
 class Engine;

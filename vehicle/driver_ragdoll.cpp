@@ -49,7 +49,15 @@ void ManSpawner::CreateMan() {
     }
     LoadPose();
     for (const auto& joint : seatJoints_) {
-        if (physics::Joint* j = joint.Get()) j->SetConnectedBody(carBody);
+        physics::Joint* j = joint.Get();
+        if (!j) continue;
+        j->SetConnectedBody(carBody);
+        // Anchored where the driver sits in the car now. The car may just have been moved by hand
+        // and the physics not have caught up; the seat must follow the car's object, not that pose.
+        if (carBody) {
+            const glm::vec3 seatPoint = j->transform().TransformPoint(j->anchor());
+            j->SetConnectedAnchor(carBody->transform().InverseTransformPoint(seatPoint));
+        }
     }
     if (hideLegs) HideLegs();
     if (GameOverManTrigger* head = man->GetComponentInChildren<GameOverManTrigger>(true)) {

@@ -23,6 +23,8 @@
 namespace LevelScene {
 class CarSpawner;
 }
+class StuntDetector;
+class TimeWarp;
 
 class GameManager : public engine::Component {
 public:
@@ -42,6 +44,9 @@ public:
     bool LootBoxCollected = false;
     int ThisGameExperience = 0;
     engine::Ref<LevelScene::CarSpawner> Spawner;
+    // The scene's time warp and stunt detector; null in a scene without them.
+    engine::Ref<TimeWarp> timewarp;
+    engine::Ref<StuntDetector> StuntsDetector;
 
     // Outside services reached at a game over; empty until the ad and analytics managers exist.
     std::function<void(float delaySeconds)> showInterstitialWithDelay;

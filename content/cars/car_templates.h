@@ -5,7 +5,11 @@
 // - "Cars/Track/<Car>": the drivable car. Its root holds the rigid body, the centre of mass and
 //   the vehicle controller with its wheels (front axle first, left before right) and axles; the
 //   children are "Body" and "Cabin" (box colliders and meshes), one object per wheel with its
-//   "Tyre" visual, and "DriverSeat", where the driver sits.
+//   "Tyre" visual, "DriverSeat" with the driver's spawner, and "RoofDetector", which ends the run
+//   when the car lies on its roof. The controller carries the car's tank (an electric car's
+//   battery is a tank too) and its air control; the root also has the upgrades, which fill the
+//   tank and start the engine from the saved grades, and the air drag. The whole car is on the
+//   "Car" layer, its driver on "Driver" until the head can end the run.
 // - "Cars/Garage/<Car>" and "Cars/Card/<Car>": the same model without physics, tyres resting
 //   where the springs hold them, for the showroom and the loot cards.
 //
@@ -26,10 +30,18 @@ namespace content {
 
 struct CarTuning;
 
+constexpr int kCarLayer = 10;
+constexpr int kDriverLayer = 11;
+// The driver every drivable car seats, registered with the cars unless one exists already.
+constexpr const char* kDriverTemplatePath = "Drivers/Ragdoll";
+
 // "Cars/" + variant + "/" + the car's name as the car table spells it.
 std::string CarTemplatePath(CarPrefabType variant, CarsEnum car);
 
-// Registers the three templates of every car of the table. A car without a tuning row is
+// Registers the driver template when none is registered yet.
+void RegisterDriverTemplate(engine::Engine& engine);
+
+// Registers the three templates of every car of the table, and the driver. A car without a tuning row is
 // skipped with an error in the log; the others are registered all the same.
 void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptableObject& cars);
 

@@ -63,6 +63,11 @@ struct CarTuning {
     float bodyLift = 0.0f;             // m, bottom of the body above the wheel mounts
     Size3 cabin{1.5f, 0.6f, 2.0f};     // m, cabin box on top of the body
     float cabinForward = -0.2f;        // m, cabin centre ahead of the body centre
+
+    // Tank (the battery of an electric car). Full throttle on the ground uses 2 units a second
+    // divided by the efficiency, so the defaults last 45 s of full throttle.
+    float fuelTank = 30.0f;            // units at fuel grade 0
+    float fuelEfficiency = 3.0f;       // at engine grade 0
 };
 
 // The car's row; null, with an error in the log, for a car the table lacks.

@@ -529,12 +529,31 @@ struct WorldImpl {
     // --- stepping -----------------------------------------------------------------------------
 
     void Flush() {
+        std::vector<const Rigidbody*> rebuilt;
         for (Rigidbody* b : bodies) {
-            if (b->data_->shapeDirty) RebuildBody(*b);
+            if (b->data_->shapeDirty) {
+                RebuildBody(*b);
+                rebuilt.push_back(b);
+            }
         }
         for (Joint* j : joints) {
+            // A rebuilt body may have a new centre of mass or inertia frame, which the joint's
+            // frames are expressed in: rebuild the joint too, keeping its connected anchor.
+            if (!j->data_->dirty && !rebuilt.empty() && JoinsAny(*j, rebuilt)) {
+                j->autoConfigureConnectedAnchor = false;
+                j->data_->dirty = true;
+            }
             if (j->data_->dirty && !j->broken_) BuildJoint(*j);
         }
+    }
+
+    static bool JoinsAny(const Joint& j, const std::vector<const Rigidbody*>& rebuilt) {
+        const Rigidbody* own = j.gameObject().GetComponent<Rigidbody>();
+        const Rigidbody* other = j.connectedBody();
+        for (const Rigidbody* b : rebuilt) {
+            if (b == own || (other && b == other)) return true;
+        }
+        return false;
     }
 
     void Refile(btCollisionObject* o, bool isBody) {

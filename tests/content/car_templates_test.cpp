@@ -21,6 +21,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
+#include "vehicle/fuel_by_time.h"
 
 namespace {
 
@@ -33,6 +34,16 @@ const CarsPropertiesScriptableObject& GameCars() {
         return text ? LoadCarsTable(*text) : nullptr;
     }();
     return *cars;
+}
+
+// A car starts with an empty tank and a stopped engine; in a run its upgrades fill it from the
+// save. Without a run the tank does not drain.
+void FillTank(GameObject& car) {
+    auto* controller = car.GetComponent<vehicle_pkg::VehicleController>();
+    ASSERT_NE(controller, nullptr);
+    auto* tank = dynamic_cast<FuelByTime*>(controller->fuel.get());
+    ASSERT_NE(tank, nullptr);
+    tank->Reset();
 }
 
 // A long flat strip well away from the test world's own lanes, for full-throttle runs.
@@ -54,6 +65,7 @@ protected:
         const content::CarTuning* t = content::FindCarTuning(car);
         auto* rb = made->GetComponent<physics::Rigidbody>();
         rb->Teleport({kStripX, content::SpawnHeight(*t) - 0.005f, z}, glm::quat(1, 0, 0, 0));
+        FillTank(*made);
         return made;
     }
 
@@ -74,7 +86,8 @@ TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
             EXPECT_NE(made->transform().Find("DriverSeat"), nullptr) << path;
             EXPECT_NE(made->transform().Find("Body"), nullptr) << path;
             EXPECT_NE(made->transform().Find("Cabin"), nullptr) << path;
-            const int tyres = int(made->GetComponentsInChildren<render::MeshFilter>().size()) - 2;
+            int tyres = 0;
+            for (const auto* mesh : made->GetComponentsInChildren<render::MeshFilter>()) tyres += mesh->gameObject().name == "Tyre";
             EXPECT_EQ(tyres, 2 * t->axles) << path;
             auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
             if (variant != CarPrefabType::Track) {
@@ -237,6 +250,7 @@ TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
         const content::CarTuning* t = content::FindCarTuning(car.type);
         auto* rb = made->GetComponent<physics::Rigidbody>();
         rb->Teleport({0.0f, start.y - 0.5f + content::SpawnHeight(*t), start.z}, glm::quat(1, 0, 0, 0));
+        FillTank(*made);
         auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
         bool upset = false;
         for (int i = 0; i < 60 * 50 && !upset; ++i) {
