@@ -14,7 +14,6 @@
 #include "platform/engine/templates.h"
 #include "platform/engine/time.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/joint.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
@@ -24,11 +23,9 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "vehicle/car_upgrade.h"
-#include "vehicle/driver_ragdoll.h"
 #include "vehicle/flip_control.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_over_detectors.h"
-#include "vehicle/windage_resistance.h"
 
 namespace content {
 namespace {
@@ -40,9 +37,6 @@ constexpr int kTyreSides = 16;
 
 // What the roof ray and the driver's head count as ground: the road, and plain scenery.
 constexpr uint32_t kGroundMask = (1u << kGroundLayer) | 1u;
-// What a wheel stands on: anything but the car itself and its driver.
-constexpr uint32_t kWheelGroundMask = physics::kDefaultRaycastLayers & ~(1u << kCarLayer) & ~(1u << kDriverLayer) &
-                                      ~(1u << ManSpawner::kLayerAfterGameOver);
 
 std::string_view VariantName(CarPrefabType variant) {
     switch (variant) {
@@ -169,58 +163,6 @@ std::vector<WheelPlace> WheelPlaces(const CarTuning& t) {
     return places;
 }
 
-void SetLayerRecursively(GameObject& object, int layer) {
-    object.layer = layer;
-    for (Transform* child : object.transform().children()) SetLayerRecursively(child->gameObject(), layer);
-}
-
-// The driver: pelvis fixed to the seat, torso and head on ball joints above it, each of those
-// also held upright by a spring to the car. The head ends the run when it rests on the ground.
-void BuildDriver(GameObject& root, const std::shared_ptr<render::Mesh>& pelvisMesh,
-                 const std::shared_ptr<render::Mesh>& torsoMesh, const std::shared_ptr<render::Mesh>& headMesh,
-                 const std::shared_ptr<render::Material>& clothes, const std::shared_ptr<render::Material>& skin) {
-    GameObject& pelvis = GameObject::Create("Pelvis", &root.transform());
-    pelvis.transform().SetLocalPosition({0.0f, 0.1f, 0.0f});
-    pelvis.AddComponent<physics::BoxCollider>().SetSize({0.32f, 0.18f, 0.26f});
-    auto& pelvisBody = pelvis.AddComponent<physics::Rigidbody>();
-    pelvisBody.SetMass(20.0f);
-    pelvis.AddComponent<physics::FixedJoint>();
-    AddVisual(pelvis, pelvisMesh, clothes);
-
-    GameObject& torso = GameObject::Create("Torso", &root.transform());
-    torso.transform().SetLocalPosition({0.0f, 0.42f, 0.0f});
-    torso.AddComponent<physics::BoxCollider>().SetSize({0.36f, 0.4f, 0.22f});
-    auto& torsoBody = torso.AddComponent<physics::Rigidbody>();
-    torsoBody.SetMass(25.0f);
-    auto& waist = torso.AddComponent<physics::CharacterJoint>();
-    waist.SetConnectedBody(&pelvisBody);
-    // The joints inside the driver are anchored by the template's layout, not by where the
-    // physics has the bodies when the joint is made.
-    waist.SetAnchor({0.0f, -0.2f, 0.0f});
-    waist.SetConnectedAnchor({0.0f, 0.12f, 0.0f});
-    auto& torsoSpring = torso.AddComponent<physics::SpringJoint>();
-    torsoSpring.spring = 6000.0f;
-    torsoSpring.damper = 150.0f;
-    AddVisual(torso, torsoMesh, clothes);
-
-    GameObject& head = GameObject::Create("Head", &root.transform());
-    head.transform().SetLocalPosition({0.0f, 0.8f, 0.0f});
-    head.AddComponent<physics::SphereCollider>().SetRadius(0.12f);
-    head.AddComponent<physics::Rigidbody>().SetMass(5.0f);
-    auto& neck = head.AddComponent<physics::CharacterJoint>();
-    neck.SetConnectedBody(&torsoBody);
-    neck.SetAnchor({0.0f, -0.12f, 0.0f});
-    neck.SetConnectedAnchor({0.0f, 0.26f, 0.0f});
-    auto& headSpring = head.AddComponent<physics::SpringJoint>();
-    headSpring.spring = 2000.0f;
-    headSpring.damper = 50.0f;
-    head.AddComponent<GameOverManTrigger>().ScanLayers = kGroundMask;
-    AddVisual(head, headMesh, skin);
-
-    root.AddComponent<HumanJointsStabilization>().rootBone = &pelvisBody;
-    SetLayerRecursively(root, kDriverLayer);
-}
-
 // The full-grade values of a car: what twenty grades of each component make of its own figures.
 UpgradeTreshold FullGradeBounds(const CarTuning& t, const DerivedTuning& d, glm::vec3 windResist) {
     UpgradeTreshold b;
@@ -265,13 +207,6 @@ void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
     // The driver sits on the body's top inside the cabin, facing forward.
     GameObject& seat = GameObject::Create("DriverSeat", &root.transform());
     seat.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + 0.05f, t.cabinForward});
-    if (physics) {
-        auto& spawner = seat.AddComponent<ManSpawner>();
-        spawner.manPrefab = kDriverTemplatePath;
-        spawner.detachFromCarAfterGameOver = true;
-        spawner.headGameOverCollider = true;
-        for (const char* part : {"Ragdoll", "Pelvis", "Torso", "Head"}) spawner.humanPose[part] = glm::quat(1, 0, 0, 0);
-    }
 }
 
 void BuildTrackCar(GameObject& root, const CarLooks& looks) {
@@ -341,23 +276,15 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
         axle.handbrake = !front;
         vc.axles.push_back(axle);
     }
-    for (WheelController* w : wheels) {
-        w->groundLayers = kWheelGroundMask;
-        vc.wheels.emplace_back(w);
-    }
+    for (WheelController* w : wheels) vc.wheels.emplace_back(w);
 
-    const glm::vec3 windResist = WindResistOf(t);
-    auto& drag = root.AddComponent<WindageResistance>();
-    drag.DragMultiplier = windResist;
     auto& upgrade = root.AddComponent<CarUpgrade>();
-    upgrade.Bounds = FullGradeBounds(t, d, windResist);
+    upgrade.Bounds = FullGradeBounds(t, d, WindResistOf(t));
 
     // On its roof: a ray from just inside the cabin's top reaches the ground.
     GameObject& roof = GameObject::Create("RoofDetector", &root.transform());
     roof.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y - 0.05f, t.cabinForward});
     roof.AddComponent<GameOverDetector>().ScanLayers = kGroundMask;
-
-    SetLayerRecursively(root, kCarLayer);
 }
 
 // The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
@@ -390,26 +317,7 @@ float SpawnHeight(const CarTuning& tuning) {
     return std::max(tuning.frontRadius, tuning.rearRadius) + tuning.springTravel;
 }
 
-void RegisterDriverTemplate(engine::Engine& engine) {
-    if (engine.templates().Has(kDriverTemplatePath)) return;
-    auto pelvis = BoxMesh("DriverPelvis", {0.32f, 0.18f, 0.26f});
-    auto torso = BoxMesh("DriverTorso", {0.36f, 0.4f, 0.22f});
-    auto head = BoxMesh("DriverHead", {0.2f, 0.24f, 0.22f});
-    auto clothes = ColourMaterial("DriverClothes", {0.15f, 0.25f, 0.55f});
-    auto skin = ColourMaterial("DriverSkin", {0.9f, 0.72f, 0.6f});
-    engine.templates().Register(kDriverTemplatePath, [=](GameObject& root) {
-        BuildDriver(root, pelvis, torso, head, clothes, skin);
-    });
-}
-
 void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptableObject& cars) {
-    physics::Physics::SetLayerName(kCarLayer, "Car");
-    physics::Physics::SetLayerName(kDriverLayer, "Driver");
-    physics::Physics::SetLayerName(ManSpawner::kLayerAfterGameOver, "DriverAfterGameOver");
-    // The driver sits inside the car's boxes: neither may push the other.
-    physics::Physics::IgnoreLayerCollision(kCarLayer, kDriverLayer);
-    physics::Physics::IgnoreLayerCollision(kCarLayer, ManSpawner::kLayerAfterGameOver);
-    RegisterDriverTemplate(engine);
     auto tyreMaterial = ColourMaterial("Tyre", {0.08f, 0.08f, 0.08f});
     for (const CarProperties& car : cars.carProperties) {
         const CarTuning* tuning = FindCarTuning(car.type);

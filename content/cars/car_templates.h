@@ -30,18 +30,10 @@ namespace content {
 
 struct CarTuning;
 
-constexpr int kCarLayer = 10;
-constexpr int kDriverLayer = 11;
-// The driver every drivable car seats, registered with the cars unless one exists already.
-constexpr const char* kDriverTemplatePath = "Drivers/Ragdoll";
-
 // "Cars/" + variant + "/" + the car's name as the car table spells it.
 std::string CarTemplatePath(CarPrefabType variant, CarsEnum car);
 
-// Registers the driver template when none is registered yet.
-void RegisterDriverTemplate(engine::Engine& engine);
-
-// Registers the three templates of every car of the table, and the driver. A car without a tuning row is
+// Registers the three templates of every car of the table. A car without a tuning row is
 // skipped with an error in the log; the others are registered all the same.
 void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptableObject& cars);
 
