@@ -1,5 +1,7 @@
 #include "core/data/car_properties.h"
 
+#include "core/data/table_reading.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -46,25 +48,7 @@ const CarProperties* CarsPropertiesScriptableObject::Find(CarsEnum car) const {
 
 namespace {
 
-struct TableError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& why) {
-    throw TableError(where + ": " + why);
-}
-
-template <class E, size_t N>
-E NamedEnum(const json& j, const std::string& where, const std::array<const char*, N>& names) {
-    if (!j.is_string())
-        Fail(where, "expected a name");
-    const std::string name = j.get<std::string>();
-    for (size_t i = 0; i < N; ++i) {
-        if (name == names[i])
-            return static_cast<E>(i);
-    }
-    Fail(where, "unknown value \"" + name + "\"");
-}
+using namespace table_reading;
 
 constexpr std::array<const char*, 2> kPowerTypes = {"Fuel", "Electric"};
 constexpr std::array<const char*, 4> kAccess = {"Locked", "Unlocked", "Hidden", "Rented"};
@@ -96,15 +80,6 @@ CarComponentsEnum Component(const json& j, const std::string& where) {
     Fail(where, "unknown component \"" + j.get<std::string>() + "\"");
 }
 
-int Int(const json& j, const std::string& where, int min = 0) {
-    if (!j.is_number_integer())
-        Fail(where, "expected an integer");
-    const auto v = j.get<int64_t>();
-    if (v < min || v > 1'000'000'000)
-        Fail(where, std::to_string(v) + " is out of range");
-    return int(v);
-}
-
 float Float(const json& j, const std::string& where) {
     if (!j.is_number())
         Fail(where, "expected a number");
@@ -112,12 +87,6 @@ float Float(const json& j, const std::string& where) {
     if (!(v >= 0.0 && v <= 1000.0))
         Fail(where, j.dump() + " is out of range");
     return float(v);
-}
-
-std::string Text(const json& j, const std::string& where) {
-    if (!j.is_string())
-        Fail(where, "expected a string");
-    return j.get<std::string>();
 }
 
 // "#RRGGBB" or "#RRGGBBAA".
@@ -132,25 +101,6 @@ engine::Color HexColor(const json& j, const std::string& where) {
         return float(std::stoi(pair, nullptr, 16)) / 255.0f;
     };
     return {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0f};
-}
-
-const json& Need(const json& j, const char* key, const std::string& where) {
-    if (!j.is_object())
-        Fail(where, "expected an object");
-    const auto it = j.find(key);
-    if (it == j.end())
-        Fail(where, std::string("missing \"") + key + "\"");
-    return *it;
-}
-
-template <class Fn>
-void EachOptional(const json& j, const char* key, const std::string& where, Fn&& fn) {
-    const auto it = j.find(key);
-    if (it == j.end())
-        return;
-    if (!it->is_array())
-        Fail(where + "." + key, "expected an array");
-    for (size_t i = 0; i < it->size(); ++i) fn((*it)[i], where + "." + key + "[" + std::to_string(i) + "]");
 }
 
 std::unique_ptr<EquipmentScriptableObj> ReadEquipment(const json& j, const std::string& where) {

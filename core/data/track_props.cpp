@@ -1,5 +1,7 @@
 #include "core/data/track_props.h"
 
+#include "core/data/table_reading.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -28,13 +30,7 @@ std::string SegmentAddress(std::string_view prefix, SegmentType type, int index)
 
 namespace {
 
-struct TableError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& why) {
-    throw TableError(where + ": " + why);
-}
+using namespace table_reading;
 
 constexpr std::array<const char*, 3> kStates = {"Locked", "Unlocked", "Purchased"};
 constexpr std::array<const char*, 4> kSegmentTypes = {"Main", "Landscape", "Clouds", "Items"};
@@ -46,30 +42,6 @@ int NameIndex(const std::string& name, const std::array<const char*, N>& names) 
             return int(i);
     }
     return -1;
-}
-
-const json& Need(const json& j, const char* key, const std::string& where) {
-    if (!j.is_object())
-        Fail(where, "expected an object");
-    const auto it = j.find(key);
-    if (it == j.end())
-        Fail(where, std::string("missing \"") + key + "\"");
-    return *it;
-}
-
-std::string Text(const json& j, const std::string& where) {
-    if (!j.is_string())
-        Fail(where, "expected a string");
-    return j.get<std::string>();
-}
-
-int Int(const json& j, const std::string& where, int min) {
-    if (!j.is_number_integer())
-        Fail(where, "expected an integer");
-    const auto v = j.get<int64_t>();
-    if (v < min || v > 1'000'000'000)
-        Fail(where, std::to_string(v) + " is out of range");
-    return int(v);
 }
 
 float Float(const json& j, const std::string& where) {
