@@ -3,6 +3,7 @@
 // spawned. Buttons on the heads-up display and the launch call the pedal operations.
 
 #include "platform/engine/component.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "platform/engine/object.h"
 
 namespace vehicle_pkg {

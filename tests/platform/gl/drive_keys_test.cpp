@@ -5,6 +5,9 @@
 #include "platform/engine/engine.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/drive_keys.h"
+#include "platform/window/keyboard_driver.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_input_manager.h"
 
 namespace {
 
@@ -43,5 +46,35 @@ INSTANTIATE_TEST_SUITE_P(Window, DriveKeyMap,
                                          KeyCase{ui::KeyCode::A, false, true, false},
                                          KeyCase{ui::KeyCode::Space, false, false, true},
                                          KeyCase{ui::KeyCode::Escape, false, false, false}));
+
+}  // namespace
+
+namespace {
+
+TEST(KeyboardDriver, TheKeysWorkThePedalsOfTheRunsCar) {
+    engine::Engine engine;
+    ui::UISystem ui(engine);
+    auto& input = engine::GameObject::Create("VehicleInputManager").AddComponent<vehicle_pkg::VehicleInputManager>();
+    auto& car = engine::GameObject::Create("Car").AddComponent<vehicle_pkg::VehicleController>();
+    input.SetVehicle(&car);
+    engine::GameObject::Create("KeyboardDriver").AddComponent<window::KeyboardDriver>();
+    engine.Step(1.0f / 60.0f);
+    ASSERT_NE(car.input, nullptr);
+
+    ui.InjectKeyDown(ui::KeyCode::D);
+    engine.Step(1.0f / 60.0f);
+    EXPECT_GT(car.input->vertical, 0.0f);
+    ui.InjectKeyUp(ui::KeyCode::D);
+    ui.InjectKeyDown(ui::KeyCode::LeftArrow);
+    engine.Step(1.0f / 60.0f);
+    EXPECT_LT(car.input->vertical, 0.0f);
+    ui.InjectKeyUp(ui::KeyCode::LeftArrow);
+    engine.Step(1.0f / 60.0f);
+    EXPECT_EQ(car.input->vertical, 0.0f);
+
+    input.ThrottleDown();  // an on-screen pedal: the idle keyboard leaves it alone
+    engine.Step(1.0f / 60.0f);
+    EXPECT_GT(car.input->vertical, 0.0f);
+}
 
 }  // namespace
