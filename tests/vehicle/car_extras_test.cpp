@@ -1,0 +1,279 @@
+// The car's small extras on the test car: its own gravity, the launch, air drag, ground
+// friction, the automatic headlights and the engine sound.
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
+#include "platform/engine/time.h"
+#include "platform/render/light.h"
+#include "platform/render/render_settings.h"
+#include "platform/vehicle/vehicle_input_manager.h"
+#include "platform/vehicle/wheel_controller.h"
+#include "tests/vehicle/car_run_fixture.h"
+#include "vehicle/auto_lights.h"
+#include "vehicle/car_engine_audio.h"
+#include "vehicle/car_gravity.h"
+#include "vehicle/car_initial_speed.h"
+#include "vehicle/car_spawner.h"
+#include "vehicle/ground_type.h"
+#include "vehicle/time_warp.h"
+#include "vehicle/windage_resistance.h"
+
+namespace {
+
+using tw_test::CarRun;
+using tw_test::TestWorld;
+
+// Vertical speed after falling freely for `seconds` from well above the ground.
+float FallSpeed(CarRun& run, bool use, float gravity, float seconds) {
+    run.SpawnAt({0.0f, 100.0f, 0.0f});
+    auto& pull = run.car.root->AddComponent<CarGravity>();
+    pull.UseGravity = use;
+    pull.Gravity = gravity;
+    run.world.StepSeconds(seconds);
+    return run.car.body->velocity().y;
+}
+
+struct GravityCase {
+    bool use;
+    float gravity;
+    float expectedFall;  // m/s after one second
+};
+
+class CarGravityTest : public CarRun, public testing::WithParamInterface<GravityCase> {};
+
+TEST_P(CarGravityTest, FallsWithItsOwnPullOrTheWorlds) {
+    const GravityCase c = GetParam();
+    EXPECT_NEAR(FallSpeed(*this, c.use, c.gravity, 1.0f), c.expectedFall, 0.3f);
+    EXPECT_EQ(car.body->useGravity(), !c.use);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarGravityTest,
+                         testing::Values(GravityCase{false, -30.0f, -9.81f},  // off: the world's pull only
+                                         GravityCase{true, -9.8f, -9.8f},     // default: standard gravity
+                                         GravityCase{true, -20.0f, -20.0f},   // a heavier pull
+                                         GravityCase{true, 0.0f, 0.0f}));     // floats
+
+// Air drag on a car held in the air with gravity off: the speed lost in one step at `speed`.
+float DragLoss(float speed) {
+    tw_test::CarRunWorld run;
+    run.SpawnAt({0.0f, 100.0f, 0.0f});
+    run.car.body->SetUseGravity(false);
+    auto& drag = run.car.root->AddComponent<WindageResistance>();
+    drag.DragMultiplier = {0.0f, 0.0f, 0.5f};
+    run.world.Step();
+    run.car.body->SetVelocity({0.0f, 0.0f, speed});
+    run.world.Step();
+    return speed - run.car.body->velocity().z;
+}
+
+TEST(WindageResistanceTest, QuadraticInSpeedAndNothingAtRest) {
+    EXPECT_EQ(DragLoss(0.0f), 0.0f);
+    const float slow = DragLoss(10.0f);
+    const float fast = DragLoss(20.0f);
+    EXPECT_GT(slow, 0.0f);
+    EXPECT_NEAR(fast / slow, 4.0f, 0.05f);
+    // Drag opposes the motion both ways.
+    EXPECT_NEAR(DragLoss(-10.0f), -slow, 1e-4f);
+}
+
+// The launch on a spawner's object, with the scene's input manager driving the car.
+class LaunchTest : public CarRun {
+protected:
+    void Build(glm::vec3 groundPoint, CarInitialSpeed::InitialSpeedType type) {
+        SpawnAt(groundPoint);
+        auto& inputObject = engine::GameObject::Create("Input");
+        input = &inputObject.AddComponent<vehicle_pkg::VehicleInputManager>();
+        input->SetVehicle(car.controller);
+        auto& spawnerObject = engine::GameObject::Create("Spawner");
+        spawner = &spawnerObject.AddComponent<LevelScene::CarSpawner>();
+        spawner->SetEnabled(false);  // the test announces the car itself
+        launch = &spawnerObject.AddComponent<CarInitialSpeed>();
+        launch->InitialSpeed = type;
+        fuel->Reset();
+        world.Step();
+    }
+
+    void Announce() {
+        auto properties = std::make_shared<ActiveVehicleProperties>();
+        properties->ActiveVehicleController = car.controller;
+        properties->CurrentCar = car.root;
+        spawner->VehicleInstantiatedEvent.Invoke(properties);
+    }
+
+    // Frames until the hold lets go, from the announcement.
+    int FramesToRelease() {
+        Announce();
+        int frames = 0;
+        world.StepSeconds(CarInitialSpeed::kLaunchDelay + TestWorld::kStep);
+        EXPECT_TRUE(launch->holdingThrottle());
+        while (launch->holdingThrottle() && frames < 1000) {
+            world.Step();
+            ++frames;
+        }
+        return frames;
+    }
+
+    vehicle_pkg::VehicleInputManager* input = nullptr;
+    LevelScene::CarSpawner* spawner = nullptr;
+    CarInitialSpeed* launch = nullptr;
+};
+
+TEST_F(LaunchTest, ThrottleHoldDrivesOffWithoutDrainingTheTank) {
+    Build({0.0f, 0.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::Throtle);
+    const float full = fuel->amount;
+    Announce();
+    world.StepSeconds(CarInitialSpeed::kLaunchDelay + 0.5f);
+    EXPECT_TRUE(launch->holdingThrottle());
+    EXPECT_EQ(car.controller->input->vertical, 1.0f);
+    EXPECT_FALSE(fuel->UseFuel);
+    for (int frame = 0; frame < 1000 && launch->holdingThrottle(); ++frame)
+        world.Step();
+    EXPECT_EQ(car.controller->input->vertical, 0.0f);
+    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_EQ(fuel->amount, full);
+    EXPECT_GT(car.ForwardSpeed(), 3.0f);
+}
+
+TEST_F(LaunchTest, HoldLastsItsTimeOnTheGround) {
+    Build({0.0f, 0.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::Throtle);
+    EXPECT_NEAR(FramesToRelease() * TestWorld::kStep, launch->TimeToHoldThrotle, 3 * TestWorld::kStep);
+}
+
+TEST_F(LaunchTest, TimeInTheAirStretchesTheHoldAndKeepsTheTank) {
+    Build({0.0f, 6.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::Throtle);  // about a second of fall
+    const float full = fuel->amount;
+    EXPECT_GT(FramesToRelease() * TestWorld::kStep, launch->TimeToHoldThrotle + 0.4f);
+    EXPECT_EQ(fuel->amount, full);
+    EXPECT_TRUE(fuel->UseFuel);
+}
+
+TEST_F(LaunchTest, SkippedFrameIsNotCounted) {
+    Build({0.0f, 0.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::Throtle);
+    Announce();
+    world.StepSeconds(CarInitialSpeed::kLaunchDelay + 0.5f);
+    const float counted = launch->countedTime();
+    launch->OnApplicationFocus(true);
+    world.Step();
+    EXPECT_EQ(launch->countedTime(), counted);
+    world.Step();
+    EXPECT_GT(launch->countedTime(), counted);
+}
+
+TEST_F(LaunchTest, DisablingMidHoldLetsGoAndRestoresTheTank) {
+    Build({0.0f, 0.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::Throtle);
+    Announce();
+    world.StepSeconds(CarInitialSpeed::kLaunchDelay + 0.5f);
+    ASSERT_TRUE(launch->holdingThrottle());
+    launch->SetEnabled(false);
+    EXPECT_EQ(car.controller->input->vertical, 0.0f);
+    EXPECT_TRUE(fuel->UseFuel);
+}
+
+TEST_F(LaunchTest, PushGrowsWithTheLevel) {
+    Build({0.0f, 100.0f, 0.0f}, CarInitialSpeed::InitialSpeedType::AddForce);
+    car.body->SetUseGravity(false);
+    launch->initForce = {0.0f, 0.0f, 10.0f};
+    launch->initForceFromCarLevel = engine::AnimationCurve::Linear(0.0f, 1.0f, 10.0f, 2.0f);
+    launch->devInitialGrade = 5;  // no save data: the developer grade counts
+    Announce();
+    world.StepSeconds(CarInitialSpeed::kLaunchDelay - TestWorld::kStep);
+    EXPECT_NEAR(car.body->velocity().z, 0.0f, 1e-4f);
+    world.StepSeconds(0.1f);
+    EXPECT_NEAR(car.body->velocity().z, 10.0f * 1.5f * TestWorld::kStep, 0.01f);
+}
+
+TEST_F(CarRun, GroundMarkingSetsAndKeepsTheWheelPreset) {
+    SpawnAt({0.0f, 0.0f, 0.0f});
+    auto& ice = world.AddBump(4.0f, 0.05f, 2.0f);
+    ice.AddComponent<GroundType>().groundType = "Ice";
+    for (auto* wheel : car.wheels)
+        wheel->gameObject().AddComponent<GroundTypeDetector>();
+    world.Step(5);
+    for (auto* wheel : car.wheels)
+        EXPECT_EQ(wheel->activeFrictionPreset().name, "Generic");  // unmarked ground changes nothing
+    fuel->Reset();
+    SetPedal(1.0f);
+    for (int frame = 0; frame < 500 && car.position().z < 8.0f; ++frame)
+        world.Step();  // over the marked hump and back on plain ground
+    int iced = 0;
+    for (auto* wheel : car.wheels)
+        iced += wheel->activeFrictionPreset().name == "Ice";
+    EXPECT_GE(iced, 2);
+    EXPECT_GE(car.position().z, 8.0f);
+}
+
+TEST_F(CarRun, HeadlightsFollowTheSunAtMostOnceASecond) {
+    SpawnAt({0.0f, 0.0f, 0.0f});
+    auto& sunObject = engine::GameObject::Create("Sun");
+    auto& sun = sunObject.AddComponent<render::Light>();
+    sun.intensity = 0.1f;
+    render::RenderSettings::Current().sun = &sun;
+    car.root->AddComponent<AutoLights>();
+    auto& input = *car.controller->input;
+    world.StepSeconds(0.9f);
+    EXPECT_FALSE(input.fullBeamLights);
+    world.StepSeconds(0.2f);
+    EXPECT_TRUE(input.fullBeamLights);
+    sun.intensity = 1.0f;
+    world.StepSeconds(0.8f);
+    EXPECT_TRUE(input.fullBeamLights);
+    world.StepSeconds(0.3f);
+    EXPECT_FALSE(input.fullBeamLights);
+    render::RenderSettings::Current().sun = {};
+}
+
+constexpr const char* kEngineBank = R"({
+  "version": 1,
+  "buses": [ {"path": "bus:/SFX"} ],
+  "events": [
+    { "path": "event:/Car/Engine", "bus": "bus:/SFX", "loop": true, "positional": true,
+      "parameters": [ {"name": "RPM", "min": 0, "max": 100, "default": 0},
+                      {"name": "Load", "min": -1, "max": 1, "default": 0},
+                      {"name": "EngineVolume", "min": 0, "max": 1, "default": 0.5} ],
+      "layers": [ {"kind": "tone", "frequency": 40} ] }
+  ]
+})";
+
+class EngineAudioTest : public CarRun {
+protected:
+    EngineAudioTest() : sound(std::make_unique<audio::NullAudioBackend>()) {
+        EXPECT_TRUE(sound.LoadBank(kEngineBank));
+        world.engine().AddSubsystem(&sound);
+    }
+    ~EngineAudioTest() override { world.engine().RemoveSubsystem(&sound); }
+
+    audio::AudioSystem sound;
+};
+
+TEST_F(EngineAudioTest, FollowsTheEngineAndFallsSilentInSlowMotion) {
+    SpawnAt({0.0f, 0.0f, 0.0f});
+    auto& warp = engine::GameObject::Create("Warp").AddComponent<TimeWarp>();
+    auto& engineSound = car.root->AddComponent<CarEngineAudio>();
+    engineSound.Event = "event:/Car/Engine";
+    fuel->Reset();
+    SetPedal(0.6f);
+    world.StepSeconds(1.0f);
+    const audio::EventInstance& playing = engineSound.instance();
+    ASSERT_TRUE(playing.IsPlaying());
+    const auto& motor = car.controller->engine;
+    EXPECT_NEAR(playing.GetParameter("RPM"), motor.rpm() / motor.maxRPM * 100.0f, 1e-3f);
+    EXPECT_GT(playing.GetParameter("RPM"), 0.0f);
+    EXPECT_FLOAT_EQ(playing.GetParameter("Load"), 0.6f);
+    EXPECT_EQ(playing.GetParameter("EngineVolume"), 1.0f);
+    warp.SlowDownTimeEvent.Invoke();
+    EXPECT_EQ(playing.GetParameter("EngineVolume"), 0.0f);
+    warp.NormalTimeEvent.Invoke();
+    EXPECT_EQ(playing.GetParameter("EngineVolume"), 1.0f);
+
+    car.controller->engine.maxRPM = 0.0f;  // a zero rev limit from data
+    world.Step();
+    EXPECT_EQ(playing.GetParameter("RPM"), 0.0f);
+}
+
+}  // namespace
