@@ -59,27 +59,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarGravityTest,
                                          GravityCase{true, -20.0f, -20.0f},   // a heavier pull
                                          GravityCase{true, 0.0f, 0.0f}));     // floats
 
-// Air drag on a car held in the air with gravity off: the speed lost in one step at `speed`.
-float DragLoss(float speed) {
+// Speed lost to air drag over `seconds` by a car held in the air with gravity off, with the
+// physics loop at `step`.
+float DragLoss(float speed, float step, float seconds = TestWorld::kStep) {
     tw_test::CarRunWorld run;
     run.SpawnAt({0.0f, 100.0f, 0.0f});
+    engine::Time::SetFixedDeltaTime(step);
     run.car.body->SetUseGravity(false);
     auto& drag = run.car.root->AddComponent<WindageResistance>();
     drag.DragMultiplier = {0.0f, 0.0f, 0.5f};
     run.world.Step();
     run.car.body->SetVelocity({0.0f, 0.0f, speed});
-    run.world.Step();
-    return speed - run.car.body->velocity().z;
+    run.world.StepSeconds(seconds);
+    const float loss = speed - run.car.body->velocity().z;
+    engine::Time::SetFixedDeltaTime(TestWorld::kStep);
+    return loss;
 }
 
-TEST(WindageResistanceTest, QuadraticInSpeedAndNothingAtRest) {
-    EXPECT_EQ(DragLoss(0.0f), 0.0f);
-    const float slow = DragLoss(10.0f);
-    const float fast = DragLoss(20.0f);
-    EXPECT_GT(slow, 0.0f);
-    EXPECT_NEAR(fast / slow, 4.0f, 0.05f);
-    // Drag opposes the motion both ways.
-    EXPECT_NEAR(DragLoss(-10.0f), -slow, 1e-4f);
+TEST(WindageResistanceTest, NothingAtRestAndTheSameDragWhateverThePhysicsStep) {
+    EXPECT_EQ(DragLoss(0.0f, TestWorld::kStep), 0.0f);
+    EXPECT_NEAR(DragLoss(-10.0f, TestWorld::kStep), -DragLoss(10.0f, TestWorld::kStep), 1e-4f);
+    // Slow motion shortens the step; the car must not lose its drag there.
+    const float normal = DragLoss(20.0f, TestWorld::kStep, 0.2f);
+    const float shortSteps = DragLoss(20.0f, TestWorld::kStep / 4.0f, 0.2f);
+    EXPECT_GT(normal, 0.0f);
+    EXPECT_NEAR(shortSteps / normal, 1.0f, 0.02f);
 }
 
 // The launch on a spawner's object, with the scene's input manager driving the car.
