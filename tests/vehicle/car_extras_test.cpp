@@ -10,7 +10,11 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/engine/time.h"
+#include "platform/engine/templates.h"
 #include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
 #include "platform/render/render_settings.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/wheel_controller.h"
@@ -22,6 +26,7 @@
 #include "vehicle/car_spawner.h"
 #include "vehicle/ground_type.h"
 #include "vehicle/time_warp.h"
+#include "vehicle/wheel_looks.h"
 #include "vehicle/windage_resistance.h"
 
 namespace {
@@ -278,6 +283,67 @@ TEST_F(EngineAudioTest, FollowsTheEngineAndFallsSilentInSlowMotion) {
     car.controller->engine.maxRPM = 0.0f;  // a zero rev limit from data
     world.Step();
     EXPECT_EQ(playing.GetParameter("RPM"), 0.0f);
+}
+
+TEST(WheelDebrisTest, DirtGrowsWithSlipAndForceWithinBounds) {
+    struct Case {
+        float slip, force, rate, speed;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, 0.0f, 0.0f}, Case{1.0f, 1000.0f, 6.0f, 1.0f},
+                         Case{10.0f, 2000.0f, 15.0f, 2.0f},   // capped
+                         Case{-1.0f, 1000.0f, 0.0f, 1.0f},    // slip backwards never goes negative
+                         Case{0.0f, 9000.0f, 9.0f, 6.0f}}) {  // speed capped
+        EXPECT_FLOAT_EQ(WheelDebris::EmissionRate(c.slip, c.force), c.rate) << c.slip << " " << c.force;
+        EXPECT_FLOAT_EQ(WheelDebris::StartSpeed(c.force), c.speed) << c.force;
+    }
+}
+
+// A spinning driven wheel with debris, on loose or hard ground.
+float DebrisRate(const char* preset) {
+    tw_test::CarRunWorld run;
+    run.world.engine().templates().Register("Fx/Debris", [](engine::GameObject& root) {
+        root.AddComponent<render::ParticleSystem>();
+    });
+    run.SpawnAt({0.0f, 0.0f, 0.0f});
+    vehicle_pkg::WheelController& wheel = *run.car.wheels[2];
+    wheel.SetActiveFrictionPreset(preset);
+    auto& holder = engine::GameObject::Create("Debris");
+    holder.transform().SetParent(&wheel.transform(), false);
+    auto& debris = holder.AddComponent<WheelDebris>();
+    debris.debrisParticlesPrefab = "Fx/Debris";
+    run.fuel->Reset();
+    run.SetPedal(1.0f);
+    run.world.StepSeconds(0.3f);
+    EXPECT_GT(wheel.forwardFriction.force, 0.0f);
+    render::ParticleSystem* system = debris.particles.Get();
+    EXPECT_NE(system, nullptr);
+    if (!system)
+        return -1.0f;
+    EXPECT_EQ(system->transform().parent(), &holder.transform());
+    return system->rateOverTimeMultiplier;
+}
+
+TEST(WheelDebrisTest, LooseGroundThrowsDirtAndHardGroundNone) {
+    const float gravel = DebrisRate("Gravel");
+    EXPECT_GT(gravel, 0.0f);
+    EXPECT_LE(gravel, WheelDebris::kMaxRate);
+    EXPECT_EQ(DebrisRate("Generic"), 0.0f);
+}
+
+TEST(WinterWheelTest, TakesTheMaterialOfTheNearestMeshAbove) {
+    TestWorld world;
+    auto body = std::make_shared<render::Material>("Standard", "Body");
+    auto& car = engine::GameObject::Create("Car");
+    car.AddComponent<render::MeshRenderer>().SetSharedMaterial(body);
+    auto& axle = engine::GameObject::Create("Axle");  // no mesh of its own
+    axle.transform().SetParent(&car.transform(), false);
+    auto& tyre = engine::GameObject::Create("Tyre");
+    tyre.transform().SetParent(&axle.transform(), false);
+    auto& mesh = tyre.AddComponent<render::MeshRenderer>();
+    mesh.SetSharedMaterial(std::make_shared<render::Material>("Standard", "Summer"));
+    tyre.AddComponent<WinterWheelBehaviour>();
+    world.Step();
+    EXPECT_EQ(mesh.sharedMaterial(), body);
 }
 
 }  // namespace
