@@ -26,6 +26,7 @@
 #include "vehicle/car_spawner.h"
 #include "vehicle/ground_type.h"
 #include "vehicle/time_warp.h"
+#include "vehicle/touch_button.h"
 #include "vehicle/wheel_looks.h"
 #include "vehicle/windage_resistance.h"
 
@@ -344,6 +345,29 @@ TEST(WinterWheelTest, TakesTheMaterialOfTheNearestMeshAbove) {
     tyre.AddComponent<WinterWheelBehaviour>();
     world.Step();
     EXPECT_EQ(mesh.sharedMaterial(), body);
+}
+
+TEST(TouchButtonTest, StateFollowsThePressFrameByFrame) {
+    TestWorld world;
+    auto& button = engine::GameObject::Create("Button").AddComponent<TouchButton>();
+    struct Frame {
+        bool press;
+        ButtonState expected;
+    };
+    const Frame frames[] = {
+        {false, ButtonState::None},     {true, ButtonState::PressedDown}, {true, ButtonState::Held},
+        {true, ButtonState::Held},      {false, ButtonState::Released},   {false, ButtonState::None},
+        {true, ButtonState::PressedDown}, {false, ButtonState::Released},
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        if (f.press)
+            button.PressDown();
+        else
+            button.Release();
+        world.Step();
+        EXPECT_EQ(button.state, f.expected) << "frame " << n++;
+    }
 }
 
 }  // namespace
