@@ -5,7 +5,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine/game_object.h"
-#include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/physics/rigid_body.h"
 
@@ -26,5 +25,5 @@ void WindageResistance::FixedUpdate() {
     const glm::vec3 v = glm::inverse(rotation) * rb->velocity();
     const glm::vec3 d =
         glm::vec3(-std::fabs(v.x) * v.x, -std::fabs(v.y) * v.y, -std::fabs(v.z) * v.z) * DragMultiplier;
-    rb->AddForce(rotation * d * rb->mass() * engine::Time::deltaTime());
+    rb->AddForce(rotation * d * rb->mass() * kTunedStep);
 }

@@ -3,6 +3,11 @@
 // `DragMultiplier`, so a car can be slippery forward and draggy sideways or up and down. When
 // on, it replaces the rigid body's own linear drag. The body upgrade and the spoiler change the
 // multiplier.
+//
+// The multipliers are tuned as drag per step of the normal 50 Hz physics loop; the force is
+// scaled by that fixed step rather than the present one, so the drag stays the same when the
+// step changes (the time warp shortens it in slow motion, where the car would otherwise lose
+// almost all its drag).
 
 #include <glm/vec3.hpp>
 
@@ -10,6 +15,9 @@
 
 class WindageResistance : public engine::Component {
 public:
+    // The physics step the multipliers are tuned for (s).
+    static constexpr float kTunedStep = 0.02f;
+
     glm::vec3 DragMultiplier{0.0f, 0.0f, 0.5f};
     bool UseWindResist = true;
 
