@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "content/stand_in_content.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/dialogs/dialogs_manager.h"
@@ -45,18 +44,6 @@ public:
         transform().LookAt(car);
     }
 };
-
-template <class T>
-T* LoadTable(engine::Engine& engine, const char* file, std::unique_ptr<T> (*load)(std::string_view)) {
-    if (T* found = engine.assets().Find<T>()) return found;
-    const std::optional<std::string> text = engine.assets().ReadText(file);
-    if (!text) {
-        engine::Debug::LogError(std::string("run scenes: ") + file + " is missing");
-        return nullptr;
-    }
-    std::unique_ptr<T> table = load(*text);
-    return table ? &engine.assets().Add(std::move(table)) : nullptr;
-}
 
 void BuildRunScene(engine::Scene& scene) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
@@ -113,22 +100,17 @@ void BuildRunScene(engine::Scene& scene) {
 void RegisterRunScenes(engine::Engine& engine) {
     engine.RegisterScene("LevelScene", BuildRunScene);
     engine.RegisterScene("IntroScene", BuildRunScene);
-    auto* cars = LoadTable<CarsPropertiesScriptableObject>(engine, "cars.json", &LoadCarsTable);
-    auto* tracks = LoadTable<TracksSegmentsScriptableObject>(engine, "tracks.json", &LoadTracksTable);
-    // The generated cars and tracks first; the plain stand-ins only fill what they lack.
-    if (cars) {
-        RegisterCarTemplates(engine, *cars);
-        RegisterStandInCars(engine, *cars);
-    }
+    // The tables come from the data assets loaded at start (LoadDataAssets).
+    const auto* cars = engine.assets().Find<CarsPropertiesScriptableObject>();
+    const auto* tracks = engine.assets().Find<TracksSegmentsScriptableObject>();
+    if (!cars || !tracks) engine::Debug::LogError("run scenes: the car or track table is not loaded");
+    if (cars) RegisterCarTemplates(engine, *cars);
     streaming::AssetStreaming* streaming = engine.GetSubsystem<streaming::AssetStreaming>();
     if (!streaming) {
         engine::Debug::LogError("run scenes: no streaming service; tracks cannot be streamed");
         return;
     }
-    if (tracks) {
-        RegisterTrackSegments(engine, *streaming, *tracks, MakeSegmentFactory());
-        RegisterStandInSegments(*streaming, *tracks, MakeSegmentFactory());
-    }
+    if (tracks) RegisterTrackSegments(engine, *streaming, *tracks, MakeSegmentFactory());
 }
 
 }  // namespace content

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "content/stand_in_content.h"
+#include "tests/support/stand_in_content.h"
 #include "core/save/data_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/collider.h"

@@ -1,4 +1,4 @@
-#include "content/stand_in_content.h"
+#include "tests/support/stand_in_content.h"
 
 #include <cmath>
 #include <vector>

@@ -1,8 +1,7 @@
 #pragma once
-// Plain cars and track segments for the run while the generated models and tracks are not in the
-// game: a box car on four sprung wheels per car, and per track gently rolling road segments that
-// start and end level at height 0. Only what nobody registered yet is registered, so the
-// generated content, registered first, always wins.
+// Plain cars and track segments for tests of the run: a box car on four sprung wheels per car,
+// and per track gently rolling road segments that start and end level at height 0, simple and
+// quick to make. Only what nobody registered yet is registered.
 
 #include <string>
 
