@@ -47,7 +47,6 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    shuttingDown_ = true;
     for (size_t i = 0; i < scenes_.size(); ++i) {
         scenes_[i]->ForEachObject([this](GameObject& object) {
             SendToComponents(object, "OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });

@@ -216,7 +216,6 @@ private:
     std::vector<Subsystem*> subsystems_;
     std::unordered_map<std::type_index, std::unique_ptr<StaticStateBase>> statics_;
     bool quitRequested_ = false;
-    bool shuttingDown_ = false;
     Engine* previous_ = nullptr;
 };
 
