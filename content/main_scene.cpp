@@ -8,6 +8,7 @@
 #include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
@@ -89,6 +90,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     engine::AssetDatabase& assets = engine.assets();
     bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
     ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
+    ok = LoadTable(assets, "style.json", LoadStyle) && ok;
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }
