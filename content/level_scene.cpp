@@ -1,6 +1,7 @@
 #include "content/level_scene.h"
 
 #include "content/cars/car_templates.h"
+#include "content/run_ui/run_ui.h"
 #include "content/tracks/track_segments.h"
 
 #include <string>
@@ -93,6 +94,8 @@ void BuildRunScene(engine::Scene& scene) {
 
     auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
     links.CarSpawner = &spawner;
+
+    BuildRunInterface(root.transform(), manager, inputs);
 }
 
 }  // namespace

@@ -157,18 +157,21 @@ bool GameManager::GameOver(GameOverCasesEnum cause) {
     if (cause == GameOverCasesEnum::DriverDown && playDriverDeathSound) playDriverDeathSound();
     GameOverEvent.Invoke(cause);
     if (hub) hub->GameOverTrigger(cause);
-    if (data) {
-        // A rental lasts one run.
-        if (CarsData* car = data->GetCurrentCarData(); car && car->Access == VehicleAccess::Rented) {
-            car->Access = VehicleAccess::Locked;
-        }
-    }
+    EndRental();
     if (CurrentVehicleProperties) {
         if (vehicle_pkg::VehicleController* controller = CurrentVehicleProperties->ActiveVehicleController.Get()) {
             controller->StopEngine();
         }
     }
     GameRunning = false;
+    return true;
+}
+
+bool GameManager::EndRental() {
+    DataController* data = DataController::Instance();
+    CarsData* car = data ? data->GetCurrentCarData() : nullptr;
+    if (!car || car->Access != VehicleAccess::Rented) return false;
+    car->Access = VehicleAccess::Locked;
     return true;
 }
 

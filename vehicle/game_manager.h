@@ -79,6 +79,9 @@ public:
     // The run reached at least the stored best of the active track (equal counts).
     bool NewRecord() const;
     void UpdateDistanceData();
+    // A rented car goes back when its run ends, whichever way it ends (game over, restart, the
+    // garage, quitting). True when a rental ended now; the caller's next save keeps it.
+    bool EndRental();
     void Restart();
     void ReviveCar();
     void OnPauseClick() { SetOnPause.Invoke(); }
