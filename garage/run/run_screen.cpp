@@ -165,8 +165,8 @@ void UIManager::OnClickRestartBtn() {
         StopTimeWarpRoutines();
         GameManager* manager = GManager.Get();
         if (manager && manager->timewarp) manager->timewarp->ResetToNormal();
-        EndRental();
-        if (rentedRun_) {
+        const bool endedNow = EndRental();
+        if (rentedRun_ || endedNow) {
             // The rented car went back with the end of this run: there is no car to drive again.
             engine::Debug::Log("run screen: the rental is over; back to the garage instead of a restart");
             if (SceneController* scenes = SceneController::Instance()) {

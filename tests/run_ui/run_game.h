@@ -1,0 +1,72 @@
+#pragma once
+// The whole game, headless, for tests of the run's screen: the main scene with the save in a
+// temporary folder, the generated cars and tracks, physics and streaming, and a level scene
+// driven only through pointer events at the buttons' places on the screen.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "core/save/save_records.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics_world.h"
+#include "platform/streaming/asset_streaming.h"
+#include "platform/ui/ui_system.h"
+
+class GameManager;
+class UIManager;
+namespace ui {
+class Text;
+}
+
+namespace tw_test {
+
+class RunGame {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    explicit RunGame(const std::filesystem::path& folder);
+    ~RunGame();
+
+    void Frames(int n);
+    // Steps until `scene` is active, its run manager has a car and the fader is clear; false
+    // after `maxFrames`.
+    bool WaitForRun(const std::string& scene = "LevelScene", int maxFrames = 1200);
+    bool WaitForScene(const std::string& scene, int maxFrames = 1200);
+    // Opens the level from wherever the game is (the garage's play button is not part of the
+    // run's screen).
+    bool EnterLevel();
+
+    // The active object of that name in the active scene, or null.
+    engine::GameObject* Find(const std::string& name) const;
+    // A press and release at the centre of the named element, as a finger would; false when the
+    // element is missing or something else lies on top of it there.
+    bool Tap(const std::string& name);
+    // Puts a finger down on the element (and keeps it there), or lifts it.
+    bool Press(const std::string& name, int pointerId = 0);
+    void Release(const std::string& name, int pointerId = 0);
+    // A tap on an empty spot of the screen.
+    void TapAnywhere();
+
+    std::string TextOf(const std::string& name) const;  // the ui::Text on the named object
+    float GroupAlpha(const std::string& name) const;    // the canvas group alpha of the named object
+
+    GameManager* manager() const;
+    UIManager* screen() const;
+    // The save as written to disk.
+    std::unique_ptr<DataContainer> ReadSave() const;
+
+    engine::Engine engine;
+    ui::UISystem interface;
+    physics::PhysicsWorld physics{engine};
+    streaming::AssetStreaming streaming{engine};
+
+private:
+    static engine::EngineConfig Config(const std::filesystem::path& folder);
+    glm::vec2 CentreOf(const std::string& name) const;
+    std::filesystem::path folder_;
+};
+
+}  // namespace tw_test
