@@ -4,6 +4,7 @@
 // one hint of what the garage has to offer, and the loot box found in this run.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,6 @@ class LayoutGroup;
 class Text;
 }  // namespace ui
 class UIManager;
-
-// The economy as the run screen reads it; every call is safe without an economy.
-namespace RunEconomy {
-// The coin balance now; 0 without an economy.
-int CoinsAtRunStart();
-}  // namespace RunEconomy
 
 class GameOverDialog : public engine::Component {
 public:
@@ -63,6 +58,8 @@ public:
     int shownCoins = 0;
     int shownBonus = 0;
     int shownExperience = 0;
+    std::optional<GoToGarageNotifTypes> shownHint;
+    bool boxQueued = false;
 
 private:
     std::vector<engine::Ref<ui::LayoutGroup>> layouts_;

@@ -13,6 +13,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "progression/economics_manager.h"
+#include "progression/loot_box_system.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/hud/run_hud.h"
 #include "vehicle/time_warp.h"
@@ -79,7 +81,9 @@ void UIManager::Start() {
     ShowInGameUI();
     HideGameOverDialog();
     HidePauseDialog();
-    startCoinsCount = RunEconomy::CoinsAtRunStart();
+    if (const EconomicsManager* economy = EconomicsManager::Instance()) startCoinsCount = economy->CoinsCount();
+    // Only a box found on this run is queued at its end.
+    if (LootBoxSystem* boxes = LootBoxSystem::Instance()) boxes->LootBoxPickedUpNum = 0;
     if (DataController* data = DataController::Instance()) {
         const TrackSave* track = data->GetTrackSave(GameManager::ActiveTrackIndex());
         const int best = track ? track->maxDistance.GetValue() : 0;
