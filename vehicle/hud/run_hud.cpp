@@ -27,7 +27,11 @@ void Distance::OnEnable() {
     meter = meterLetter.Value();
 }
 
-void Distance::Start() { StartCoroutine(Refresh()); }
+void Distance::Start() {
+    // Wired after it was enabled (as code builds it): the format is read again.
+    if (meter.empty()) meter = meterLetter.Value();
+    StartCoroutine(Refresh());
+}
 
 engine::Routine Distance::Refresh() {
     while (true) {
