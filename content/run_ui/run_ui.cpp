@@ -271,12 +271,13 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
     GameObject& tapObject = Rect("TapHint", root, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 60.0f}, {1200.0f, 60.0f});
     AddText(tapObject, 40.0f, colors.subText, ui::TextAnchor::MiddleCenter);
     AddKey(tapObject, "UI Tap To Continue");
+    screen.tapToContinue = &tapObject;
 
     // The body: shown after the first tap.
     GameObject& body = Stretched("Body", root);
     screen.gameOverBody = &body;
     Transform& b = body.transform();
-    GameObject& distanceObject = Rect("Distance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
+    GameObject& distanceObject = Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
     AddText(distanceObject, 100.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
     dialog.distanceText = &AddKey(distanceObject, "UI Meter Letter");
     GameObject& recordObject = Rect("NewHighscore", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -300.0f}, {900.0f, 60.0f});

@@ -154,6 +154,7 @@ engine::Routine UIManager::WaitForTap() {
 void UIManager::SetFullGameOver(bool full) {
     fullShown_ = full;
     if (engine::GameObject* body = gameOverBody.Get()) body->SetActive(full);
+    if (engine::GameObject* hint = tapToContinue.Get()) hint->SetActive(!full);
 }
 
 void UIManager::StopTimeWarpRoutines() {

@@ -58,6 +58,7 @@ public:
     // The part of the panel below its header: active once the player taps after the game over
     // (what the animator's full-panel state shows; set here when the scene has no such clip).
     engine::Ref<engine::GameObject> gameOverBody;
+    engine::Ref<engine::GameObject> tapToContinue;  // shown with the header alone
     int startCoinsCount = 0;
 
     void Start() override;

@@ -24,11 +24,13 @@ engine::EngineConfig RunGame::Config(const std::filesystem::path& folder) {
     return config;
 }
 
-RunGame::RunGame(const std::filesystem::path& folder) : engine(Config(folder)), interface(engine), folder_(folder) {
+RunGame::RunGame(const std::filesystem::path& folder, const std::function<void(RunGame&)>& beforeStart)
+    : engine(Config(folder)), interface(engine), folder_(folder) {
     engine.AddSubsystem(&streaming);
     engine.assets().SetRoot(TW_ASSETS_DIR);
     EXPECT_TRUE(content::LoadDataAssets(engine));
     content::RegisterAll(engine);
+    if (beforeStart) beforeStart(*this);
     engine.SetActiveScene(engine.LoadScene("MainScene"));
 }
 

@@ -4,6 +4,7 @@
 // driven only through pointer events at the buttons' places on the screen.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,9 @@ class RunGame {
 public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    explicit RunGame(const std::filesystem::path& folder);
+    // `beforeStart` runs once the data is loaded and before the main scene opens (a window and
+    // its renderer go there).
+    explicit RunGame(const std::filesystem::path& folder, const std::function<void(RunGame&)>& beforeStart = {});
     ~RunGame();
 
     void Frames(int n);
