@@ -31,7 +31,9 @@ using glm::vec2;
 // The style's colours; the plain defaults only when the style asset is missing (logged once).
 Style::Colors Colors() {
     if (const Style* style = Style::Instance()) return style->colors;
-    engine::Debug::LogError("run interface: no style asset; the screen is drawn uncoloured");
+    static bool warned = false;
+    if (!warned) engine::Debug::LogError("run interface: no style asset; the screen is drawn uncoloured");
+    warned = true;
     return Style::Colors{};
 }
 

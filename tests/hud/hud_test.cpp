@@ -46,6 +46,15 @@ protected:
         canvas->AddComponent<ui::Canvas>();
     }
     GameObject& Element(const std::string& name) { return ui::CreateUIObject(name, &canvas->transform()); }
+    StuntDisplay& MakeStuntDisplay() {
+        GameObject& object = Element("Stunt");
+        auto& text = object.AddComponent<ui::Text>();
+        auto& display = object.AddComponent<StuntDisplay>();
+        display.textMesh = &text;
+        display.meterLetter = LocalizedString("UI Meter Letter");
+        Frames(1);
+        return display;
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Step(kFrame);
     }
@@ -68,12 +77,8 @@ struct StuntCase {
 class StuntText : public Hud, public testing::WithParamInterface<StuntCase> {};
 
 TEST_P(StuntText, ReadsAsThePlayerSeesIt) {
-    GameObject& object = Element("Stunt");
-    auto& text = object.AddComponent<ui::Text>();
-    auto& display = object.AddComponent<StuntDisplay>();
-    display.textMesh = &text;
-    display.meterLetter = LocalizedString("UI Meter Letter");
-    Frames(1);
+    StuntDisplay& display = MakeStuntDisplay();
+    const ui::Text& text = *display.textMesh;
     const StuntCase& c = GetParam();
     DistanceDependsStunts record;
     record.Distance = c.jump;
@@ -105,12 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StuntCase>& info) { return info.param.name; });
 
 TEST_F(Hud, StuntTextShowsAndHidesOnlyOnTheChangeAndGoesAtGameOver) {
-    GameObject& object = Element("Stunt");
-    auto& text = object.AddComponent<ui::Text>();
-    auto& display = object.AddComponent<StuntDisplay>();
-    display.textMesh = &text;
-    display.meterLetter = LocalizedString("UI Meter Letter");
-    Frames(1);
+    StuntDisplay& display = MakeStuntDisplay();
+    const ui::Text& text = *display.textMesh;
     DistanceDependsStunts record;
     record.Distance = 8;
     stunts->JumpDetectEvent.Invoke(record, LocalizedString("UI Stunt Jump"));

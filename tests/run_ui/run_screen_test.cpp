@@ -143,6 +143,19 @@ TEST_F(RunScreen, TheGameOverPanelShowsItsHeaderThenAllAfterATap) {
     EXPECT_NE(game->Find("GarageButton"), nullptr);
 }
 
+TEST_F(RunScreen, ReviveReturnsToTheDisplayInTheSameScene) {
+    const engine::Scene* scene = game->engine.ActiveScene();
+    game->manager()->GameOver(GameOverCasesEnum::RolledOver);
+    game->TapAnywhere();
+    const glm::vec3 before = game->manager()->Spawner->currentCar->transform().position();
+    ASSERT_TRUE(game->Tap("ReviveButton"));
+    EXPECT_EQ(game->engine.ActiveScene(), scene);
+    EXPECT_EQ(game->GroupAlpha("InGame"), 1.0f);
+    EXPECT_EQ(game->GroupAlpha("GameOver"), 0.0f);
+    EXPECT_FALSE(game->screen()->fullGameOverShown());
+    EXPECT_GT(game->manager()->Spawner->currentCar->transform().position().y, before.y + 0.5f);
+}
+
 TEST_F(RunScreen, BackToTheGarageFromPauseEndsTheRentalAndSavesIt) {
     RentTheCar();
     const CarsEnum car = DataController::Instance()->ActiveVehicle();
