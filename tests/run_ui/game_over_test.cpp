@@ -83,12 +83,14 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     // A first run on the track is a record.
     EXPECT_TRUE(dialog.newHighscore->enabled());
 
+    const int experience = run->ThisGameExperience;
     ASSERT_TRUE(game->Tap("GarageButton"));
     ASSERT_TRUE(game->WaitForScene("Garage"));
+    run = nullptr;  // gone with the level
     auto save = game->ReadSave();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(int(save->Coins), startCoins + 35 + bonus);
-    EXPECT_EQ(int(save->ExperienceNum), startExperience + run->ThisGameExperience);
+    EXPECT_EQ(int(save->ExperienceNum), startExperience + experience);
     const int track = GameManager::ActiveTrackIndex();
     ASSERT_LT(size_t(track), save->TrackSaves.size());
     EXPECT_EQ(int(save->TrackSaves[size_t(track)].maxDistance), distance);
