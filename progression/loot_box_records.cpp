@@ -30,14 +30,6 @@ constexpr std::array<const char*, 5> kTiers = {"Tier1", "Tier2", "Tier3", "Tier4
 constexpr std::array<const char*, 5> kRarity = {"Common", "Uncommon", "Rare", "Elite", "Legendary"};
 constexpr std::array<const char*, 3> kSubtypes = {"None", "Newbie", "Pity"};
 
-engine::Color HexColor(const json& j, const std::string& where) {
-    const std::string text = Text(j, where);
-    if (text.size() != 7 || text[0] != '#' || text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-        Fail(where, "expected #RRGGBB");
-    auto channel = [&](size_t at) { return float(std::stoi(text.substr(at, 2), nullptr, 16)) / 255.0f; };
-    return {channel(1), channel(3), channel(5), 1.0f};
-}
-
 std::unique_ptr<LootBoxScriptableObj> ReadBox(const json& j, const std::string& where) {
     auto box = std::make_unique<LootBoxScriptableObj>();
     box->name = Text(Need(j, "name", where), where + ".name");
