@@ -16,6 +16,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "progression/economics_assets.h"
+#include "progression/economics_manager.h"
 
 namespace content {
 namespace {
@@ -58,6 +60,10 @@ void BuildMainScene(engine::Scene&) {
     controller.FaderCanvasGroup = &MakeFader(controllerObject.transform());
     controller.RegularScene = SceneNamesEnum::Garage;
     controllerObject.AddComponent<AppQuite>();
+
+    // Without the economics file the economy keeps its built-in stunt rewards and no coins.
+    auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
+    if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
 }
 
 // The content scenes until their own issues fill them: each knows how to open "MainScene" when
@@ -91,6 +97,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
     ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
     ok = LoadTable(assets, "style.json", LoadStyle) && ok;
+    ok = LoadEconomicsAssets(assets) && ok;
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }
