@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/data/car_properties.h"
+#include "core/data/rewards.h"
 #include "core/patterns/singleton_scriptable_object.h"
 #include "core/save/save_enums.h"
 #include "platform/engine/animation_curve.h"
 #include "platform/engine/component.h"
 #include "progression/consumable_items_enum.h"
-
-enum class CurrencyType : int32_t { Soft = 0, Hard = 1, Experience = 2, LootBox = 3, Ads = 4 };
 
 // Coins a run's stunts are worth.
 struct StuntRewards {
@@ -43,14 +42,6 @@ struct Denomination {
     int Proportion = 0;
     int Value = 0;
     int Amount = 0;
-};
-
-// What a task, achievement or daily gift pays.
-struct TaskReward {
-    CurrencyType currency = CurrencyType::Soft;
-    int value = 0;
-    TaskReward() = default;
-    TaskReward(CurrencyType c, int v) : currency(c), value(v) {}
 };
 
 // The base price tables of one price class of cars. The car table's prices are made from these
