@@ -261,7 +261,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
     auto& dim = content.AddComponent<ui::Image>();
     dim.color = {c.buttonColorDark.r, c.buttonColorDark.g, c.buttonColorDark.b, 0.6f};
     ui::Image& window = Picture("UpgradeDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}},
-                                c.tabNormal, "panel");
+                                c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     auto& dialog = dialogObject.AddComponent<UpgradeDialog>();
     dialog.upgradePanel = &panel;
@@ -307,7 +307,7 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
     GameObject& holder = Element("UnlockVehicle", canvas.transform(), Fill());
     Stretch(holder);
     ui::Image& panelImage = Picture("UnlockPanel", holder.transform(), Box{{0.5f, 0}, {0.5f, 0}, {0, 40}, {820, 300}},
-                                    c.tabNormal, "panel");
+                                    c.tabNormal, "button");
     panelImage.type = ui::Image::Type::Sliced;
     auto& unlock = holder.AddComponent<UnlockVehicle>();
     unlock.upgradePanel = &upgrades;
@@ -352,7 +352,7 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
 void BuildActiveTrackPanel(GameObject& canvas, const Style& style, UIGarageManager& manager) {
     const auto& c = style.colors;
     ui::Image& panel = Picture("ActiveTrackPanel", canvas.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
-                               c.tabNormal, "panel");
+                               c.tabNormal, "button");
     panel.type = ui::Image::Type::Sliced;
     engine::Transform& p = panel.transform();
     auto& trackPicture = Picture("TrackImage", p, Box{{0, 1}, {0, 1}, {20, -20}, {120, 120}}, c.mainText);

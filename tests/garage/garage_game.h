@@ -45,10 +45,13 @@ inline engine::GameObject* FindObject(const engine::Engine& engine, const std::s
 
 class GarageGame {
 public:
-    // `prepare` changes the fresh save before the first frame, when the garage has not opened.
-    explicit GarageGame(const std::filesystem::path& folder, const std::function<void(DataController&)>& prepare = {})
+    // `prepare` changes the fresh save before the first frame, when the garage has not opened;
+    // `attach` adds what draws (a window and its renderer) before anything is loaded.
+    explicit GarageGame(const std::filesystem::path& folder, const std::function<void(DataController&)>& prepare = {},
+                        const std::function<void(GarageGame&)>& attach = {})
         : engine(ConfigFor(folder)), interface(engine), physics(engine), streaming(engine) {
         engine.AddSubsystem(&streaming);
+        if (attach) attach(*this);
         engine.assets().SetRoot(TW_ASSETS_DIR);
         EXPECT_TRUE(content::LoadDataAssets(engine));
         content::RegisterAll(engine);
