@@ -201,4 +201,19 @@ TEST_F(GarageScreenshot, TheUpgradeDialogShowsItsWindowPriceAndButtons) {
     EXPECT_GT(Distance(play, c.buttonColorPositive), 0.15f);
 }
 
+TEST_F(GarageScreenshot, ALockedCarShowsItsKeysAndTheRentOffer) {
+    ASSERT_TRUE(game_->Click(names::kNext));
+    game_->Settle();
+    const Picture pic = Capture("unlock_panel.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kRent, c.buttonColorPositive);
+    ExpectColoured(pic, names::kUnlock, c.buttonColorDark);
+    ExpectColoured(pic, names::kPlay, c.buttonColorNeutral);
+    EXPECT_GT(pic.Count(RectOf("KeysCount"), {1, 1, 1, 1}, 0.05f), 60);
+    EXPECT_GT(pic.Count(RectOf("RentPriceText"), {1, 1, 1, 1}, 0.05f), 40);
+    // No upgrade buttons for a car the player does not own.
+    const ui::Rect upgrade = RectOf(names::UpgradeButtonName(0));
+    EXPECT_LT(pic.Count(upgrade, c.buttonColorDark, 0.03f), int(upgrade.width * upgrade.height) / 10);
+}
+
 }  // namespace
