@@ -3,6 +3,7 @@
 #include "core/clock/time_manager.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
+#include "content/garage/garage_scene.h"
 #include "content/level_scene.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/events/event_trigger_creator.h"
@@ -71,15 +72,6 @@ void BuildMainScene(engine::Scene&) {
     if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
 }
 
-// The content scenes until their own issues fill them: each knows how to open "MainScene" when
-// started on its own, and has its dialog queue.
-void BuildContentScene(engine::Scene& scene) {
-    GameObject& root = GameObject::Create(scene.name() + "Root");
-    root.AddComponent<ScenesConsistency>();
-    root.AddComponent<LevelManager>();
-    GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
-}
-
 }  // namespace
 
 namespace {
@@ -113,7 +105,7 @@ bool LoadDataAssets(engine::Engine& engine) {
 
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);
-    for (const char* name : {"Garage", "LevelScene", "IntroScene"}) engine.RegisterScene(name, BuildContentScene);
+    engine.RegisterScene("Garage", BuildGarageScene);
     RegisterRunScenes(engine);
 }
 

@@ -80,7 +80,6 @@ std::unique_ptr<LootBoxesDropCycle> LoadLootBoxTables(std::string_view jsonText)
     try {
         table->referencyTime = Int(Need(j, "referencyTime", "loot boxes"), "referencyTime", 1);
         table->referencyNutsCount = Int(Need(j, "referencyNutsCount", "loot boxes"), "referencyNutsCount", 1);
-        table->NotificationColor = HexColor(Need(j, "NotificationColor", "loot boxes"), "NotificationColor");
         EachOptional(j, "boxes", "loot boxes", [&](const json& b, const std::string& at) {
             auto box = ReadBox(b, at);
             for (const auto& other : table->boxes) {

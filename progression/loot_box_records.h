@@ -18,7 +18,6 @@
 #include "core/patterns/serialized_dictionary.h"
 #include "core/save/save_enums.h"
 #include "platform/engine/assets.h"
-#include "platform/engine/color.h"
 
 // One box definition.
 class LootBoxScriptableObj : public engine::DataAsset {
@@ -74,7 +73,6 @@ public:
     // Unlocking at once costs referencyNutsCount hard currency per referencyTime minutes left.
     int referencyTime = 30;
     int referencyNutsCount = 5;
-    engine::Color NotificationColor{1.0f, 1.0f, 1.0f, 1.0f};
     // The definitions the dictionaries point at; owned here.
     std::vector<std::unique_ptr<LootBoxScriptableObj>> boxes;
 

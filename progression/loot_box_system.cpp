@@ -7,6 +7,7 @@
 #include "core/clock/time_manager.h"
 #include "core/events/event_trigger_creator.h"
 #include "core/scenes/scene_controller.h"
+#include "core/style/style.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
 #include "progression/economics_manager.h"
@@ -29,7 +30,6 @@ void LootBoxSystem::ApplySettings(const LootBoxesDropCycle& cycle) {
     DropCycle = &cycle;
     referencyTime = cycle.referencyTime;
     referencyNutsCount = cycle.referencyNutsCount;
-    notificationColor = cycle.NotificationColor;
 }
 
 // ---- Life cycle
@@ -210,7 +210,8 @@ int LootBoxSystem::ScheduleDeliveryNotification(const LootBoxScriptableObj& box,
     services::Notification notification;
     notification.text = localization::LocalizedString(box.Description).Value();
     notification.smallIcon = box.SmallIconId;
-    notification.color = notificationColor;
+    // The delivery note wears the dialogs' title colour.
+    if (const Style* style = Style::Instance()) notification.color = style->colors.dialogTitle;
     notification.fireTime = at;
     const int id = Notifications->Schedule(notification, kNotificationChannel);
     NotificationData& stored = DataController::Instance()->Notifications().BoxDeliveryTimeNotification;

@@ -44,7 +44,6 @@ public:
 
     // Where delivery notifications go (null: none are sent), and their accent colour.
     services::NotificationService* Notifications = nullptr;
-    engine::Color notificationColor{1.0f, 1.0f, 1.0f, 1.0f};
 
     // Takes the drop cycle, the unlock rate and the colour from the loot-box data.
     void ApplySettings(const LootBoxesDropCycle& cycle);

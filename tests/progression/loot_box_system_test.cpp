@@ -9,6 +9,7 @@
 #include "core/clock/time_manager.h"
 #include "core/events/event_trigger_creator.h"
 #include "platform/engine/log.h"
+#include "core/style/style.h"
 #include "platform/services/fake_notifications.h"
 #include "tests/progression/progression_world.h"
 
@@ -39,6 +40,7 @@ struct LootBoxes : ::testing::Test {
     }
     // The main scene's managers on the world's engine (after a restart, a new process).
     void StartGame() {
+        if (!Style::Instance()) world.engine->assets().Add(LoadStyle(progression_test::AssetText("style.json")));
         {
             engine::Engine::ConstructionScope scope(*world.engine);
             engine::GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
@@ -135,6 +137,7 @@ TEST_F(LootBoxes, DeliveryEndsAtItsClockTimeAcrossASaveAndARestart) {
     const auto& [id, note] = *notifications.scheduled().begin();
     EXPECT_EQ(note.notification.fireTime, due);
     EXPECT_EQ(note.channelId, "channel_id");
+    EXPECT_EQ(note.notification.color, Style::Instance()->colors.dialogTitle);
     EXPECT_EQ(data().Notifications().BoxDeliveryTimeNotification.Id, id);
     EXPECT_EQ(data().Notifications().BoxDeliveryTimeNotification.SmallIcon, "icon_0");
 

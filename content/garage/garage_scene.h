@@ -1,0 +1,36 @@
+#pragma once
+// The "Garage" scene as an editor would have laid it out: the car on show on its spawn point
+// under a camera and a light, and the interface canvas for a phone held in landscape (reference
+// 1920x1080): the previous and next buttons with the car counter, the play button, the selected
+// track's panel, the two view buttons, the upgrade buttons with their confirm dialog and the
+// downgrade switch, and the unlock and rent panel of a locked car.
+
+#include <string>
+
+namespace engine {
+class Engine;
+class GameObject;
+class Scene;
+}
+
+namespace content {
+
+void BuildGarageScene(engine::Scene& scene);
+
+// Names of the garage's buttons, for the window's mouse and for the tests that press them.
+namespace garage_names {
+inline constexpr const char* kPrev = "PrevCarButton";
+inline constexpr const char* kNext = "NextCarButton";
+inline constexpr const char* kPlay = "PlayButton";
+inline constexpr const char* kToGarage = "ToGarageButton";
+inline constexpr const char* kToStreet = "ToStreetButton";
+inline constexpr const char* kDowngradeToggle = "DowngradeToggle";
+inline constexpr const char* kUnlock = "UnlockButton";
+inline constexpr const char* kRent = "RentButton";
+inline constexpr const char* kAccept = "UpgradeAcceptButton";
+inline constexpr const char* kReject = "UpgradeRejectButton";
+// "UpgradeButton0" ... in panel order.
+std::string UpgradeButtonName(int index);
+}  // namespace garage_names
+
+}  // namespace content

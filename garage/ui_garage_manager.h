@@ -1,0 +1,67 @@
+#pragma once
+// The root of the garage's interface canvas. It opens the right first screen for where the
+// player came from (the start-up screen at application start, the after-run screen on the way
+// back from a run), plays the arrival on the street or the garage view, fills the panel of the
+// selected track (name, picture, best distance, experience towards the next track) and keeps the
+// car on show on record for the screens that ask.
+//
+// ClickUpgrade marks a button with the car component it stands for; it has no behaviour.
+
+#include <optional>
+
+#include "core/data/car_properties.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace localization {
+class LocalizedText;
+}
+namespace ui {
+class Button;
+class Image;
+class Text;
+}
+namespace Garage {
+class CarSwitcher;
+}
+
+class UIGarageManager : public engine::Component {
+public:
+    struct ActiveTrackPanel {
+        engine::Ref<localization::LocalizedText> title;
+        engine::Ref<localization::LocalizedText> highscore;  // one argument: the best distance
+        engine::Ref<ui::Text> experienceText;
+        engine::Ref<ui::Image> experienceProgressBar;
+        engine::Ref<ui::Image> image;
+    };
+
+    engine::Ref<ui::Image> equipmentButtonIndicator;
+    ActiveTrackPanel activeTrackPanel;
+    engine::Ref<ui::Button> toGarage;
+    engine::Ref<ui::Button> toStreet;
+    std::optional<CarProperties> currentCarProps;
+    // The first screen: at application start, and after a run. Only the chosen one is shown.
+    engine::Ref<engine::GameObject> startUpScreen;
+    engine::Ref<engine::GameObject> backFromLevelSceneScreen;
+
+    void UpdateActiveTrackPanel();
+    void OnClickOfflinePanel();
+    // Developer button: selects the next unlocked track.
+    void TestChangeLevel();
+
+    void OnEnable() override;
+    void Start() override;
+    void OnDisable() override;
+
+private:
+    void OnCarSpawn(bool firstSpawnedCar, const CarProperties& props);
+    void OnCarStateUpdate();
+    bool CameFromRun() const;
+
+    engine::Ref<Garage::CarSwitcher> subscribed_;
+};
+
+class ClickUpgrade : public engine::Component {
+public:
+    CarComponentsEnum Component = CarComponentsEnum::Engine;
+};
