@@ -67,16 +67,21 @@ bool RunGame::WaitForRun(const std::string& scene, int maxFrames) {
 }
 
 bool RunGame::EnterLevel() {
-    // A new player starts in the intro, a returning one in the garage; the level comes next.
+    // A new player starts in the intro; once it is done the garage opens, and its play button
+    // starts the level as a player starts it.
     Frames(2);
     DataController* data = DataController::Instance();
-    if (!data) return false;
-    const bool started = data->IntroFinishedProp() ? WaitForScene("Garage") : WaitForRun("IntroScene");
-    if (!started) return false;
-    data->SetIntroFinishedProp(true);
     SceneController* scenes = SceneController::Instance();
-    if (!scenes) return false;
-    scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
+    if (!data || !scenes) return false;
+    if (!data->IntroFinishedProp()) {
+        if (!WaitForRun("IntroScene")) return false;
+        // What the intro's finish line does: the first real track becomes the active one.
+        data->SetIntroFinishedProp(true);
+        data->SetActiveTrack(1);
+        scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
+    }
+    if (!WaitForScene("Garage")) return false;
+    if (!Tap("PlayButton")) return false;
     return WaitForRun("LevelScene");
 }
 

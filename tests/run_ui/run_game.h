@@ -38,8 +38,8 @@ public:
     // after `maxFrames`.
     bool WaitForRun(const std::string& scene = "LevelScene", int maxFrames = 1200);
     bool WaitForScene(const std::string& scene, int maxFrames = 1200);
-    // Opens the level from wherever the game is (the garage's play button is not part of the
-    // run's screen).
+    // From the start of the game to a run: the intro for a new player, then the garage and its
+    // play button.
     bool EnterLevel();
 
     // The active object of that name in the active scene, or null.
