@@ -66,7 +66,7 @@ bool RunGame::WaitForRun(const std::string& scene, int maxFrames) {
     return false;
 }
 
-bool RunGame::EnterLevel() {
+bool RunGame::EnterLevel(const std::function<void()>& beforePlay) {
     // A new player starts in the intro; once it is done the garage opens, and its play button
     // starts the level as a player starts it.
     Frames(2);
@@ -81,6 +81,7 @@ bool RunGame::EnterLevel() {
         scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
     }
     if (!WaitForScene("Garage")) return false;
+    if (beforePlay) beforePlay();
     if (!Tap("PlayButton")) return false;
     return WaitForRun("LevelScene");
 }

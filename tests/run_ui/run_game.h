@@ -40,7 +40,8 @@ public:
     bool WaitForScene(const std::string& scene, int maxFrames = 1200);
     // From the start of the game to a run: the intro for a new player, then the garage and its
     // play button.
-    bool EnterLevel();
+    // `beforePlay` runs in the garage just before the tap.
+    bool EnterLevel(const std::function<void()>& beforePlay = {});
 
     // The active object of that name in the active scene, or null.
     engine::GameObject* Find(const std::string& name) const;

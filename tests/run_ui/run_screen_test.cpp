@@ -192,6 +192,30 @@ TEST_F(RunScreen, ARestartOfARentedRunEndsTheRentalAndGoesToTheGarage) {
     EXPECT_EQ(SavedAccessOfCar(car), VehicleAccess::Locked);
 }
 
+TEST(RentedRun, ARestartAfterTheGameOverGoesToTheGarageWithTheCarReturned) {
+    testing_support::TempDir folder;
+    RunGame game(folder.path());
+    CarsEnum car = CarsEnum::Tractor;
+    ASSERT_TRUE(game.EnterLevel([&] {
+        CarsData* current = DataController::Instance()->GetCurrentCarData();
+        ASSERT_NE(current, nullptr);
+        current->Access = VehicleAccess::Rented;
+        car = current->CarType;
+    }));
+    DataController::Instance()->SetLootBoxesPickedUpCount(3);  // the restart button is shown
+    ASSERT_TRUE(game.manager()->GameOver(GameOverCasesEnum::RolledOver));
+    game.TapAnywhere();
+    ASSERT_TRUE(game.Tap("RestartButton"));
+    ASSERT_TRUE(game.WaitForScene("Garage"));
+    auto save = game.ReadSave();
+    ASSERT_NE(save, nullptr);
+    for (const CarsData& saved : save->VehiclesData) {
+        if (saved.CarType == car) {
+            EXPECT_EQ(saved.Access, VehicleAccess::Locked);
+        }
+    }
+}
+
 TEST_F(RunScreen, QuittingInTheMiddleOfARentedRunEndsTheRental) {
     RentTheCar();
     const CarsEnum car = DataController::Instance()->ActiveVehicle();
