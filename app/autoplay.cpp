@@ -93,10 +93,11 @@ void Autopilot::Drive() {
     // Turning about the car's right axis tips the nose down; the pedal's air control works the
     // other way round.
     const float pitchRate = body ? -glm::degrees(glm::dot(body->angularVelocity(), car.right())) : 0.0f;
-    inputs->SetVertical(PedalFor(pitch, pitchRate, manager->WheelsGroundedCount() > 0));
+    const float speed = controller ? controller->ForwardSpeed() : 0.0f;
+    inputs->SetVertical(PedalFor(pitch, pitchRate, speed, manager->WheelsGroundedCount() > 0));
 }
 
-float Autopilot::PedalFor(float pitch, float pitchRate, bool grounded) {
+float Autopilot::PedalFor(float pitch, float pitchRate, float speed, bool grounded) {
     if (!grounded) {
         // In the air the pedal turns the car: throttle lifts the nose, brake drops it. Level the
         // car for the landing, damped by how fast it already turns.
@@ -105,8 +106,9 @@ float Autopilot::PedalFor(float pitch, float pitchRate, bool grounded) {
         return std::clamp(-error / kAirFullPedal, -1.0f, 1.0f);
     }
     // On the ground: full throttle, eased off while the nose points too far up or down, or
-    // while it climbs fast into a wheelie.
+    // while it climbs fast into a wheelie; and no faster than the road's crests and dips allow.
     if (std::fabs(pitch) > kEaseOffPitch || (pitch > kWheeliePitch && pitchRate > kWheelieRate)) return kEasedThrottle;
+    if (speed > kCruiseSpeed) return 0.0f;
     return 1.0f;
 }
 

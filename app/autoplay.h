@@ -44,6 +44,8 @@ class Autopilot {
 public:
     static constexpr float kEaseOffPitch = 35.0f;  // degrees of nose up or down
     static constexpr float kEasedThrottle = 0.2f;
+    // m/s above which the pedal is let go on the ground: faster, crests throw the car.
+    static constexpr float kCruiseSpeed = 20.0f;
     // A wheelie starting: the nose this high (degrees) and climbing this fast (degrees/s).
     static constexpr float kWheeliePitch = 20.0f;
     static constexpr float kWheelieRate = 40.0f;
@@ -61,8 +63,8 @@ public:
     const AutoplayReport& report() const { return report_; }
 
     // The pedal (−1..1) for a car pitched `pitch` degrees nose-up, turning nose-up at
-    // `pitchRate` degrees/s, with a wheel on the ground or not.
-    static float PedalFor(float pitch, float pitchRate, bool grounded);
+    // `pitchRate` degrees/s, going `speed` m/s forward, with a wheel on the ground or not.
+    static float PedalFor(float pitch, float pitchRate, float speed, bool grounded);
 
 private:
     enum class Phase { Starting, Driving, Leaving, Done };

@@ -262,7 +262,8 @@ std::span<const CarTuning> AllCarTunings() { return kTunings; }
 DerivedTuning Derive(const CarTuning& t) {
     DerivedTuning d;
     const int wheels = 2 * std::max(t.axles, 2);
-    const float cornerMass = t.mass / float(wheels);
+    // The springs carry the driver too.
+    const float cornerMass = (t.mass + kDriverMass) / float(wheels);
     const float staticLoad = cornerMass * kGravity;
     const float sag = std::clamp(t.restSag, 0.05f, 0.95f);
     // At rest the spring carries the corner's weight at `sag` of its travel; the spring is linear.

@@ -23,6 +23,9 @@ struct Size3 {
     float z = 0.0f;
 };
 
+// What the seated driver weighs (kg): every car's springs are sized to carry it as well.
+constexpr float kDriverMass = 50.0f;
+
 struct CarTuning {
     CarsEnum car = CarsEnum::Tractor;
     std::string_view kind;      // what the car is, in a few words

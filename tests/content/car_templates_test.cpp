@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/autoplay.h"
 #include "content/cars/car_tuning.h"
 #include "content/tracks/track_segments.h"
 #include "platform/physics/physics.h"
@@ -21,7 +22,10 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
+#include "vehicle/active_vehicle_properties.h"
+#include "vehicle/car_upgrade.h"
 #include "vehicle/fuel_by_time.h"
+#include "vehicle/game_manager.h"
 
 namespace {
 
@@ -44,6 +48,15 @@ void FillTank(GameObject& car) {
     auto* tank = dynamic_cast<FuelByTime*>(controller->fuel.get());
     ASSERT_NE(tank, nullptr);
     tank->Reset();
+}
+
+// The pedal the game's autopilot would press for this car now.
+float AutopilotPedal(const GameObject& car) {
+    const auto* controller = car.GetComponent<vehicle_pkg::VehicleController>();
+    const auto* rb = car.GetComponent<physics::Rigidbody>();
+    const float pitch = glm::degrees(std::asin(std::clamp(car.transform().forward().y, -1.0f, 1.0f)));
+    const float pitchRate = -glm::degrees(glm::dot(rb->angularVelocity(), car.transform().right()));
+    return app::Autopilot::PedalFor(pitch, pitchRate, controller->ForwardSpeed(), controller->GroundedWheelCount() > 0);
 }
 
 // A long flat strip well away from the test world's own lanes, for full-throttle runs.
@@ -262,6 +275,75 @@ TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
         }
         EXPECT_GT(made->transform().position().z - start.z, 300.0f) << ToString(car.type);
         world.engine().DestroyImmediate(made);
+    }
+    world.engine().RemoveSubsystem(&streaming);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty grades of every component against none: the same car on the same road, driven the same
+// way by the game's autopilot, goes clearly further in five minutes, before its tank runs dry or
+// the run ends otherwise.
+TEST(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
+    const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
+    ASSERT_TRUE(text);
+    auto tracks = LoadTracksTable(*text);
+    ASSERT_TRUE(tracks);
+    tw_test::TestWorld world;
+    streaming::AssetStreaming streaming(world.engine());
+    world.engine().AddSubsystem(&streaming);
+    content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
+    content::RegisterCarTemplates(world.engine(), GameCars());
+    // The first playable track's road, four times over: longer than any tank lasts.
+    const TrackProps& row = tracks->tracksProps[1];
+    glm::vec3 at{0.0f}, start{0.0f};
+    for (int lap = 0; lap < 4; ++lap) {
+        for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
+            GameObject* seg = world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
+            ASSERT_NE(seg, nullptr);
+            seg->transform().SetPosition(at);
+            if (lap == 0 && i == 0) start = seg->transform().Find("StartPosition")->position();
+            at = seg->transform().Find("ConnectionPoint")->position();
+        }
+    }
+    physics::Physics::SyncTransforms();
+
+    auto drive = [&](CarsEnum type, int grade) {
+        GameManager& run = GameObject::Create("Run").AddComponent<GameManager>();
+        GameObject* made = world.engine().templates().Instantiate(CarTemplatePath(CarPrefabType::Track, type));
+        if (!made) return 0.0f;
+        auto* rb = made->GetComponent<physics::Rigidbody>();
+        rb->Teleport({0.0f, start.y - 0.5f + content::SpawnHeight(*content::FindCarTuning(type)), start.z},
+                     glm::quat(1, 0, 0, 0));
+        auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
+        auto car = std::make_shared<ActiveVehicleProperties>();
+        car->ActiveVehicleController = controller;
+        car->CurrentCar = made;
+        run.CurrentVehicleProperties = car;
+        world.Step();  // the upgrades take the car's own figures
+        auto* upgrade = made->GetComponent<CarUpgrade>();
+        for (auto set : {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
+                         &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
+                         &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFlipGrade, &CarUpgrade::SetFuelGrade}) {
+            (upgrade->*set)(grade);  // fuel last: it fills the tank and starts the engine
+        }
+        for (int i = 0; i < 300 * 50 && run.GameRunning; ++i) {
+            controller->input->vertical = AutopilotPedal(*made);
+            world.Step();
+            const glm::vec3 p = made->transform().position();
+            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > at.z) break;
+        }
+        const float covered = made->transform().position().z - start.z;
+        world.engine().DestroyImmediate(made);
+        world.engine().DestroyImmediate(&run.gameObject());
+        return covered;
+    };
+    for (const CarProperties& car : GameCars().carProperties) {
+        const float stock = drive(car.type, 0);
+        const float upgraded = drive(car.type, CarUpgrade::Max);
+        EXPECT_GT(upgraded, 1.3f * stock) << ToString(car.type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
     }
     world.engine().RemoveSubsystem(&streaming);
 }
