@@ -17,12 +17,21 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/renderer.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
 #include "vehicle/active_vehicle_properties.h"
+#include "vehicle/auto_lights.h"
+#include "vehicle/car_engine_audio.h"
+#include "vehicle/car_gravity.h"
+#include "vehicle/driver_ragdoll.h"
+#include "vehicle/game_over_detectors.h"
+#include "vehicle/ground_type.h"
+#include "vehicle/wheel_looks.h"
+#include "vehicle/windage_resistance.h"
 #include "vehicle/car_upgrade.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
@@ -62,6 +71,51 @@ float AutopilotPedal(const GameObject& car) {
 // A long flat strip well away from the test world's own lanes, for full-throttle runs.
 constexpr float kStripX = -300.0f;
 
+// The run's systems on a drivable car: the seated driver whose head can end the run, air drag,
+// the car's own gravity, upgrades bounded by the car's own row, headlights, the engine sound,
+// and on every wheel its ground detector and dirt.
+void ExpectCarSystems(GameObject& car, const content::CarTuning& t) {
+    const std::string name = car.name;
+    auto* seat = car.GetComponentInChildren<ManSpawner>();
+    ASSERT_NE(seat, nullptr) << name;
+    ASSERT_NE(seat->Man(), nullptr) << name;
+    EXPECT_TRUE(seat->detachFromCarAfterGameOver && seat->headGameOverCollider) << name;
+    auto* head = seat->Man()->gameObject().GetComponentInChildren<GameOverManTrigger>(true);
+    ASSERT_NE(head, nullptr) << name;
+    EXPECT_TRUE(head->enabled()) << name;
+    EXPECT_EQ(seat->Man()->gameObject().layer, ManSpawner::kLayerAfterGameOver) << name;
+    EXPECT_GE(seat->Man()->gameObject().GetComponentsInChildren<physics::Joint>().size(), 3u) << name;
+    auto* drag = car.GetComponent<WindageResistance>();
+    ASSERT_NE(drag, nullptr) << name;
+    EXPECT_TRUE(drag->UseWindResist);
+    EXPECT_GT(drag->DragMultiplier.z, 0.0f) << name;
+    auto* gravity = car.GetComponent<CarGravity>();
+    ASSERT_NE(gravity, nullptr) << name;
+    EXPECT_TRUE(gravity->UseGravity);
+    auto* upgrade = car.GetComponent<CarUpgrade>();
+    ASSERT_NE(upgrade, nullptr) << name;
+    const content::CarUpgradeSteps* steps = content::FindCarUpgradeSteps(t.car);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_FLOAT_EQ(upgrade->Bounds.engineGroup.MaxEnginePower, t.maxPower * steps->power) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.fuelGroup.MaxFuelAmount, t.fuelTank * steps->tank) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.awdGroup.AwdFrontPowerCoeff, steps->frontDrive) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.bodyGroup.WindResist.z, drag->DragMultiplier.z * steps->drag) << name;
+    // The curve runs from nothing at grade 0 to the full bounds at grade 20, rising all the way.
+    EXPECT_FLOAT_EQ(upgrade->GetGradeValue(0), 0.0f);
+    EXPECT_FLOAT_EQ(upgrade->GetGradeValue(CarUpgrade::Max), 1.0f);
+    for (int g = 1; g <= CarUpgrade::Max; ++g) EXPECT_GT(upgrade->GetGradeValue(g), upgrade->GetGradeValue(g - 1)) << name;
+    EXPECT_NE(car.GetComponent<AutoLights>(), nullptr) << name;
+    auto* sound = car.GetComponent<CarEngineAudio>();
+    ASSERT_NE(sound, nullptr) << name;
+    EXPECT_EQ(sound->Event, content::kEngineSoundEvent);
+    for (const auto& wheel : car.GetComponent<vehicle_pkg::VehicleController>()->wheels) {
+        EXPECT_NE(wheel->gameObject().GetComponent<GroundTypeDetector>(), nullptr) << name;
+        engine::Transform* dirt = wheel->transform().Find("WheelDebris");
+        ASSERT_NE(dirt, nullptr) << name;
+        EXPECT_EQ(dirt->gameObject().GetComponent<WheelDebris>()->debrisParticlesPrefab, content::kWheelDirtTemplatePath);
+    }
+}
+
 class CarContent : public testing::Test {
 protected:
     CarContent() {
@@ -87,6 +141,9 @@ protected:
 
 TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
     ASSERT_EQ(GameCars().carProperties.size(), size_t(kCarsCount));
+    const auto bank = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sound_bank.json");
+    ASSERT_TRUE(bank);
+    EXPECT_NE(bank->find(std::string("\"") + content::kEngineSoundEvent + "\""), std::string::npos);
     EXPECT_EQ(CarTemplatePath(CarPrefabType::Card, CarsEnum::MiniCooper), "Cars/Card/MiniCooper");
     for (const CarProperties& car : GameCars().carProperties) {
         const content::CarTuning* t = content::FindCarTuning(car.type);
@@ -120,6 +177,7 @@ TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
                 EXPECT_FLOAT_EQ(controller->axles[0].leftWheel->radius, t->frontRadius);
                 EXPECT_EQ(controller->transmission.forwardRatios.size(), size_t(t->gears));
                 EXPECT_FLOAT_EQ(controller->transmission.forwardRatios.back(), 1.0f);
+                ExpectCarSystems(*made, *t);
             }
             world.engine().DestroyImmediate(made);
         }
