@@ -8,6 +8,7 @@
 #include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
@@ -15,6 +16,9 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "progression/economics_assets.h"
+#include "progression/economics_manager.h"
+#include "progression/loot_box_system.h"
 
 namespace content {
 namespace {
@@ -57,6 +61,14 @@ void BuildMainScene(engine::Scene&) {
     controller.FaderCanvasGroup = &MakeFader(controllerObject.transform());
     controller.RegularScene = SceneNamesEnum::Garage;
     controllerObject.AddComponent<AppQuite>();
+
+    // Without the economics file the economy keeps its built-in stunt rewards and no coins.
+    auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
+    if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
+
+    // Delivery notifications wait for the game's notification service.
+    auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
+    if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
 }
 
 // The content scenes until their own issues fill them: each knows how to open "MainScene" when
@@ -89,6 +101,9 @@ bool LoadDataAssets(engine::Engine& engine) {
     engine::AssetDatabase& assets = engine.assets();
     bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
     ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
+    ok = LoadTable(assets, "style.json", LoadStyle) && ok;
+    ok = LoadEconomicsAssets(assets) && ok;
+    ok = LoadLootBoxAssets(assets) && ok;
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }

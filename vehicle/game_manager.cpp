@@ -145,10 +145,9 @@ bool GameManager::GameOver(GameOverCasesEnum cause) {
     if (!GameRunning) return false;
     EventTriggerCreator* hub = EventTriggerCreator::Instance();
     DataController* data = DataController::Instance();
-    if (LootBoxCollected) {
-        if (data) data->SetLootBoxesPickedUpCount(data->LootBoxesPickedUpCount() + 1);
-        if (hub) hub->LootBoxPickedUpTrigger(1);
-    }
+    // The loot-box queue counts the run's box from the hub's event; the saved count of boxes
+    // picked up moves only when the box is dealt from the drop cycle.
+    if (LootBoxCollected && hub) hub->LootBoxPickedUpTrigger(1);
     SceneController* scenes = SceneController::Instance();
     if (scenes && scenes->CurrentScene() == SceneNamesEnum::LevelScene && showInterstitialWithDelay) {
         showInterstitialWithDelay(kInterstitialDelay);

@@ -24,6 +24,7 @@ namespace LevelScene {
 class CarSpawner;
 }
 class StuntDetector;
+class RunInterface;
 class TimeWarp;
 
 class GameManager : public engine::Component {
@@ -47,6 +48,8 @@ public:
     // The scene's time warp and stunt detector; null in a scene without them.
     engine::Ref<TimeWarp> timewarp;
     engine::Ref<StuntDetector> StuntsDetector;
+    // The run's interface (null in a scene without one).
+    engine::Ref<RunInterface> uiManager;
 
     // Outside services reached at a game over; empty until the ad and analytics managers exist.
     std::function<void(float delaySeconds)> showInterstitialWithDelay;

@@ -80,28 +80,8 @@ CarComponentsEnum Component(const json& j, const std::string& where) {
     Fail(where, "unknown component \"" + j.get<std::string>() + "\"");
 }
 
-float Float(const json& j, const std::string& where) {
-    if (!j.is_number())
-        Fail(where, "expected a number");
-    const double v = j.get<double>();
-    if (!(v >= 0.0 && v <= 1000.0))
-        Fail(where, j.dump() + " is out of range");
-    return float(v);
-}
-
-// "#RRGGBB" or "#RRGGBBAA".
-engine::Color HexColor(const json& j, const std::string& where) {
-    const std::string text = Text(j, where);
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
-        Fail(where, "expected #RRGGBB or #RRGGBBAA");
-    auto channel = [&](size_t at) {
-        const std::string pair = text.substr(at, 2);
-        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            Fail(where, "not a hex colour");
-        return float(std::stoi(pair, nullptr, 16)) / 255.0f;
-    };
-    return {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0f};
-}
+// Car figures are never negative, and nothing in the table is larger than a thousand.
+float Float(const json& j, const std::string& where) { return table_reading::Float(j, where, 0.0, 1000.0); }
 
 std::unique_ptr<EquipmentScriptableObj> ReadEquipment(const json& j, const std::string& where) {
     auto e = std::make_unique<EquipmentScriptableObj>();

@@ -44,12 +44,6 @@ int NameIndex(const std::string& name, const std::array<const char*, N>& names) 
     return -1;
 }
 
-float Float(const json& j, const std::string& where) {
-    if (!j.is_number())
-        Fail(where, "expected a number");
-    return j.get<float>();
-}
-
 TrackProps ReadTrack(const json& j, const std::string& w) {
     TrackProps t;
     t.trackTheme = Text(Need(j, "trackTheme", w), w + ".trackTheme");

@@ -103,7 +103,15 @@ public:
     // Keys of the active car's record (made when missing).
     Security::SafeInt CurrentCarKeysNum();
     void SetCurrentCarKeysNum(Security::SafeInt v);
-    std::vector<LootBoxDescription>& PendingLootBoxes() { return GameData.PendingLootBoxes; }
+    // The loot-box slots: always kMaxLootBoxCount records. A stored list of another length is
+    // replaced by empty slots.
+    static constexpr int kMaxLootBoxCount = 4;
+    std::vector<LootBoxDescription>& PendingLootBoxes();
+    void SetPendingLootBoxes(std::vector<LootBoxDescription> slots) { GameData.PendingLootBoxes = std::move(slots); }
+    // The index of the next entry of the tier's drop cycle of `cycleLength` entries, whose first
+    // `newbieBoxesCount` are dealt only on the first pass; moves the tier's cursor past it. -1
+    // for an empty cycle.
+    int GetNextLootBoxId(LootBoxTierEnum tier, int cycleLength, int newbieBoxesCount);
     int VehiclesCount() const;
 
     SessionsData& GetSessionsData();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/save/data_controller.h"
+#include "core/extensions/extensions.h"
 #include "platform/engine/log.h"
 
 using engine::Debug;
@@ -38,6 +39,31 @@ SafeInt DataController::CurrentCarKeysNum() {
 void DataController::SetCurrentCarKeysNum(SafeInt v) {
     if (CarsData* car = GetCurrentCarData())
         car->CarKeysNum = v;
+}
+
+std::vector<LootBoxDescription>& DataController::PendingLootBoxes() {
+    if (GameData.PendingLootBoxes.size() != size_t(kMaxLootBoxCount))
+        GameData.PendingLootBoxes.assign(size_t(kMaxLootBoxCount), LootBoxDescription{});
+    return GameData.PendingLootBoxes;
+}
+
+int DataController::GetNextLootBoxId(LootBoxTierEnum tier, int cycleLength, int newbieBoxesCount) {
+    auto& cursors = GameData.BoxDropCycleIDList;
+    auto it = std::find_if(cursors.begin(), cursors.end(), [&](const DropCycleId& c) { return c.Tier == tier; });
+    if (it == cursors.end()) {
+        cursors.push_back({0, tier});
+        it = cursors.end() - 1;
+    }
+    if (cycleLength <= 0)
+        return -1;
+    const int picked = GameData.LootBoxesPickedUpCount.GetValue();
+    // A cursor from the file is brought inside the cycle before it indexes anything.
+    const int cursor = Extensions::Mod(it->Id, cycleLength);
+    // The beginner entries are dealt only on the first pass through the cycle.
+    const int index = picked > newbieBoxesCount && cursor < newbieBoxesCount ? Extensions::Mod(newbieBoxesCount, cycleLength)
+                                                                            : cursor;
+    it->Id = Extensions::Mod(index + 1, cycleLength);
+    return index;
 }
 
 int DataController::VehiclesCount() const {

@@ -3,19 +3,10 @@
 #include <cmath>
 
 #include "platform/ui/graphic.h"
+#include "platform/ui/text_metrics.h"
 
 namespace text {
 namespace {
-
-// Same rule as the interface's measurer: '<' up to the next '>' on the line, at most 128 long.
-size_t TagLength(std::u32string_view text, size_t i) {
-    if (text[i] != U'<') return 0;
-    for (size_t j = i + 1; j < text.size() && j < i + 128; ++j) {
-        if (text[j] == U'<' || text[j] == U'\n') return 0;
-        if (text[j] == U'>') return j > i + 1 ? j - i + 1 : 0;
-    }
-    return 0;
-}
 
 std::string Ascii(std::u32string_view s) {
     std::string out;
@@ -68,7 +59,7 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
         colorAt_.clear();
         // First pass: measured pens and colours, per code point.
         for (size_t i = line.begin; i < line.end;) {
-            const size_t tag = t.richText ? TagLength(text, i) : 0;
+            const size_t tag = t.richText ? ui::RichTextTagLength(text, i) : 0;
             if (tag) {
                 const std::string body = Ascii(std::u32string_view(text).substr(i + 1, tag - 2));
                 float advance = 0.0f;
@@ -98,7 +89,7 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
         size_t runStart = line.begin;
         int runFace = -1;
         for (size_t i = line.begin; i <= line.end;) {
-            const size_t tag = (i < line.end && t.richText) ? TagLength(text, i) : 0;
+            const size_t tag = (i < line.end && t.richText) ? ui::RichTextTagLength(text, i) : 0;
             const bool breakRun = i == line.end || tag > 0 || text[i] == U'\n';
             const int face = breakRun ? -1 : fonts_.FaceFor(text[i]);
             if (breakRun || face != runFace) {

@@ -18,15 +18,6 @@ bool IsWide(char32_t c) {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0x00A0; }
 
-// Length of a rich-text tag starting at i ('<'), or 0 when the text there is not a tag.
-size_t TagLength(std::u32string_view text, size_t i) {
-    if (text[i] != U'<') return 0;
-    for (size_t j = i + 1; j < text.size() && j < i + 128; ++j) {
-        if (text[j] == U'<' || text[j] == U'\n') return 0;
-        if (text[j] == U'>') return j > i + 1 ? j - i + 1 : 0;
-    }
-    return 0;
-}
 
 bool IsSpriteTag(std::u32string_view text, size_t i, size_t length) {
     static constexpr std::u32string_view kSprite = U"<sprite";
@@ -111,7 +102,7 @@ void LayoutText(const TextLayoutInput& in, const TextMetrics& metrics, std::vect
         }
         size_t length = 1;
         float advance = 0.0f;
-        if (const size_t tag = in.richText ? TagLength(text, i) : 0) {
+        if (const size_t tag = in.richText ? RichTextTagLength(text, i) : 0) {
             length = tag;
             advance = IsSpriteTag(text, i, tag) ? in.fontSize : 0.0f;
         } else {
@@ -143,6 +134,15 @@ void LayoutText(const TextLayoutInput& in, const TextMetrics& metrics, std::vect
         i += length;
     }
     finish(text.size(), widthBeforeBlanks);
+}
+
+size_t RichTextTagLength(std::u32string_view text, size_t i) {
+    if (text[i] != U'<') return 0;
+    for (size_t j = i + 1; j < text.size() && j < i + 128; ++j) {
+        if (text[j] == U'<' || text[j] == U'\n') return 0;
+        if (text[j] == U'>') return j > i + 1 ? j - i + 1 : 0;
+    }
+    return 0;
 }
 
 }  // namespace ui

@@ -30,6 +30,10 @@ public:
 // Decodes UTF-8; each byte of a malformed sequence reads as U+FFFD.
 void DecodeUtf8(std::string_view text, std::vector<char32_t>& out);
 
+// Length of a rich-text tag starting at i ('<' up to the next '>' on the line, at most 128 long),
+// or 0 when the text there is not a tag. The measurer and the renderer's layout share the rule.
+size_t RichTextTagLength(std::u32string_view text, size_t i);
+
 struct TextLine {
     size_t begin = 0;  // code point range [begin, end) in the decoded text
     size_t end = 0;

@@ -1,0 +1,290 @@
+// The loot-box queue over the game's own loot-box data, a scripted device clock and the test
+// notification service: the drop cycle, queueing, delivery across a restart, the unlock price,
+// paying and opening, the rewarded-ad speed-up and the beginner order.
+
+#include "progression/loot_box_system.h"
+
+#include <gtest/gtest.h>
+
+#include "core/clock/time_manager.h"
+#include "core/events/event_trigger_creator.h"
+#include "platform/engine/log.h"
+#include "core/style/style.h"
+#include "platform/services/fake_notifications.h"
+#include "tests/progression/progression_world.h"
+
+namespace {
+
+using namespace std::chrono;
+using Security::SafeInt;
+
+class FakeDeviceClock : public DeviceClock {
+public:
+    DateTime now = sys_days{year{2026} / 3 / 14} + hours{10};
+    DateTime Now() const override { return now; }
+    steady_clock::time_point Monotonic() const override { return steady_clock::time_point{} + (now - DateTime{}); }
+};
+
+struct LootBoxes : ::testing::Test {
+    progression_test::World world;
+    std::unique_ptr<LootBoxesDropCycle> table = LoadLootBoxTables(progression_test::AssetText("loot_boxes.json"));
+    std::shared_ptr<FakeDeviceClock> device = std::make_shared<FakeDeviceClock>();
+    services::ServiceQueue queue;
+    services::FakeNotifications notifications{queue};
+    LootBoxSystem* system = nullptr;
+    int updates = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(table);
+        StartGame();
+    }
+    // The main scene's managers on the world's engine (after a restart, a new process).
+    void StartGame() {
+        if (!Style::Instance()) world.engine->assets().Add(LoadStyle(progression_test::AssetText("style.json")));
+        {
+            engine::Engine::ConstructionScope scope(*world.engine);
+            engine::GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+            TimeManager& clock = engine::GameObject::Create("TimeManager").AddComponent<TimeManager>();
+            clock.SetDeviceClock(device);
+            system = &engine::GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
+            system->ApplySettings(*table);
+            system->Notifications = &notifications;
+        }
+        system->OnQueueUpdated.Add([this] { ++updates; });
+        Frame();
+    }
+    void Restart() {
+        world.Start();
+        StartGame();
+    }
+    void Frame() { world.engine->Step(1.0f / 60.0f); }
+    void Later(seconds s) { device->now += s; }
+    DataController& data() { return *world.data; }
+    std::vector<LootBoxDescription>& slots() { return data().PendingLootBoxes(); }
+    LootBoxDescription Box(RarityEnum rarity, LootBoxSubtype subtype = LootBoxSubtype::None) {
+        LootBoxDescription box;
+        box.Rarity = rarity;
+        box.Subtype = subtype;
+        box.State = LootBoxSlotStateEnum::New;
+        return box;
+    }
+    int Minutes(RarityEnum rarity) const {
+        return int(table->GetLootBoxSObjByType(LootBoxSubtype::None, rarity)->MinutesToUnlock);
+    }
+};
+
+TEST_F(LootBoxes, TheCycleDealsTheBeginnerBoxesOnlyOnTheFirstPass) {
+    const auto& cycle = table->DropCycles.Find(LootBoxTierEnum::Tier1)->LootBoxesList;
+    ASSERT_GE(cycle.size(), 5u);
+    const int n = int(cycle.size());
+    auto dealt = [&](int entry, const LootBoxDescription& box, int pick) {
+        EXPECT_EQ(box.Rarity, cycle[size_t(entry)].LootBoxRarity) << "pick " << pick;
+        EXPECT_EQ(box.Subtype, cycle[size_t(entry)].Subtype) << "pick " << pick;
+        EXPECT_EQ(box.State, LootBoxSlotStateEnum::New);
+    };
+    for (int pick = 1; pick <= n; ++pick) dealt(pick - 1, system->NextLootBox(LootBoxTierEnum::Tier1), pick);
+    for (int pick = n + 1; pick <= 3 * n; ++pick) {
+        dealt(3 + (pick - n - 1) % (n - 3), system->NextLootBox(LootBoxTierEnum::Tier1), pick);
+    }
+    EXPECT_EQ(data().LootBoxesPickedUpCount().GetValue(), 3 * n);
+    EXPECT_EQ(cycle[0].Subtype, LootBoxSubtype::Newbie);
+
+    // A cursor a tampered save left outside the cycle is brought back inside it.
+    for (int cursor : {999, -5}) {
+        data().GameData.BoxDropCycleIDList = {{cursor, LootBoxTierEnum::Tier1}};
+        const LootBoxDescription box = system->NextLootBox(LootBoxTierEnum::Tier1);
+        EXPECT_EQ(box.State, LootBoxSlotStateEnum::New) << cursor;
+        const int id = data().GameData.BoxDropCycleIDList[0].Id;
+        EXPECT_TRUE(id >= 0 && id < n) << cursor;
+    }
+}
+
+TEST_F(LootBoxes, ABoxGoesIntoTheFirstFreeSlotAndIsDroppedWhenAllFourAreFull) {
+    data().GameData.PendingLootBoxes.resize(3);  // a save with three slots reads as four empty ones
+    ASSERT_EQ(slots().size(), 4u);
+    for (const auto& slot : slots()) EXPECT_EQ(slot.State, LootBoxSlotStateEnum::None);
+
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(system->QueueHasFreeSlot());
+        system->QueueLootBox(system->NextLootBox(LootBoxTierEnum::Tier1));
+        EXPECT_EQ(slots()[size_t(i)].State, LootBoxSlotStateEnum::CanStartOpen);
+    }
+    EXPECT_FALSE(system->QueueHasFreeSlot());
+    const std::vector<LootBoxDescription> before = slots();
+    updates = 0;
+    system->QueueLootBox(Box(RarityEnum::Legendary));
+    EXPECT_EQ(updates, 1);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(slots()[i].Rarity, before[i].Rarity);
+
+    // A slot's own record queued again takes no second slot.
+    slots()[3] = LootBoxDescription{};
+    updates = 0;
+    system->QueueLootBox(slots()[1]);
+    EXPECT_EQ(slots()[3].State, LootBoxSlotStateEnum::None);
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(LootBoxes, DeliveryEndsAtItsClockTimeAcrossASaveAndARestart) {
+    system->QueueLootBox(Box(RarityEnum::Uncommon));
+    system->QueueLootBox(Box(RarityEnum::Common));
+    const DateTime start = device->now;
+    system->LootBoxDeliveryStart(slots()[0]);
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::InDelivery);
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::Waiting);
+    const DateTime due = start + minutes(Minutes(RarityEnum::Uncommon));
+    EXPECT_EQ(slots()[0].DeliveryTime(), due);
+    ASSERT_EQ(notifications.scheduled().size(), 1u);
+    const auto& [id, note] = *notifications.scheduled().begin();
+    EXPECT_EQ(note.notification.fireTime, due);
+    EXPECT_EQ(note.channelId, "channel_id");
+    EXPECT_EQ(note.notification.color, Style::Instance()->colors.dialogTitle);
+    EXPECT_EQ(data().Notifications().BoxDeliveryTimeNotification.Id, id);
+    EXPECT_EQ(data().Notifications().BoxDeliveryTimeNotification.SmallIcon, "icon_0");
+
+    // The game closes (the start saved) and opens again a second before the box is due.
+    Later(minutes(Minutes(RarityEnum::Uncommon)) - seconds(1));
+    Restart();
+    ASSERT_EQ(slots()[0].State, LootBoxSlotStateEnum::InDelivery);
+    EXPECT_EQ(slots()[0].DeliveryTime(), due);
+    Frame();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::InDelivery);
+    Later(seconds(1));
+    Frame();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::CanStartOpen);  // the same frame
+    EXPECT_EQ(data().LootBoxesDeliveredCount().GetValue(), 1);
+
+    // Closed past the time: delivered on the first frame.
+    system->LootBoxDeliveryStart(slots()[1]);
+    Later(hours(30));
+    Restart();
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::ReadyToOpen);
+}
+
+TEST_F(LootBoxes, UnlockingAtOnceCostsFivePerHalfHourLeft) {
+    system->QueueLootBox(Box(RarityEnum::Uncommon));  // 180 minutes
+    LootBoxDescription& box = slots()[0];
+    EXPECT_EQ(system->UnlockCost(box), 30);
+    system->LootBoxDeliveryStart(box);
+    EXPECT_EQ(system->UnlockCost(box), 30);
+    Later(minutes(173));
+    EXPECT_EQ(system->UnlockCost(box), 2);
+    Later(minutes(6) + seconds(40));
+    EXPECT_EQ(system->UnlockCost(box), 1);
+    Later(minutes(5));
+    EXPECT_EQ(system->UnlockCost(box), 1);  // overdue
+    LootBoxDescription legendary = Box(RarityEnum::Legendary);
+    legendary.State = LootBoxSlotStateEnum::InDelivery;
+    legendary.SetDeliveryTime(device->now + minutes(10000));
+    EXPECT_EQ(system->UnlockCost(legendary), 1000);
+    // A rate of zero never divides: the box is at its dearest.
+    system->referencyTime = 0;
+    EXPECT_EQ(system->UnlockCost(legendary), 1000);
+}
+
+TEST_F(LootBoxes, PayingToOpenChargesTheUnlockCostAndRefusesWhenShort) {
+    system->QueueLootBox(Box(RarityEnum::Uncommon));
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[0]);
+    const int cost = system->UnlockCost(slots()[0]);
+    ASSERT_EQ(cost, 30);
+    data().SetHardCurrency(SafeInt(int32_t(cost - 1)));
+    EXPECT_FALSE(system->OpenWithHardCurrency(0));
+    EXPECT_EQ(data().HardCurrency().GetValue(), cost - 1);
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::InDelivery);
+    EXPECT_EQ(data().LootBoxesDeliveredCount().GetValue(), 0);
+    EXPECT_FALSE(system->OpenWithHardCurrency(2));  // an empty slot
+    EXPECT_FALSE(system->OpenWithHardCurrency(7));
+
+    data().SetHardCurrency(SafeInt(int32_t(cost)));
+    EXPECT_TRUE(system->OpenWithHardCurrency(0));
+    EXPECT_EQ(data().HardCurrency().GetValue(), 0);
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::Opened);
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::CanStartOpen);
+    EXPECT_EQ(data().LootBoxesDeliveredCount().GetValue(), 1);
+
+    // One opening at a time; a box still waiting is not opened for free.
+    slots()[1].State = LootBoxSlotStateEnum::ReadyToOpen;
+    int opened = 0;
+    system->OnLootBoxOpen.Add([&](const LootBoxDescription&, const LootBoxReward&) { ++opened; });
+    EXPECT_TRUE(system->OpenLootBox(slots()[0]));
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::None);
+    EXPECT_FALSE(system->OpenLootBox(slots()[1]));
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::ReadyToOpen);
+    system->LootBoxOpenFinished(slots()[0]);
+    system->QueueLootBox(Box(RarityEnum::Rare));
+    EXPECT_FALSE(system->OpenLootBox(slots()[0]));  // in the queue, not delivered
+    EXPECT_TRUE(system->OpenLootBox(slots()[1]));
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 2);
+}
+
+TEST_F(LootBoxes, ARewardedAdTakesAnHourOffOrEndsAShortDelivery) {
+    system->QueueLootBox(Box(RarityEnum::Rare));  // 480 minutes
+    LootBoxDescription& box = slots()[0];
+    system->LootBoxDeliveryStart(box);
+    Later(minutes(480 - 120));  // two hours left
+    const int first = data().Notifications().BoxDeliveryTimeNotification.Id;
+    system->SpeedUpWithRewardedAd(box);
+    EXPECT_NEAR(system->TimeRemaining(box), 3600.0f, 0.5f);
+    EXPECT_FALSE(notifications.scheduled().count(first));
+    const int second = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(second));
+    EXPECT_EQ(notifications.scheduled().at(second).notification.fireTime, box.DeliveryTime());
+
+    Later(minutes(15));  // 45 minutes left
+    system->SpeedUpWithRewardedAd(box);
+    EXPECT_TRUE(notifications.scheduled().empty());
+    Frame();
+    EXPECT_EQ(box.State, LootBoxSlotStateEnum::ReadyToOpen);
+}
+
+TEST_F(LootBoxes, BeginnerBoxesOpenCommonThenUncommonThenRare) {
+    system->QueueLootBox(Box(RarityEnum::Rare, LootBoxSubtype::Newbie));
+    system->QueueLootBox(Box(RarityEnum::Uncommon, LootBoxSubtype::Newbie));
+    system->QueueLootBox(Box(RarityEnum::Common, LootBoxSubtype::Newbie));
+    system->CorrectIndexIfNewbieBox(0);
+    EXPECT_EQ(slots()[0].Rarity, RarityEnum::Common);
+    EXPECT_EQ(slots()[2].Rarity, RarityEnum::Rare);
+    data().SetLootBoxesOpenedCount(SafeInt(int32_t{1}));
+    system->CorrectIndexIfNewbieBox(2);
+    EXPECT_EQ(slots()[2].Rarity, RarityEnum::Uncommon);
+    system->CorrectIndexIfNewbieBox(9);  // no such slot: nothing
+}
+
+TEST_F(LootBoxes, TheRunsCountComesFromTheGameOverAndStartsAgainEachRun) {
+    EventTriggerCreator::Instance()->LootBoxPickedUpTrigger(1);
+    EXPECT_EQ(system->LootBoxPickedUpNum, 1);
+    EXPECT_EQ(data().LootBoxesPickedUpCount().GetValue(), 0);  // moves only when a box is dealt
+}
+
+TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
+    const std::string good = progression_test::AssetText("loot_boxes.json");
+    ASSERT_TRUE(LoadLootBoxTables(good));
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string text;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {"", "not a JSON object"},
+        {replaced("\"referencyTime\": 30", "\"referencyTime\": 0"), "referencyTime: 0 is out of range"},
+        {replaced("\"MinutesToUnlock\": 60", "\"MinutesToUnlock\": -60"), "MinutesToUnlock"},
+        {replaced("\"Legendary\": \"Legendary\"", "\"Legendary\": \"Golden\""), "no box \"Golden\""},
+        {replaced("\"Tier5\": [", "\"Tier6\": ["), "DropCycles.Tier5: expected at least one entry"},
+        {replaced("\"Rare\": \"NewbieRare\"", "\"Elite\": \"NewbieRare\""), "no box for this rarity and subtype"},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        EXPECT_FALSE(LoadLootBoxTables(c.text)) << c.fault;
+        EXPECT_EQ(log.Count(engine::LogLevel::Error, "loot boxes: "), 1) << c.fault;
+        EXPECT_TRUE(log.Contains(c.fault)) << c.fault;
+    }
+}
+
+}  // namespace
