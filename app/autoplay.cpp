@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -13,6 +14,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/transform.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "vehicle/car_spawner.h"
@@ -83,13 +86,30 @@ void Autopilot::Drive() {
     GameManager* manager = GameManager::Instance();
     auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
     if (!manager || !inputs || !manager->CurrentVehicleProperties || !manager->CurrentVehicleProperties->CurrentCar) return;
-    const glm::vec3 forward = manager->CurrentVehicleProperties->CurrentCar->transform().forward();
-    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * 57.29578f;
-    if (std::fabs(pitch) > kEaseOffPitch) {
-        inputs->SetVertical(0.2f);
-    } else {
-        inputs->ThrottleDown();
+    const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
+    const physics::Rigidbody* body = controller ? controller->vehicleRigidbody() : nullptr;
+    const engine::Transform& car = manager->CurrentVehicleProperties->CurrentCar->transform();
+    const float pitch = glm::degrees(std::asin(std::clamp(car.forward().y, -1.0f, 1.0f)));
+    // Turning about the car's right axis tips the nose down; the pedal's air control works the
+    // other way round.
+    const float pitchRate = body ? -glm::degrees(glm::dot(body->angularVelocity(), car.right())) : 0.0f;
+    const float speed = controller ? controller->ForwardSpeed() : 0.0f;
+    inputs->SetVertical(PedalFor(pitch, pitchRate, speed, manager->WheelsGroundedCount() > 0));
+}
+
+float Autopilot::PedalFor(float pitch, float pitchRate, float speed, bool grounded) {
+    if (!grounded) {
+        // In the air the pedal turns the car: throttle lifts the nose, brake drops it. Level the
+        // car for the landing, damped by how fast it already turns.
+        const float error = pitch + pitchRate * kAirLead;
+        if (std::fabs(error) < kAirDeadZone) return 0.0f;
+        return std::clamp(-error / kAirFullPedal, -1.0f, 1.0f);
     }
+    // On the ground: full throttle, eased off while the nose points too far up or down, or
+    // while it climbs fast into a wheelie; and no faster than the road's crests and dips allow.
+    if (std::fabs(pitch) > kEaseOffPitch || (pitch > kWheeliePitch && pitchRate > kWheelieRate)) return kEasedThrottle;
+    if (speed > kCruiseSpeed) return 0.0f;
+    return 1.0f;
 }
 
 void Autopilot::FinishRun() {

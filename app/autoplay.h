@@ -1,8 +1,9 @@
 #pragma once
 // The autopilot of headless runs: it reaches a run the way a player does, holds the throttle
-// through the player's controls (easing off when the car pitches too far), drives until the run
-// ends or the frame limit, goes back to the garage, and reports the run as one line of JSON:
-// where and with what it drove, how far, why the run ended, its stunts and the fuel left.
+// through the player's controls (easing off when the car pitches too far or rears up, and
+// levelling the car in the air with the pedal), drives until the run ends or the frame limit,
+// goes back to the garage, and reports the run as one line of JSON: where and with what it
+// drove, how far, why the run ended, its stunts and the fuel left.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,17 @@ std::string ToJson(const AutoplayReport& report);
 class Autopilot {
 public:
     static constexpr float kEaseOffPitch = 35.0f;  // degrees of nose up or down
+    static constexpr float kEasedThrottle = 0.2f;
+    // m/s above which the pedal is let go on the ground: faster, crests throw the car.
+    static constexpr float kCruiseSpeed = 20.0f;
+    // A wheelie starting: the nose this high (degrees) and climbing this fast (degrees/s).
+    static constexpr float kWheeliePitch = 20.0f;
+    static constexpr float kWheelieRate = 40.0f;
+    // Levelling in the air: seconds of pitch turn counted ahead, degrees of pitch left alone,
+    // and degrees that ask for the full pedal.
+    static constexpr float kAirLead = 0.3f;
+    static constexpr float kAirDeadZone = 5.0f;
+    static constexpr float kAirFullPedal = 25.0f;
     static constexpr int64_t kDefaultDriveFrames = 9000;
 
     // Makes the data controller when the main scene has none, before the first frame.
@@ -49,6 +61,10 @@ public:
     // Called after every frame; false once the report is ready.
     bool AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames);
     const AutoplayReport& report() const { return report_; }
+
+    // The pedal (−1..1) for a car pitched `pitch` degrees nose-up, turning nose-up at
+    // `pitchRate` degrees/s, going `speed` m/s forward, with a wheel on the ground or not.
+    static float PedalFor(float pitch, float pitchRate, float speed, bool grounded);
 
 private:
     enum class Phase { Starting, Driving, Leaving, Done };

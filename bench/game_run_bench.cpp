@@ -1,6 +1,12 @@
 // The cost of a frame of a real run, as the game plays it: the generated track streamed around
 // the car, the generated car at full throttle, the run's game code and physics, and the worst
-// frame (segment arrivals included). One simulated minute per iteration.
+// frame (segment arrivals included). Half a simulated minute per iteration, inside what one tank
+// lasts.
+//
+// BM_GameRunFrame is the whole run: the ragdoll driver in the seat, the stunt detector watching
+// and the tank draining. BM_GameRunFrameCarAlone is the same run with the driver taken out of the
+// car, the stunt detector switched off and the tank left alone: the difference is what the
+// driver, the stunts and the fuel cost.
 
 #include <benchmark/benchmark.h>
 
@@ -14,16 +20,23 @@
 #include "platform/engine/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/streaming/asset_streaming.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/ui/ui_system.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "tests/support/temp_dir.h"
+#include "vehicle/driver_ragdoll.h"
+#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/stunt_detector.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void BM_GameRunFrame(benchmark::State& state) {
+constexpr int kMeasuredFrames = 1800;
+
+void RunFrames(benchmark::State& state, bool carAlone) {
     engine::LogCapture quiet(true);
     double worst = 0.0, total = 0.0;
     int64_t frames = 0;
@@ -62,8 +75,18 @@ void BM_GameRunFrame(benchmark::State& state) {
             state.SkipWithError("the run did not start");
             break;
         }
+        if (carAlone) {
+            GameManager* manager = GameManager::Instance();
+            engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get();
+            if (ManSpawner* seat = car ? car->GetComponentInChildren<ManSpawner>() : nullptr; seat && seat->Man()) {
+                engine.DestroyImmediate(&seat->Man()->gameObject());
+            }
+            if (StuntDetector* stunts = manager->StuntsDetector.Get()) stunts->SetEnabled(false);
+            auto* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
+            if (auto* tank = controller ? dynamic_cast<FuelByTime*>(controller->fuel.get()) : nullptr) tank->UseFuel = false;
+        }
         state.ResumeTiming();
-        for (int i = 0; i < 3600; ++i) {
+        for (int i = 0; i < kMeasuredFrames; ++i) {
             input->ThrottleDown();  // the player's thumb stays on the pedal
             const auto start = std::chrono::steady_clock::now();
             engine.Step(kFrame);
@@ -71,15 +94,21 @@ void BM_GameRunFrame(benchmark::State& state) {
             worst = std::max(worst, ms);
             total += ms;
         }
-        frames += 3600;
+        frames += kMeasuredFrames;
         state.PauseTiming();
-        if (GameManager* manager = GameManager::Instance()) state.counters["distance_m"] = manager->Distance;
+        if (GameManager* manager = GameManager::Instance()) {
+            state.counters["distance_m"] = manager->Distance;
+            state.counters["running"] = manager->GameRunning ? 1 : 0;
+        }
         engine.RemoveSubsystem(&streaming);
         state.ResumeTiming();
     }
     state.counters["mean_frame_ms"] = frames ? total / double(frames) : 0.0;
     state.counters["worst_frame_ms"] = worst;
 }
+void BM_GameRunFrame(benchmark::State& state) { RunFrames(state, false); }
+void BM_GameRunFrameCarAlone(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_GameRunFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GameRunFrameCarAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

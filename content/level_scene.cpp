@@ -22,6 +22,7 @@
 #include "track/track_links.h"
 #include "track/track_root.h"
 #include "track/track_segments_loader.h"
+#include "vehicle/car_initial_speed.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/stunt_detector.h"
@@ -66,6 +67,8 @@ void BuildRunScene(engine::Scene& scene) {
     GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
     LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
+    // Each run opens with the throttle held for the car, on the house's fuel.
+    spawner.gameObject().AddComponent<CarInitialSpeed>().InitialSpeed = CarInitialSpeed::InitialSpeedType::Throtle;
     manager.timewarp = &GameObject::Create("TimeWarp", &root.transform()).AddComponent<TimeWarp>();
     auto& stunts = GameObject::Create("StuntDetector", &root.transform()).AddComponent<StuntDetector>();
     stunts.FlipList = {Flip{StuntEnum::BackFlip}, Flip{StuntEnum::FrontFlip}};

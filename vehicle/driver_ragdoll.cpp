@@ -100,14 +100,33 @@ void ManSpawner::OnEnable() {
     if (subscribed_) return;
     if (GameManager* manager = GameManager::Instance()) {
         manager->GameOverEvent.Add(this, &ManSpawner::OnGameOver);
+        manager->ReviveEvent.Add(this, &ManSpawner::OnRevive);
         subscribed_ = true;
     }
 }
 
 void ManSpawner::OnDisable() {
     if (!subscribed_) return;
-    if (GameManager* manager = GameManager::Instance()) manager->GameOverEvent.Remove(this, &ManSpawner::OnGameOver);
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->GameOverEvent.Remove(this, &ManSpawner::OnGameOver);
+        manager->ReviveEvent.Remove(this, &ManSpawner::OnRevive);
+    }
     subscribed_ = false;
+}
+
+void ManSpawner::OnRevive() {
+    engine::Transform* man = man_.Get();
+    if (man && man->parent() == &transform()) {
+        // Still in the seat: back into the seated pose.
+        LoadPose();
+        return;
+    }
+    // The driver fell out at the game over. A fresh one takes the seat; the old body, lying on
+    // the ground with its head down, would end the revived run at once.
+    if (man) engine::Engine::Current()->DestroyImmediate(&man->gameObject());
+    man_ = nullptr;
+    manRigidbody_ = nullptr;
+    CreateMan();
 }
 
 void ManSpawner::OnGameOver(GameOverCasesEnum cause) {

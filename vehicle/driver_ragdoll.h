@@ -2,7 +2,8 @@
 // The driver: a jointed body of rigid bodies sitting in every drivable car, held in the seat by
 // fixed and spring joints to the car body. It sways with the car, its head can end the run (the
 // head carries a GameOverManTrigger), and at the game over it moves to the after-game-over physics
-// layer and, when the head ended the run, lets go of the car and falls free.
+// layer and, when the head ended the run, lets go of the car and falls free. A revived run seats
+// a fresh driver in place of one who fell out.
 //
 //   ManSpawner               on a child of the car body: makes the driver, seats and poses it;
 //   ManNeck                  on the neck bone: keeps the bone from stretching away from the body;
@@ -65,6 +66,8 @@ private:
     void HideLegs();
     void SetDriverLayer(int layer);
     void OnGameOver(GameOverCasesEnum cause);
+    // The run was revived: a driver who fell out is replaced by a fresh one in the seat.
+    void OnRevive();
     // Every object under the spawner (the spawner's own object excluded), inactive ones too.
     void CollectBelow(engine::Transform& from, std::vector<engine::Transform*>& out) const;
 

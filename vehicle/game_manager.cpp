@@ -128,6 +128,8 @@ void GameManager::UpdateDistance() {
     // Truncated toward zero; a car rolled back behind the start shows 0.
     const int whole = std::isfinite(covered) ? int(std::trunc(covered)) : 0;
     Distance = whole > 0 ? whole : 0;
+    // A car still rolling after the game over earns no more distance for the tasks.
+    if (!GameRunning) return;
     if (EventTriggerCreator* hub = EventTriggerCreator::Instance()) hub->AchieveDistanceTrigger(Distance);
 }
 
@@ -194,12 +196,21 @@ void GameManager::Restart() {
 }
 
 void GameManager::ReviveCar() {
-    if (LevelScene::CarSpawner* spawner = Spawner.Get()) spawner->ReviveCar();
+    LevelScene::CarSpawner* spawner = Spawner.Get();
+    if (!spawner || !spawner->currentCar) {
+        Debug::LogWarning("run: no car to revive");
+        return;
+    }
+    spawner->ReviveCar();
+    // The run goes on: the tank counts again, every game-over cause watches again and the
+    // revive's listeners (the driver, the cameras) take the car back.
+    GameRunning = true;
     if (CurrentVehicleProperties) {
         if (vehicle_pkg::VehicleController* controller = CurrentVehicleProperties->ActiveVehicleController.Get()) {
             controller->StartEngine();
         }
     }
+    ReviveEvent.Invoke();
 }
 
 int GameManager::WheelsGroundedCount() const {

@@ -62,6 +62,8 @@ public:
     engine::Event<> SetOnPause;
     engine::Event<> ReleasePause;
     engine::Event<> RestartEvent;
+    // The run goes on after a revive: raised once the car stands again and GameRunning is set.
+    engine::Event<> ReviveEvent;
 
     // The scene's track (a component implementing ITrackRoot); null clears it.
     void SetTrackRoot(engine::Component* root);
@@ -83,6 +85,8 @@ public:
     // garage, quitting). True when a rental ended now; the caller's next save keeps it.
     bool EndRental();
     void Restart();
+    // Stands the car up (the spawner's revive placement), sets the run going again and starts
+    // the engine; a second game over can then end it. Nothing without a spawned car.
     void ReviveCar();
     void OnPauseClick() { SetOnPause.Invoke(); }
     void OnPauseContinueClick() { ReleasePause.Invoke(); }

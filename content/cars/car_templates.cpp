@@ -8,24 +8,33 @@
 
 #include "content/cars/car_tuning.h"
 #include "content/tracks/track_segments.h"
+#include "platform/engine/animation_curve.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/templates.h"
-#include "platform/engine/time.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/vehicle/center_of_mass.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
+#include "vehicle/auto_lights.h"
+#include "vehicle/car_engine_audio.h"
+#include "vehicle/car_gravity.h"
 #include "vehicle/car_upgrade.h"
+#include "vehicle/driver_ragdoll.h"
 #include "vehicle/flip_control.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_over_detectors.h"
+#include "vehicle/ground_type.h"
+#include "vehicle/wheel_looks.h"
+#include "vehicle/windage_resistance.h"
 
 namespace content {
 namespace {
@@ -37,6 +46,9 @@ constexpr int kTyreSides = 16;
 
 // What the roof ray and the driver's head count as ground: the road, and plain scenery.
 constexpr uint32_t kGroundMask = (1u << kGroundLayer) | 1u;
+// What a wheel stands on: anything but the car itself and its driver.
+constexpr uint32_t kWheelGroundMask = physics::kDefaultRaycastLayers & ~(1u << kCarLayer) & ~(1u << kDriverLayer) &
+                                      ~(1u << ManSpawner::kLayerAfterGameOver);
 
 std::string_view VariantName(CarPrefabType variant) {
     switch (variant) {
@@ -126,6 +138,7 @@ std::shared_ptr<render::Material> ColourMaterial(std::string name, engine::Color
 // What the three templates of one car share: its row, the derived figures, meshes and paint.
 struct CarLooks {
     const CarTuning* tuning = nullptr;
+    const CarUpgradeSteps* upgrades = nullptr;
     DerivedTuning derived;
     std::shared_ptr<render::Mesh> body, cabin, frontTyre, rearTyre;
     std::shared_ptr<render::Material> paint, cabinPaint, tyre;
@@ -163,32 +176,91 @@ std::vector<WheelPlace> WheelPlaces(const CarTuning& t) {
     return places;
 }
 
-// The full-grade values of a car: what twenty grades of each component make of its own figures.
-UpgradeTreshold FullGradeBounds(const CarTuning& t, const DerivedTuning& d, glm::vec3 windResist) {
+void SetLayerRecursively(GameObject& object, int layer) {
+    object.layer = layer;
+    for (Transform* child : object.transform().children()) SetLayerRecursively(child->gameObject(), layer);
+}
+
+// The driver: pelvis fixed to the seat, torso and head on ball joints above it, each of those
+// also held upright by a spring to the car. The head ends the run when it rests on the ground.
+void BuildDriver(GameObject& root, const std::shared_ptr<render::Mesh>& pelvisMesh,
+                 const std::shared_ptr<render::Mesh>& torsoMesh, const std::shared_ptr<render::Mesh>& headMesh,
+                 const std::shared_ptr<render::Material>& clothes, const std::shared_ptr<render::Material>& skin) {
+    GameObject& pelvis = GameObject::Create("Pelvis", &root.transform());
+    pelvis.transform().SetLocalPosition({0.0f, 0.1f, 0.0f});
+    pelvis.AddComponent<physics::BoxCollider>().SetSize({0.32f, 0.18f, 0.26f});
+    auto& pelvisBody = pelvis.AddComponent<physics::Rigidbody>();
+    pelvisBody.SetMass(20.0f);
+    pelvis.AddComponent<physics::FixedJoint>();
+    AddVisual(pelvis, pelvisMesh, clothes);
+
+    GameObject& torso = GameObject::Create("Torso", &root.transform());
+    torso.transform().SetLocalPosition({0.0f, 0.42f, 0.0f});
+    torso.AddComponent<physics::BoxCollider>().SetSize({0.36f, 0.4f, 0.22f});
+    auto& torsoBody = torso.AddComponent<physics::Rigidbody>();
+    torsoBody.SetMass(25.0f);
+    auto& waist = torso.AddComponent<physics::CharacterJoint>();
+    waist.SetConnectedBody(&pelvisBody);
+    // The joints inside the driver are anchored by the template's layout, not by where the
+    // physics has the bodies when the joint is made.
+    waist.SetAnchor({0.0f, -0.2f, 0.0f});
+    waist.SetConnectedAnchor({0.0f, 0.12f, 0.0f});
+    auto& torsoSpring = torso.AddComponent<physics::SpringJoint>();
+    torsoSpring.spring = 6000.0f;
+    torsoSpring.damper = 150.0f;
+    AddVisual(torso, torsoMesh, clothes);
+
+    GameObject& head = GameObject::Create("Head", &root.transform());
+    head.transform().SetLocalPosition({0.0f, 0.8f, 0.0f});
+    head.AddComponent<physics::SphereCollider>().SetRadius(0.12f);
+    head.AddComponent<physics::Rigidbody>().SetMass(5.0f);
+    auto& neck = head.AddComponent<physics::CharacterJoint>();
+    neck.SetConnectedBody(&torsoBody);
+    neck.SetAnchor({0.0f, -0.12f, 0.0f});
+    neck.SetConnectedAnchor({0.0f, 0.26f, 0.0f});
+    auto& headSpring = head.AddComponent<physics::SpringJoint>();
+    headSpring.spring = 2000.0f;
+    headSpring.damper = 50.0f;
+    head.AddComponent<GameOverManTrigger>().ScanLayers = kGroundMask;
+    AddVisual(head, headMesh, skin);
+
+    root.AddComponent<HumanJointsStabilization>().rootBone = &pelvisBody;
+    SetLayerRecursively(root, kDriverLayer);
+}
+
+// The full-grade values of a car: what twenty grades of each component make of its own figures,
+// by the car's row of upgrade steps.
+UpgradeTreshold FullGradeBounds(const CarTuning& t, const DerivedTuning& d, const CarUpgradeSteps& u,
+                                glm::vec3 windResist) {
     UpgradeTreshold b;
-    b.engineGroup.MaxEnginePower = t.maxPower * 1.6f;
-    b.engineGroup.MaxEngineRpm = t.maxRPM * 1.1f;
-    b.engineGroup.FuelEfficiency = t.fuelEfficiency * 1.5f;
+    b.engineGroup.MaxEnginePower = t.maxPower * u.power;
+    b.engineGroup.MaxEngineRpm = t.maxRPM * u.rpm;
+    b.engineGroup.FuelEfficiency = t.fuelEfficiency * u.efficiency;
     b.engineGroup.GearMultiplier = 1.0f;
-    b.engineGroup.ThrottleSmoothing = t.throttleSmoothing * 0.6f;
+    b.engineGroup.ThrottleSmoothing = t.throttleSmoothing * u.throttle;
     const vehicle_pkg::ForcedInduction stock;
     b.engineGroup.Nitro = {stock.spoolUpTime, stock.maxPowerGainMultiplier};
-    b.suspensionGroup = {d.bumpForce * 1.3f, d.reboundForce * 1.3f, d.springMaxForce * 1.3f};
-    b.wheelGroup.FrictionForce = t.grip * 1.3f;
-    b.fuelGroup.MaxFuelAmount = t.fuelTank * 2.0f;
-    b.bodyGroup.WindResist = windResist * 0.6f;
-    b.massGroup.Mass = t.mass * 0.85f;
-    b.flipForceGroup.FlipForce = FlipControl{}.FlipForce * 2.0f;
-    b.centerOfMassGroup.CenterOfMassOffset = {0.0f, t.comHeight - 0.15f, t.comForward};
-    b.awdGroup = {t.frontPower, t.rearPower};
+    b.suspensionGroup = {d.bumpForce * u.suspension, d.reboundForce * u.suspension, d.springMaxForce * u.suspension};
+    b.wheelGroup.FrictionForce = t.grip * u.grip;
+    b.fuelGroup.MaxFuelAmount = t.fuelTank * u.tank;
+    b.bodyGroup.WindResist = windResist * u.drag;
+    b.massGroup.Mass = t.mass * u.mass;
+    b.flipForceGroup.FlipForce = FlipControl{}.FlipForce * u.flip;
+    b.centerOfMassGroup.CenterOfMassOffset = {0.0f, t.comHeight - u.comDrop, t.comForward};
+    b.awdGroup = {u.frontDrive, u.rearDrive};
     return b;
+}
+
+// From grade 0 to 20: a straight line bent toward the early grades by `earlyGain`.
+engine::AnimationCurve ProgressCurve(const CarUpgradeSteps& u) {
+    const float bend = std::clamp(u.earlyGain, 0.0f, 1.0f);
+    return engine::AnimationCurve({{0.0f, 0.0f, 0.0f, 1.0f + bend}, {1.0f, 1.0f, 1.0f - bend, 0.0f}});
 }
 
 // Quadratic air drag that matches the row's linear drag at the car's geared top speed, so the
 // car keeps its top speed and loses less to the air at low speed.
 glm::vec3 WindResistOf(const CarTuning& t) {
-    const float step = std::max(engine::Time::fixedDeltaTime(), 1e-3f);
-    const float perSpeed = t.airDrag / (step * std::max(t.gearedTopSpeed, 1.0f));
+    const float perSpeed = t.airDrag / (WindageResistance::kTunedStep * std::max(t.gearedTopSpeed, 1.0f));
     return {0.0f, perSpeed, perSpeed};
 }
 
@@ -207,6 +279,32 @@ void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
     // The driver sits on the body's top inside the cabin, facing forward.
     GameObject& seat = GameObject::Create("DriverSeat", &root.transform());
     seat.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + 0.05f, t.cabinForward});
+    if (physics) {
+        auto& spawner = seat.AddComponent<ManSpawner>();
+        spawner.manPrefab = kDriverTemplatePath;
+        spawner.detachFromCarAfterGameOver = true;
+        spawner.headGameOverCollider = true;
+        for (const char* part : {"Ragdoll", "Pelvis", "Torso", "Head"}) spawner.humanPose[part] = glm::quat(1, 0, 0, 0);
+    }
+}
+
+// What the run asks of a drivable car besides its driving: air drag, its own gravity, the
+// upgrades (after the drag, whose multiplier they snapshot), the roof detector, the headlights
+// and the engine sound. One line per system.
+void AddCarSystems(GameObject& root, const CarLooks& looks) {
+    const CarTuning& t = *looks.tuning;
+    const glm::vec3 windResist = WindResistOf(t);
+    root.AddComponent<WindageResistance>().DragMultiplier = windResist;
+    root.AddComponent<CarGravity>().UseGravity = true;
+    auto& upgrade = root.AddComponent<CarUpgrade>();
+    upgrade.Bounds = FullGradeBounds(t, looks.derived, *looks.upgrades, windResist);
+    upgrade.progressCurve = ProgressCurve(*looks.upgrades);
+    // On its roof: a ray from just inside the cabin's top reaches the ground.
+    GameObject& roof = GameObject::Create("RoofDetector", &root.transform());
+    roof.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y - 0.05f, t.cabinForward});
+    roof.AddComponent<GameOverDetector>().ScanLayers = kGroundMask;
+    root.AddComponent<AutoLights>();
+    root.AddComponent<CarEngineAudio>().Event = kEngineSoundEvent;
 }
 
 void BuildTrackCar(GameObject& root, const CarLooks& looks) {
@@ -240,6 +338,10 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
         tyre.transform().SetLocalPosition({0.0f, -t.springTravel, 0.0f});
         AddVisual(tyre, place.front ? looks.frontTyre : looks.rearTyre, looks.tyre);
         wheel.visual = &tyre.transform();
+        w.AddComponent<GroundTypeDetector>().wheelController = &wheel;
+        GameObject& dirt = GameObject::Create("WheelDebris", &w.transform());
+        dirt.transform().SetLocalPosition({0.0f, -t.springTravel - wheel.radius, 0.0f});
+        dirt.AddComponent<WheelDebris>().debrisParticlesPrefab = kWheelDirtTemplatePath;
         wheels.push_back(&wheel);
     }
 
@@ -276,15 +378,12 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
         axle.handbrake = !front;
         vc.axles.push_back(axle);
     }
-    for (WheelController* w : wheels) vc.wheels.emplace_back(w);
-
-    auto& upgrade = root.AddComponent<CarUpgrade>();
-    upgrade.Bounds = FullGradeBounds(t, d, WindResistOf(t));
-
-    // On its roof: a ray from just inside the cabin's top reaches the ground.
-    GameObject& roof = GameObject::Create("RoofDetector", &root.transform());
-    roof.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y - 0.05f, t.cabinForward});
-    roof.AddComponent<GameOverDetector>().ScanLayers = kGroundMask;
+    for (WheelController* w : wheels) {
+        w->groundLayers = kWheelGroundMask;
+        vc.wheels.emplace_back(w);
+    }
+    AddCarSystems(root, looks);
+    SetLayerRecursively(root, kCarLayer);
 }
 
 // The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
@@ -317,17 +416,56 @@ float SpawnHeight(const CarTuning& tuning) {
     return std::max(tuning.frontRadius, tuning.rearRadius) + tuning.springTravel;
 }
 
+void RegisterDriverTemplate(engine::Engine& engine) {
+    if (engine.templates().Has(kDriverTemplatePath)) return;
+    auto pelvis = BoxMesh("DriverPelvis", {0.32f, 0.18f, 0.26f});
+    auto torso = BoxMesh("DriverTorso", {0.36f, 0.4f, 0.22f});
+    auto head = BoxMesh("DriverHead", {0.2f, 0.24f, 0.22f});
+    auto clothes = ColourMaterial("DriverClothes", {0.15f, 0.25f, 0.55f});
+    auto skin = ColourMaterial("DriverSkin", {0.9f, 0.72f, 0.6f});
+    engine.templates().Register(kDriverTemplatePath, [=](GameObject& root) {
+        BuildDriver(root, pelvis, torso, head, clothes, skin);
+    });
+}
+
+void RegisterWheelDirtTemplate(engine::Engine& engine) {
+    if (engine.templates().Has(kWheelDirtTemplatePath)) return;
+    engine.templates().Register(kWheelDirtTemplatePath, [](GameObject& root) {
+        // Clods thrown back and up from under the tyre; the wheel sets how many and how fast.
+        root.transform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(-150.0f, 0.0f, 0.0f))));
+        auto& dirt = root.AddComponent<render::ParticleSystem>();
+        dirt.startLifetime = render::MinMaxValue(0.4f, 0.9f);
+        dirt.startSize = render::MinMaxValue(0.05f, 0.14f);
+        dirt.startColor = engine::Color(0.36f, 0.27f, 0.18f);
+        dirt.gravityModifier = 1.0f;
+        dirt.rateOverTime = 20.0f;
+        dirt.rateOverTimeMultiplier = 0.0f;
+        dirt.maxParticles = 120;
+        dirt.shapeAngle = 20.0f;
+    });
+}
+
 void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptableObject& cars) {
+    physics::Physics::SetLayerName(kCarLayer, "Car");
+    physics::Physics::SetLayerName(kDriverLayer, "Driver");
+    physics::Physics::SetLayerName(ManSpawner::kLayerAfterGameOver, "DriverAfterGameOver");
+    // The driver sits inside the car's boxes: neither may push the other.
+    physics::Physics::IgnoreLayerCollision(kCarLayer, kDriverLayer);
+    physics::Physics::IgnoreLayerCollision(kCarLayer, ManSpawner::kLayerAfterGameOver);
+    RegisterDriverTemplate(engine);
+    RegisterWheelDirtTemplate(engine);
     auto tyreMaterial = ColourMaterial("Tyre", {0.08f, 0.08f, 0.08f});
     for (const CarProperties& car : cars.carProperties) {
         const CarTuning* tuning = FindCarTuning(car.type);
-        if (!tuning) {
+        const CarUpgradeSteps* upgrades = FindCarUpgradeSteps(car.type);
+        if (!tuning || !upgrades) {
             engine::Debug::LogError("car templates: '" + std::string(ToString(car.type)) +
                             "' has no tuning; its models are not registered");
             continue;
         }
         auto looks = std::make_shared<CarLooks>();
         looks->tuning = tuning;
+        looks->upgrades = upgrades;
         looks->derived = Derive(*tuning);
         const std::string name(ToString(car.type));
         looks->body = BoxMesh(name + "Body", tuning->body);

@@ -59,9 +59,9 @@ const std::array<CarTuning, kCarsCount> kTunings = {{
      .gears = 4, .gearSpread = 3.5f, .gearedTopSpeed = 38.0f, .frontPower = 0.0f, .rearPower = 1.0f,
      .brakeTorque = 1400,
      .axles = 2, .wheelBase = 2.1f, .trackWidth = 1.45f, .frontRadius = 0.33f, .rearRadius = 0.38f,
-     .wheelWidth = 0.3f, .springTravel = 0.4f, .restSag = 0.45f, .bumpDamping = 0.2f, .reboundDamping = 0.25f,
+     .wheelWidth = 0.3f, .springTravel = 0.4f, .restSag = 0.33f, .bumpDamping = 0.2f, .reboundDamping = 0.25f,
      .grip = 1.05f,
-     .airDrag = 0.03f, .angularDrag = 0.08f, .comHeight = 0.0f, .comForward = -0.3f,
+     .airDrag = 0.03f, .angularDrag = 0.08f, .comHeight = -0.1f, .comForward = -0.1f,
      .body = {1.4f, 0.4f, 3.2f}, .bodyLift = 0.05f, .cabin = {1.3f, 0.7f, 1.3f}, .cabinForward = -0.3f},
     {.car = CarsEnum::UAZ469, .kind = "boxy off-road utility car",
      .mass = 1650, .maxPower = 60, .maxRPM = 4000, .idleRPM = 700, .throttleSmoothing = 0.35f, .engineBraking = 0.08f,
@@ -182,7 +182,71 @@ const std::array<CarTuning, kCarsCount> kTunings = {{
      .body = {1.3f, 0.5f, 2.6f}, .bodyLift = 0.0f, .cabin = {1.2f, 1.0f, 1.8f}, .cabinForward = -0.2f},
 }};
 
+// What full upgrades do, one row per car in CarsEnum order. Reading guide: a small engine gains
+// the most from its upgrades, a big one already near its limit the least; electric motors keep
+// their rev limit and their instant response; a two-wheel-drive car's Awd upgrade brings the
+// other axle in (a tuk-tuk has nothing to drive at the front); heavy trucks shed little weight
+// but need the strongest air control; the first cars a player owns feel their first grades most.
+const std::array<CarUpgradeSteps, kCarsCount> kUpgradeSteps = {{
+    {.car = CarsEnum::Tractor, .power = 1.8f, .rpm = 1.05f, .efficiency = 1.6f, .throttle = 0.7f, .grip = 1.2f,
+     .suspension = 1.2f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.8f, .flip = 2.0f, .tank = 2.2f,
+     .mass = 0.9f, .comDrop = 0.1f, .earlyGain = 0.5f},
+    {.car = CarsEnum::SmartFortwo, .power = 1.9f, .rpm = 1.05f, .efficiency = 1.8f, .throttle = 1.0f, .grip = 1.3f,
+     .suspension = 1.3f, .frontDrive = 0.4f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 2.0f, .mass = 0.85f,
+     .comDrop = 0.08f, .earlyGain = 0.4f},
+    {.car = CarsEnum::VWBeetle, .power = 1.8f, .rpm = 1.15f, .efficiency = 1.5f, .grip = 1.3f, .suspension = 1.3f,
+     .frontDrive = 0.3f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 2.0f, .mass = 0.87f, .earlyGain = 0.4f},
+    {.car = CarsEnum::VWT1, .power = 1.8f, .rpm = 1.1f, .efficiency = 1.6f, .grip = 1.25f, .suspension = 1.3f,
+     .frontDrive = 0.3f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 1.8f, .mass = 0.85f, .comDrop = 0.15f},
+    {.car = CarsEnum::VWBuggy, .power = 1.6f, .rpm = 1.15f, .efficiency = 1.4f, .grip = 1.35f, .suspension = 1.4f,
+     .frontDrive = 0.5f, .rearDrive = 1.0f, .drag = 0.7f, .flip = 2.2f, .tank = 2.0f, .mass = 0.88f},
+    {.car = CarsEnum::UAZ469, .power = 1.7f, .rpm = 1.1f, .efficiency = 1.6f, .grip = 1.25f, .suspension = 1.3f,
+     .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.75f, .tank = 1.8f, .mass = 0.88f, .comDrop = 0.15f},
+    {.car = CarsEnum::MAZ535, .power = 1.5f, .rpm = 1.05f, .efficiency = 1.5f, .throttle = 0.7f, .grip = 1.2f,
+     .suspension = 1.2f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.85f, .flip = 2.5f, .tank = 1.6f,
+     .mass = 0.93f, .comDrop = 0.2f},
+    {.car = CarsEnum::KenworthTruck, .power = 1.5f, .rpm = 1.05f, .efficiency = 1.5f, .throttle = 0.7f,
+     .grip = 1.2f, .suspension = 1.2f, .frontDrive = 0.5f, .rearDrive = 1.0f, .drag = 0.8f, .flip = 2.5f,
+     .tank = 1.6f, .mass = 0.93f, .comDrop = 0.2f},
+    {.car = CarsEnum::JeepWrangler, .power = 1.5f, .rpm = 1.1f, .efficiency = 1.5f, .grip = 1.25f,
+     .suspension = 1.3f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.75f, .tank = 1.8f, .mass = 0.88f},
+    {.car = CarsEnum::Hotrod, .power = 1.35f, .rpm = 1.1f, .efficiency = 1.7f, .throttle = 0.7f, .grip = 1.45f,
+     .suspension = 1.3f, .frontDrive = 0.3f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 2.0f, .mass = 0.85f,
+     .comDrop = 0.1f},
+    {.car = CarsEnum::SandRacer, .power = 1.35f, .rpm = 1.1f, .efficiency = 1.5f, .grip = 1.4f, .suspension = 1.35f,
+     .frontDrive = 0.4f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 1.8f, .mass = 0.88f},
+    {.car = CarsEnum::LandRoverEvoque, .power = 1.45f, .rpm = 1.1f, .efficiency = 1.5f, .grip = 1.3f,
+     .suspension = 1.3f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 1.8f, .mass = 0.87f},
+    {.car = CarsEnum::ArielNomad, .power = 1.35f, .rpm = 1.08f, .efficiency = 1.5f, .grip = 1.4f,
+     .suspension = 1.3f, .frontDrive = 0.3f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 1.8f, .mass = 0.9f,
+     .comDrop = 0.08f},
+    {.car = CarsEnum::FordRaptor, .power = 1.35f, .rpm = 1.1f, .efficiency = 1.5f, .grip = 1.25f,
+     .suspension = 1.3f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.75f, .tank = 1.8f, .mass = 0.88f,
+     .comDrop = 0.15f},
+    {.car = CarsEnum::MiniCooper, .power = 1.6f, .rpm = 1.1f, .efficiency = 1.5f, .grip = 1.3f, .suspension = 1.3f,
+     .frontDrive = 1.0f, .rearDrive = 0.5f, .drag = 0.7f, .tank = 2.0f, .mass = 0.87f, .comDrop = 0.08f},
+    {.car = CarsEnum::Cybertruck, .power = 1.3f, .rpm = 1.0f, .efficiency = 1.6f, .throttle = 1.0f, .grip = 1.25f,
+     .suspension = 1.25f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.75f, .flip = 2.2f, .tank = 1.8f,
+     .mass = 0.9f, .comDrop = 0.1f},
+    {.car = CarsEnum::Porsche, .power = 1.3f, .rpm = 1.08f, .efficiency = 1.5f, .grip = 1.35f, .suspension = 1.25f,
+     .frontDrive = 0.3f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 1.8f, .mass = 0.9f, .comDrop = 0.06f},
+    {.car = CarsEnum::TukTuk, .power = 2.5f, .rpm = 1.15f, .efficiency = 1.5f, .grip = 1.3f, .suspension = 1.3f,
+     .frontDrive = 0.0f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 2.2f, .mass = 0.9f, .comDrop = 0.1f,
+     .earlyGain = 0.5f},
+}};
+
 }  // namespace
+
+const CarUpgradeSteps* FindCarUpgradeSteps(CarsEnum car) {
+    const int index = int(car);
+    if (index < 0 || index >= int(kUpgradeSteps.size()) || kUpgradeSteps[size_t(index)].car != car) {
+        engine::Debug::LogError("car upgrades: no row for car " + std::to_string(index));
+        return nullptr;
+    }
+    return &kUpgradeSteps[size_t(index)];
+}
+
+std::span<const CarUpgradeSteps> AllCarUpgradeSteps() { return kUpgradeSteps; }
 
 const CarTuning* FindCarTuning(CarsEnum car) {
     const int index = int(car);
@@ -198,7 +262,8 @@ std::span<const CarTuning> AllCarTunings() { return kTunings; }
 DerivedTuning Derive(const CarTuning& t) {
     DerivedTuning d;
     const int wheels = 2 * std::max(t.axles, 2);
-    const float cornerMass = t.mass / float(wheels);
+    // The springs carry the driver too.
+    const float cornerMass = (t.mass + kDriverMass) / float(wheels);
     const float staticLoad = cornerMass * kGravity;
     const float sag = std::clamp(t.restSag, 0.05f, 0.95f);
     // At rest the spring carries the corner's weight at `sag` of its travel; the spring is linear.

@@ -7,6 +7,8 @@
 // Some figures are given the way a designer thinks of them and turned into physics values here:
 // the springs by how far they sag at rest, the dampers as a share of critical damping, the final
 // drive by the speed the gearing allows at the rev limit in top gear.
+//
+// A second table says what the nine upgradable components do for each car at full grade.
 
 #include <span>
 #include <string_view>
@@ -20,6 +22,9 @@ struct Size3 {
     float y = 0.0f;
     float z = 0.0f;
 };
+
+// What the seated driver weighs (kg): every car's springs are sized to carry it as well.
+constexpr float kDriverMass = 50.0f;
 
 struct CarTuning {
     CarsEnum car = CarsEnum::Tractor;
@@ -70,8 +75,33 @@ struct CarTuning {
     float fuelEfficiency = 3.0f;       // at engine grade 0
 };
 
+// What twenty grades of each upgradable component make of a car, as factors on its grade-0
+// figures (or, for the drive shares and the centre of mass, the grade-20 values themselves).
+// The grades in between follow the car's progress curve: `earlyGain` 0 is a straight line, up
+// to 1 makes the first grades count more and the last ones less.
+struct CarUpgradeSteps {
+    CarsEnum car = CarsEnum::Tractor;
+    // Engine: peak power, rev limit (and so top speed), fuel efficiency, throttle response time.
+    float power = 1.6f;
+    float rpm = 1.1f;
+    float efficiency = 1.5f;
+    float throttle = 0.6f;
+    float grip = 1.3f;          // Wheels: tyre friction
+    float suspension = 1.3f;    // Suspension: spring and damper forces
+    float frontDrive = 0.0f;    // Awd: the front axle's drive share at grade 20
+    float rearDrive = 1.0f;     //      and each rear axle's
+    float drag = 0.65f;         // Body: air drag
+    float flip = 2.0f;          // FlipForce: air control torque
+    float tank = 2.0f;          // Fuel: tank size
+    float mass = 0.87f;         // Mass: what stays of the car's weight
+    float comDrop = 0.12f;      // CenterOfMass: m lower at grade 20
+    float earlyGain = 0.3f;
+};
+
 // The car's row; null, with an error in the log, for a car the table lacks.
 const CarTuning* FindCarTuning(CarsEnum car);
+// The car's upgrade row; null, with an error in the log, for a car the table lacks.
+const CarUpgradeSteps* FindCarUpgradeSteps(CarsEnum car);
 
 // Figures derived from a row, per wheel where it says so.
 struct DerivedTuning {
@@ -85,5 +115,6 @@ DerivedTuning Derive(const CarTuning& tuning);
 
 // Every row, in CarsEnum order.
 std::span<const CarTuning> AllCarTunings();
+std::span<const CarUpgradeSteps> AllCarUpgradeSteps();
 
 }  // namespace content

@@ -83,7 +83,7 @@ TEST(Autoplay, ASaveOnALaterTrackWithAnotherCarDrivesThatCarThere) {
     ASSERT_TRUE(run.is_object());
     EXPECT_EQ(run["track"], 3);
     EXPECT_EQ(run["car"], "VWBuggy");
-    EXPECT_GE(run["distance"].get<int>(), 300);
+    EXPECT_GE(run["distance"].get<int>(), 300) << run;
     EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["Garage", "LevelScene", "Garage"])"));
 }
 

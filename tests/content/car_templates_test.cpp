@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/autoplay.h"
 #include "content/cars/car_tuning.h"
 #include "content/tracks/track_segments.h"
 #include "platform/physics/physics.h"
@@ -16,12 +17,24 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/renderer.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "tests/support/test_world.h"
+#include "vehicle/active_vehicle_properties.h"
+#include "vehicle/auto_lights.h"
+#include "vehicle/car_engine_audio.h"
+#include "vehicle/car_gravity.h"
+#include "vehicle/driver_ragdoll.h"
+#include "vehicle/game_over_detectors.h"
+#include "vehicle/ground_type.h"
+#include "vehicle/wheel_looks.h"
+#include "vehicle/windage_resistance.h"
+#include "vehicle/car_upgrade.h"
 #include "vehicle/fuel_by_time.h"
+#include "vehicle/game_manager.h"
 
 namespace {
 
@@ -46,8 +59,62 @@ void FillTank(GameObject& car) {
     tank->Reset();
 }
 
+// The pedal the game's autopilot would press for this car now.
+float AutopilotPedal(const GameObject& car) {
+    const auto* controller = car.GetComponent<vehicle_pkg::VehicleController>();
+    const auto* rb = car.GetComponent<physics::Rigidbody>();
+    const float pitch = glm::degrees(std::asin(std::clamp(car.transform().forward().y, -1.0f, 1.0f)));
+    const float pitchRate = -glm::degrees(glm::dot(rb->angularVelocity(), car.transform().right()));
+    return app::Autopilot::PedalFor(pitch, pitchRate, controller->ForwardSpeed(), controller->GroundedWheelCount() > 0);
+}
+
 // A long flat strip well away from the test world's own lanes, for full-throttle runs.
 constexpr float kStripX = -300.0f;
+
+// The run's systems on a drivable car: the seated driver whose head can end the run, air drag,
+// the car's own gravity, upgrades bounded by the car's own row, headlights, the engine sound,
+// and on every wheel its ground detector and dirt.
+void ExpectCarSystems(GameObject& car, const content::CarTuning& t) {
+    const std::string name = car.name;
+    auto* seat = car.GetComponentInChildren<ManSpawner>();
+    ASSERT_NE(seat, nullptr) << name;
+    ASSERT_NE(seat->Man(), nullptr) << name;
+    EXPECT_TRUE(seat->detachFromCarAfterGameOver && seat->headGameOverCollider) << name;
+    auto* head = seat->Man()->gameObject().GetComponentInChildren<GameOverManTrigger>(true);
+    ASSERT_NE(head, nullptr) << name;
+    EXPECT_TRUE(head->enabled()) << name;
+    EXPECT_EQ(seat->Man()->gameObject().layer, ManSpawner::kLayerAfterGameOver) << name;
+    EXPECT_GE(seat->Man()->gameObject().GetComponentsInChildren<physics::Joint>().size(), 3u) << name;
+    auto* drag = car.GetComponent<WindageResistance>();
+    ASSERT_NE(drag, nullptr) << name;
+    EXPECT_TRUE(drag->UseWindResist);
+    EXPECT_GT(drag->DragMultiplier.z, 0.0f) << name;
+    auto* gravity = car.GetComponent<CarGravity>();
+    ASSERT_NE(gravity, nullptr) << name;
+    EXPECT_TRUE(gravity->UseGravity);
+    auto* upgrade = car.GetComponent<CarUpgrade>();
+    ASSERT_NE(upgrade, nullptr) << name;
+    const content::CarUpgradeSteps* steps = content::FindCarUpgradeSteps(t.car);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_FLOAT_EQ(upgrade->Bounds.engineGroup.MaxEnginePower, t.maxPower * steps->power) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.fuelGroup.MaxFuelAmount, t.fuelTank * steps->tank) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.awdGroup.AwdFrontPowerCoeff, steps->frontDrive) << name;
+    EXPECT_FLOAT_EQ(upgrade->Bounds.bodyGroup.WindResist.z, drag->DragMultiplier.z * steps->drag) << name;
+    // The curve runs from nothing at grade 0 to the full bounds at grade 20, rising all the way.
+    EXPECT_FLOAT_EQ(upgrade->GetGradeValue(0), 0.0f);
+    EXPECT_FLOAT_EQ(upgrade->GetGradeValue(CarUpgrade::Max), 1.0f);
+    for (int g = 1; g <= CarUpgrade::Max; ++g) EXPECT_GT(upgrade->GetGradeValue(g), upgrade->GetGradeValue(g - 1)) << name;
+    EXPECT_NE(car.GetComponent<AutoLights>(), nullptr) << name;
+    auto* sound = car.GetComponent<CarEngineAudio>();
+    ASSERT_NE(sound, nullptr) << name;
+    EXPECT_EQ(sound->Event, content::kEngineSoundEvent);
+    for (const auto& wheel : car.GetComponent<vehicle_pkg::VehicleController>()->wheels) {
+        EXPECT_NE(wheel->gameObject().GetComponent<GroundTypeDetector>(), nullptr) << name;
+        engine::Transform* dirt = wheel->transform().Find("WheelDebris");
+        ASSERT_NE(dirt, nullptr) << name;
+        EXPECT_EQ(dirt->gameObject().GetComponent<WheelDebris>()->debrisParticlesPrefab, content::kWheelDirtTemplatePath);
+    }
+}
 
 class CarContent : public testing::Test {
 protected:
@@ -74,6 +141,9 @@ protected:
 
 TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
     ASSERT_EQ(GameCars().carProperties.size(), size_t(kCarsCount));
+    const auto bank = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sound_bank.json");
+    ASSERT_TRUE(bank);
+    EXPECT_NE(bank->find(std::string("\"") + content::kEngineSoundEvent + "\""), std::string::npos);
     EXPECT_EQ(CarTemplatePath(CarPrefabType::Card, CarsEnum::MiniCooper), "Cars/Card/MiniCooper");
     for (const CarProperties& car : GameCars().carProperties) {
         const content::CarTuning* t = content::FindCarTuning(car.type);
@@ -107,6 +177,7 @@ TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
                 EXPECT_FLOAT_EQ(controller->axles[0].leftWheel->radius, t->frontRadius);
                 EXPECT_EQ(controller->transmission.forwardRatios.size(), size_t(t->gears));
                 EXPECT_FLOAT_EQ(controller->transmission.forwardRatios.back(), 1.0f);
+                ExpectCarSystems(*made, *t);
             }
             world.engine().DestroyImmediate(made);
         }
@@ -262,6 +333,75 @@ TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
         }
         EXPECT_GT(made->transform().position().z - start.z, 300.0f) << ToString(car.type);
         world.engine().DestroyImmediate(made);
+    }
+    world.engine().RemoveSubsystem(&streaming);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty grades of every component against none: the same car on the same road, driven the same
+// way by the game's autopilot, goes clearly further in five minutes, before its tank runs dry or
+// the run ends otherwise.
+TEST(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
+    const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
+    ASSERT_TRUE(text);
+    auto tracks = LoadTracksTable(*text);
+    ASSERT_TRUE(tracks);
+    tw_test::TestWorld world;
+    streaming::AssetStreaming streaming(world.engine());
+    world.engine().AddSubsystem(&streaming);
+    content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
+    content::RegisterCarTemplates(world.engine(), GameCars());
+    // The first playable track's road, four times over: longer than any tank lasts.
+    const TrackProps& row = tracks->tracksProps[1];
+    glm::vec3 at{0.0f}, start{0.0f};
+    for (int lap = 0; lap < 4; ++lap) {
+        for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
+            GameObject* seg = world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
+            ASSERT_NE(seg, nullptr);
+            seg->transform().SetPosition(at);
+            if (lap == 0 && i == 0) start = seg->transform().Find("StartPosition")->position();
+            at = seg->transform().Find("ConnectionPoint")->position();
+        }
+    }
+    physics::Physics::SyncTransforms();
+
+    auto drive = [&](CarsEnum type, int grade) {
+        GameManager& run = GameObject::Create("Run").AddComponent<GameManager>();
+        GameObject* made = world.engine().templates().Instantiate(CarTemplatePath(CarPrefabType::Track, type));
+        if (!made) return 0.0f;
+        auto* rb = made->GetComponent<physics::Rigidbody>();
+        rb->Teleport({0.0f, start.y - 0.5f + content::SpawnHeight(*content::FindCarTuning(type)), start.z},
+                     glm::quat(1, 0, 0, 0));
+        auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
+        auto car = std::make_shared<ActiveVehicleProperties>();
+        car->ActiveVehicleController = controller;
+        car->CurrentCar = made;
+        run.CurrentVehicleProperties = car;
+        world.Step();  // the upgrades take the car's own figures
+        auto* upgrade = made->GetComponent<CarUpgrade>();
+        for (auto set : {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
+                         &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
+                         &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFlipGrade, &CarUpgrade::SetFuelGrade}) {
+            (upgrade->*set)(grade);  // fuel last: it fills the tank and starts the engine
+        }
+        for (int i = 0; i < 300 * 50 && run.GameRunning; ++i) {
+            controller->input->vertical = AutopilotPedal(*made);
+            world.Step();
+            const glm::vec3 p = made->transform().position();
+            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > at.z) break;
+        }
+        const float covered = made->transform().position().z - start.z;
+        world.engine().DestroyImmediate(made);
+        world.engine().DestroyImmediate(&run.gameObject());
+        return covered;
+    };
+    for (const CarProperties& car : GameCars().carProperties) {
+        const float stock = drive(car.type, 0);
+        const float upgraded = drive(car.type, CarUpgrade::Max);
+        EXPECT_GT(upgraded, 1.3f * stock) << ToString(car.type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
     }
     world.engine().RemoveSubsystem(&streaming);
 }

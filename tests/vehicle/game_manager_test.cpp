@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "content/cars/car_templates.h"
+#include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
+#include "platform/engine/log.h"
+#include "platform/physics/rigid_body.h"
 #include "tests/support/run_world.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/car_spawner.h"
+#include "vehicle/driver_ragdoll.h"
+#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/game_over_detectors.h"
 
 namespace {
 
@@ -124,6 +131,115 @@ TEST(GameManager, SecondManagerRemovesItself) {
     m.run.Step(1);
     EXPECT_EQ(GameManager::Instance(), m.run.manager);
     (void)second;
+}
+
+// The game's own car with its driver on a flat track, driven by its pedal; the hub counts the
+// distance it reports.
+struct RealCarRun {
+    testing_support::TempDir dir;
+    tw_test::RunWorld run;
+    DataController* data = nullptr;
+    EventTriggerCreator* hub = nullptr;
+    vehicle_pkg::VehicleController* controller = nullptr;
+    FuelByTime* tank = nullptr;
+    ManSpawner* seat = nullptr;
+    int distanceReports = 0;
+    int revives = 0;
+
+    RealCarRun() {
+        run.world.AddFlatGround();
+        run.RegisterFlatSegments();
+        content::RegisterCarTemplates(run.engine(), *run.cars);
+        data = &run.AddDataController(dir.path());
+        hub = &engine::GameObject::Create("Hub").AddComponent<EventTriggerCreator>();
+        hub->AchieveDistanceEvent.Add([this](int) { ++distanceReports; });
+        run.BuildLevel(1, {0.0f, 1.0f, 4.0f});
+        data->SetActiveTrack(1);
+        run.manager->ReviveEvent.Add([this] { ++revives; });
+        run.Step(120);
+        if (!run.manager->CurrentVehicleProperties) return;
+        controller = run.manager->CurrentVehicleProperties->ActiveVehicleController.Get();
+        tank = controller ? dynamic_cast<FuelByTime*>(controller->fuel.get()) : nullptr;
+        seat = run.spawner->currentCar->GetComponentInChildren<ManSpawner>();
+    }
+
+    // Holds the pedal for `frames` frames; answers the fuel burnt and the distance reports sent.
+    std::pair<float, int> Drive(int frames) {
+        const float before = tank->amount;
+        const int reports = distanceReports;
+        for (int i = 0; i < frames; ++i) {
+            controller->input->vertical = 1.0f;
+            run.Step();
+        }
+        return {before - tank->amount, distanceReports - reports};
+    }
+};
+
+TEST(GameManager, ARevivedRunGoesOnAndCanEndAgain) {
+    RealCarRun r;
+    ASSERT_NE(r.tank, nullptr);
+    ASSERT_NE(r.seat, nullptr);
+    GameManager& manager = *r.run.manager;
+    EXPECT_GT(r.Drive(30).first, 0.0f);
+
+    ASSERT_TRUE(manager.GameOver(GameOverCasesEnum::RolledOver));
+    const auto [burntWhileOver, reportsWhileOver] = r.Drive(30);
+    EXPECT_EQ(burntWhileOver, 0.0f);
+    EXPECT_EQ(reportsWhileOver, 0);  // a game over stops the distance going to the tasks
+
+    // Lying on its side, the car is stood up by the revive and the run goes on.
+    engine::GameObject& car = *r.run.spawner->currentCar;
+    car.transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    manager.ReviveCar();
+    EXPECT_TRUE(manager.GameRunning);
+    EXPECT_EQ(r.revives, 1);
+    EXPECT_GT(car.transform().up().y, 0.999f);
+    EXPECT_TRUE(r.controller->engine.running());
+    const auto [burntAfter, reportsAfter] = r.Drive(30);
+    EXPECT_GT(burntAfter, 0.0f);
+    EXPECT_EQ(reportsAfter, 30);
+    EXPECT_TRUE(manager.GameOver(GameOverCasesEnum::Trigerred));
+}
+
+TEST(GameManager, ARevivedDriverWhoFellOutIsSeatedAfresh) {
+    RealCarRun r;
+    ASSERT_NE(r.seat, nullptr);
+    GameManager& manager = *r.run.manager;
+    engine::Transform* first = r.seat->Man();
+    ASSERT_NE(first, nullptr);
+    const engine::ObjectId firstId = first->gameObject().id();
+    ASSERT_TRUE(manager.GameOver(GameOverCasesEnum::DriverDown));
+    EXPECT_EQ(first->parent(), nullptr);  // thrown free of the car
+    r.run.Step(10);
+
+    manager.ReviveCar();
+    engine::Transform* fresh = r.seat->Man();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->parent(), &r.seat->transform());
+    EXPECT_EQ(engine::ObjectRegistry::Resolve(firstId), nullptr);  // the fallen body is gone
+    // The game-over camera's target is the new driver, whose head watches the ground again.
+    EXPECT_EQ(manager.ManTransform.Get(), &r.seat->ManRigidbody()->transform());
+    auto* head = fresh->gameObject().GetComponentInChildren<GameOverManTrigger>(true);
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->enabled());
+    // Seated, the driver rides with the car and does not end the run.
+    r.Drive(120);
+    EXPECT_TRUE(manager.GameRunning);
+    EXPECT_EQ(fresh->parent(), &r.seat->transform());
+}
+
+TEST(GameManager, ReviveWithoutACarDoesNothing) {
+    testing_support::TempDir dir;
+    tw_test::RunWorld run;
+    run.BuildLevel(1);
+    int revives = 0;
+    run.manager->ReviveEvent.Add([&] { ++revives; });
+    engine::LogCapture log;
+    run.manager->GameRunning = false;
+    run.manager->ReviveCar();
+    EXPECT_FALSE(run.manager->GameRunning);
+    EXPECT_EQ(revives, 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "no car to revive"), 1);
 }
 
 }  // namespace
