@@ -232,6 +232,14 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     gas.pointerUpEvent.AddOwned(&gas, [inputRef](ui::PointerEventData&) {
         if (inputRef) inputRef->ThrottleUp();
     });
+    // A held pedal keeps its pedal down every frame, so the launch letting go of the throttle
+    // at the start of a run does not lift the player's own foot.
+    gas.holdEvent.AddOwned(&gas, [inputRef] {
+        if (inputRef) inputRef->ThrottleDown();
+    });
+    brake.holdEvent.AddOwned(&brake, [inputRef] {
+        if (inputRef) inputRef->BrakeDown();
+    });
     // Nitro boosts while held and while the car has nitro left.
     auto& nitro = MakeHoldControl("NitroButton", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-340.0f, 110.0f}, {180.0f, 180.0f},
                                   "nitro", "UI Nitro");

@@ -169,15 +169,19 @@ TEST_F(RunScreen, BackToTheGarageFromPauseEndsTheRentalAndSavesIt) {
 
 TEST_F(RunScreen, RestartFromPauseReloadsTheLevel) {
     ASSERT_TRUE(game->Press("GasPedal"));
-    game->Frames(120);
+    game->Frames(360);
     game->Release("GasPedal");
-    ASSERT_GT(game->manager()->Distance, 0);
+    const engine::Ref<GameManager> before(game->manager());
+    const int driven = before->Distance;
+    ASSERT_GT(driven, 20);
     ASSERT_TRUE(game->Tap("PauseButton"));
     game->Frames(30);
     ASSERT_TRUE(game->Tap("PauseRestartButton"));
     game->Frames(5);
     ASSERT_TRUE(game->WaitForRun("LevelScene"));
-    EXPECT_EQ(game->manager()->Distance, 0);
+    // A new run from the start line: only the launch has moved the new car so far.
+    EXPECT_EQ(before.Get(), nullptr);
+    EXPECT_LT(game->manager()->Distance, driven / 2);
     EXPECT_EQ(game->GroupAlpha("InGame"), 1.0f);
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
 }
