@@ -15,6 +15,8 @@
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/streaming/asset_streaming.h"
+#include "content/cars/car_templates.h"
+#include "vehicle/game_over_detectors.h"
 
 namespace content {
 namespace {
@@ -29,6 +31,8 @@ constexpr float kSkirtDepth = 4.0f;      // m the road's sides reach down
 constexpr float kLandscapeStep = 4.0f;   // m between the background's rows
 constexpr float kItemSpacing = 40.0f;    // m between pickup slots
 constexpr float kCloudSpacing = 50.0f;   // m between clouds, on average
+constexpr float kTrapHalfWidth = 150.0f; // m either side of the road the fall trap reaches
+constexpr float kTrapHeight = 10.0f;
 
 uint64_t SegmentSeed(int track, SegmentType type, int index) {
     return (uint64_t(uint32_t(track)) << 40) ^ (uint64_t(uint32_t(type)) << 32) ^ uint64_t(uint32_t(index)) ^
@@ -207,6 +211,17 @@ void BuildMain(GameObject& root, const TrackContent& c, int index) {
         const float z = std::clamp(c.carStart.z, 2.0f, kRunUp - 2.0f);
         start.transform().SetLocalPosition({0.0f, p.HeightAt(z) + 0.5f, z});
     }
+    // A car that leaves the road falls into this volume well below it, and the run ends there
+    // instead of the car falling for ever.
+    GameObject& trap = GameObject::Create("FallTrap", &root.transform());
+    trap.layer = kTrapLayer;
+    auto& volume = trap.AddComponent<physics::BoxCollider>();
+    volume.SetIsTrigger(true);
+    volume.SetSize({2.0f * kTrapHalfWidth, kTrapHeight, p.length});
+    const float lowest = *std::min_element(p.heights.begin(), p.heights.end());
+    volume.SetCenter({0.0f, lowest - kTrapDrop - 0.5f * kTrapHeight, 0.5f * p.length});
+    trap.AddComponent<GameOverOnTrigger>().triggerMask = physics::LayerMask(1u << kCarLayer);
+
     engine::Transform& cp = AddConnectionPoint(root, {0.0f, p.endHeight(), p.length});
     if (c.addSegment) c.addSegment(root, SegmentType::Main, c.layout.trackIndex, index, &cp);
 }
@@ -367,6 +382,7 @@ void RegisterTrackSegments(engine::Engine& engine, streaming::AssetStreaming& st
                            const TracksSegmentsScriptableObject& tracks, SegmentFactory addSegmentComponent) {
     (void)engine;  // layer names live with the current engine, which is this one
     physics::Physics::SetLayerName(kGroundLayer, "Ground");
+    physics::Physics::SetLayerName(kTrapLayer, "Trap");
     auto asphalt = MakeMaterial("Asphalt", {0.25f, 0.25f, 0.27f});
     auto cloud = MakeMaterial("Cloud", {1.0f, 1.0f, 1.0f, 0.9f});
     auto cloudMesh = UnitBox();

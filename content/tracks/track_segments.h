@@ -34,6 +34,10 @@ namespace content {
 
 // Layer of every road collider; named "Ground" when the segments are registered.
 constexpr int kGroundLayer = 8;
+// Layer of the fall traps under the road; named "Trap" when the segments are registered.
+constexpr int kTrapLayer = 12;
+// How far below a segment's lowest road point its fall trap lies (m).
+constexpr float kTrapDrop = 25.0f;
 // Road collider half-width (m); the paved part is kRoadHalfWidth either side of x = 0.
 constexpr float kGroundHalfWidth = 6.0f;
 constexpr float kRoadHalfWidth = 4.0f;

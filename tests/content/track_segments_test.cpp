@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "content/cars/car_templates.h"
 #include "core/data/track_props.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "vehicle/game_manager.h"
 #include "platform/streaming/asset_streaming.h"
 #include "tests/support/test_world.h"
 
@@ -207,6 +211,41 @@ TEST_F(TrackContent, StartPositionsLieOnTheRoad) {
         EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
         world.engine().DestroyImmediate(seg);
     }
+}
+
+// A car that leaves the road falls into the segment's trap and the run ends there; a car on the
+// road, and anything not of the car's layer, sets nothing off.
+TEST_F(TrackContent, ACarOffTheRoadFallsIntoATrapThatEndsTheRun) {
+    auto tracks = GameTracks();
+    ASSERT_TRUE(tracks);
+    Register(*tracks);
+    GameObject* seg = Fetch(SegmentAddress(tracks->tracksProps[1].segmentsPrefabPrefix, SegmentType::Main, 2), {0, 0, 0});
+    ASSERT_NE(seg, nullptr);
+    GameManager& run = GameObject::Create("GameManager").AddComponent<GameManager>();
+    std::vector<GameOverCasesEnum> causes;
+    run.GameOverEvent.Add([&](GameOverCasesEnum c) { causes.push_back(c); });
+
+    auto drop = [&](const char* name, glm::vec3 at, int layer) {
+        GameObject& body = GameObject::Create(name);
+        body.layer = layer;
+        body.transform().SetPosition(at);
+        body.AddComponent<physics::BoxCollider>().SetSize({1.5f, 1.0f, 3.0f});
+        body.AddComponent<physics::Rigidbody>().SetMass(800.0f);
+        return &body;
+    };
+    const float roadY = GroundAt(0.0f, 60.0f);
+    ASSERT_FALSE(std::isnan(roadY));
+    drop("OnTheRoad", {0.0f, roadY + 1.0f, 60.0f}, content::kCarLayer);
+    drop("ThrownDriver", {30.0f, roadY, 80.0f}, content::kDriverLayer);
+    world.StepSeconds(4.0f);
+    EXPECT_TRUE(causes.empty());
+    EXPECT_TRUE(run.GameRunning);
+
+    drop("OffTheRoad", {30.0f, roadY, 100.0f}, content::kCarLayer);
+    world.StepSeconds(4.0f);
+    ASSERT_EQ(causes.size(), 1u);
+    EXPECT_EQ(causes[0], GameOverCasesEnum::Trigerred);
+    EXPECT_FALSE(run.GameRunning);
 }
 
 TEST(TrackLayout, SameSeedSameRoadAndLaterTracksAreSteeper) {
