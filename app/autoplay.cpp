@@ -15,6 +15,7 @@
 #include "platform/engine/scene.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
@@ -58,7 +59,10 @@ std::string ToJson(const AutoplayReport& r) {
     return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
            ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
-           ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel + ", \"scenes\": [" +
+           ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
+           ", \"coinsCollected\": " + std::to_string(r.coinsCollected) +
+           ", \"hardCollected\": " + std::to_string(r.hardCollected) +
+           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) + ", \"scenes\": [" +
            scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
@@ -103,6 +107,13 @@ void Autopilot::FinishRun() {
         const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
         if (const auto* tank = controller ? dynamic_cast<const FuelByTime*>(controller->fuel.get()) : nullptr) {
             report_.fuelLeft = tank->FuelPercentage();
+        }
+        if (const engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
+            if (const auto* detector = car->GetComponent<ItemsDetector>()) {
+                report_.coinsCollected = detector->credited().coins;
+                report_.hardCollected = detector->credited().hardCurrency;
+                report_.lootBoxes = detector->credited().lootBoxes;
+            }
         }
     }
     report_.track = GameManager::ActiveTrackIndex();

@@ -32,6 +32,10 @@ struct AutoplayReport {
     std::string gameOver;  // empty: the run did not end
     StuntCounts stunts;
     float fuelLeft = 0.0f;  // share of the tank left when the run ended, 0..1
+    // What the car's pickup detector credited in the run.
+    int coinsCollected = 0;
+    int hardCollected = 0;
+    int lootBoxes = 0;
     std::vector<std::string> scenes;
     int64_t frames = 0;
     double seconds = 0.0;

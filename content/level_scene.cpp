@@ -1,6 +1,7 @@
 #include "content/level_scene.h"
 
 #include "content/cars/car_templates.h"
+#include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
 
 #include <string>
@@ -93,6 +94,15 @@ void BuildRunScene(engine::Scene& scene) {
 
     auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
     links.CarSpawner = &spawner;
+
+    // The pickups of the track this run drives, laid along its road.
+    const auto* tracks = TracksSegmentsScriptableObject::Instance();
+    const int trackIndex = GameManager::ActiveTrackIndex();
+    if (tracks && trackIndex >= 0 && trackIndex < int(tracks->tracksProps.size())) {
+        const auto* items = engine::Engine::Current()->assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>();
+        if (!items) engine::Debug::LogError("run scene: the items table is not loaded; the track has no pickups");
+        if (items) BuildTrackPickups(&root.transform(), trackIndex, tracks->tracksProps[size_t(trackIndex)], items);
+    }
 }
 
 }  // namespace
@@ -105,6 +115,9 @@ void RegisterRunScenes(engine::Engine& engine) {
     const auto* tracks = engine.assets().Find<TracksSegmentsScriptableObject>();
     if (!cars || !tracks) engine::Debug::LogError("run scenes: the car or track table is not loaded");
     if (cars) RegisterCarTemplates(engine, *cars);
+    if (const auto* items = engine.assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>()) {
+        RegisterPickupTemplates(engine, *items);
+    }
     streaming::AssetStreaming* streaming = engine.GetSubsystem<streaming::AssetStreaming>();
     if (!streaming) {
         engine::Debug::LogError("run scenes: no streaming service; tracks cannot be streamed");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/cars/car_tuning.h"
+#include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -285,6 +286,7 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
     GameObject& roof = GameObject::Create("RoofDetector", &root.transform());
     roof.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y - 0.05f, t.cabinForward});
     roof.AddComponent<GameOverDetector>().ScanLayers = kGroundMask;
+    AddItemsDetector(root);
 }
 
 // The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
