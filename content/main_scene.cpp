@@ -17,6 +17,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "progression/economics_assets.h"
+#include "progression/economics_manager.h"
 
 namespace content {
 namespace {
@@ -59,6 +61,10 @@ void BuildMainScene(engine::Scene&) {
     controller.FaderCanvasGroup = &MakeFader(controllerObject.transform());
     controller.RegularScene = SceneNamesEnum::Garage;
     controllerObject.AddComponent<AppQuite>();
+
+    // Without the economics file the economy keeps its built-in stunt rewards and no coins.
+    auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
+    if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
 }
 
 // The content scenes until their own issues fill them: each knows how to open "MainScene" when
@@ -93,6 +99,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
     ok = LoadTable(assets, "style.json", LoadStyle) && ok;
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
+    ok = LoadEconomicsAssets(assets) && ok;
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }

@@ -5,6 +5,7 @@
 
 #include "core/data/table_reading.h"
 #include "platform/engine/log.h"
+#include "progression/economics_assets.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ std::string_view ToString(ConsumableItemsEnum kind) {
         if (k == kind) return name;
     }
     return "None";
-}
-
-std::optional<ConsumableItemsEnum> ConsumableItemFromName(std::string_view name) {
-    for (const auto& [k, n] : kNames) {
-        if (n == name) return k;
-    }
-    return std::nullopt;
 }
 
 namespace ScriptableObjects {

@@ -14,28 +14,10 @@
 
 #include "platform/engine/assets.h"
 #include "platform/engine/color.h"
+#include "progression/consumable_items_enum.h"
 
-enum class ConsumableItemsEnum : int {
-    Battery = -4,
-    Blueprint = -3,
-    Nitro = -2,
-    Jerrycan = -1,
-    None = 0,
-    CoinNickel = 1,
-    CoinBronze = 2,
-    CoinSilver = 3,
-    CoinGold = 4,
-    CoinGoldGroup = 5,
-    CoinsChest = 6,
-    CoinNickelGroup = 7,
-    CoinBronzeGroup = 8,
-    CoinSilverGroup = 9,
-    LootBox = 10,
-    HardCurrency = 11,
-};
 
 std::string_view ToString(ConsumableItemsEnum kind);
-std::optional<ConsumableItemsEnum> ConsumableItemFromName(std::string_view name);
 // The coin kinds, 1 to 9.
 inline bool IsCoin(ConsumableItemsEnum kind) { return int(kind) >= 1 && int(kind) <= 9; }
 inline bool IsFuel(ConsumableItemsEnum kind) {

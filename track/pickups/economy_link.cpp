@@ -1,28 +1,33 @@
 #include "track/pickups/economy_link.h"
 
-#include "core/save/data_controller.h"
+#include "progression/economics_manager.h"
 
-// Until the economy manager joins the game the balances are credited straight into the save's
-// balances, which is all the manager's setters store, and there are no curves: the points keep
-// the kinds and values they were made with.
 namespace pickups_economy {
 
 bool AddCoins(int value) {
-    DataController* data = DataController::Instance();
-    if (!data) return false;
-    data->SetCoinsProperty(data->CoinsProperty() + value);
+    EconomicsManager* economy = EconomicsManager::Instance();
+    if (!economy) return false;
+    economy->SetCoinsCount(economy->CoinsCount() + value);
     return true;
 }
 
 bool AddHardCurrency(int value) {
-    DataController* data = DataController::Instance();
-    if (!data) return false;
-    data->SetHardCurrency(data->HardCurrency() + value);
+    EconomicsManager* economy = EconomicsManager::Instance();
+    if (!economy) return false;
+    economy->SetHardCurrency(economy->HardCurrency() + value);
     return true;
 }
 
-std::optional<float> CoinNominalAt(int) { return std::nullopt; }
+std::optional<float> CoinNominalAt(int spawnPointIndex) {
+    const EconomicsManager* economy = EconomicsManager::Instance();
+    if (!economy || economy->CoinTrackIndexToNominal.Length() == 0) return std::nullopt;
+    return economy->CoinTrackIndexToNominal.Evaluate(float(spawnPointIndex));
+}
 
-std::optional<float> LootBoxIndexAt(int) { return std::nullopt; }
+std::optional<float> LootBoxIndexAt(int lootBoxesPickedUp) {
+    const EconomicsManager* economy = EconomicsManager::Instance();
+    if (!economy || economy->LootboxCollectedToDropIndex.Length() == 0) return std::nullopt;
+    return economy->LootboxCollectedToDropIndex.Evaluate(float(lootBoxesPickedUp));
+}
 
 }  // namespace pickups_economy
