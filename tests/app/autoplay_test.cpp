@@ -52,6 +52,22 @@ TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
     EXPECT_GE(run["fuelLeft"].get<double>(), 0.0);
     EXPECT_LE(run["fuelLeft"].get<double>(), 1.0);
+    // The pickups the run credited are in the save: a fresh player starts with no coins and 100
+    // of the hard currency, and no loot box found.
+    EXPECT_GT(run["coinsCollected"].get<int>(), 0) << run;
+    {
+        engine::EngineConfig config;
+        config.dataFolder = first.path();
+        engine::Engine engine(config);
+        DataController* data = nullptr;
+        {
+            engine::Engine::ConstructionScope scope(engine);
+            data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
+        }
+        EXPECT_EQ(data->CoinsProperty().GetValue(), run["coinsCollected"].get<int>());
+        EXPECT_EQ(data->HardCurrency().GetValue(), 100 + run["hardCollected"].get<int>());
+        EXPECT_EQ(data->LootBoxesPickedUpCount().GetValue(), run["lootBoxes"].get<int>());
+    }
     const nlohmann::json again = Autoplay(second.path(), 7);
     EXPECT_EQ(again, run);
 }
