@@ -96,6 +96,15 @@ void Autopilot::Drive() {
     }
 }
 
+void Autopilot::ReadPickups() {
+    const ItemsDetector* detector = detector_.Get();
+    if (!detector) return;
+    report_.coinsCollected = detector->credited().coins;
+    report_.hardCollected = detector->credited().hardCurrency;
+    // A game over (the only thing that sets gameOver) is what credits the box to the save.
+    report_.lootBoxes = report_.gameOver.empty() ? 0 : detector->credited().lootBoxes;
+}
+
 void Autopilot::FinishRun() {
     GameManager* manager = GameManager::Instance();
     if (!manager) return;
@@ -108,14 +117,11 @@ void Autopilot::FinishRun() {
         if (const auto* tank = controller ? dynamic_cast<const FuelByTime*>(controller->fuel.get()) : nullptr) {
             report_.fuelLeft = tank->FuelPercentage();
         }
-        if (const engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
-            if (const auto* detector = car->GetComponent<ItemsDetector>()) {
-                report_.coinsCollected = detector->credited().coins;
-                report_.hardCollected = detector->credited().hardCurrency;
-                report_.lootBoxes = detector->credited().lootBoxes;
-            }
+        if (engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
+            detector_ = car->GetComponent<ItemsDetector>();
         }
     }
+    ReadPickups();
     report_.track = GameManager::ActiveTrackIndex();
     manager->UpdateDistanceData();
     if (DataController* data = DataController::Instance()) {
@@ -183,6 +189,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             }
             break;
         case Phase::Leaving:
+            ReadPickups();
             if (scenes && !scenes->IsSwitching() && activeName == "Garage") {
                 phase_ = Phase::Done;
                 report_.frames = frame + 1;

@@ -89,11 +89,12 @@ void BuildRunScene(engine::Scene& scene) {
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
-    cameraObject.AddComponent<render::Camera>();
+    auto& runCamera = cameraObject.AddComponent<render::Camera>();
     cameraObject.AddComponent<RunCameraFollow>().spawner = &spawner;
 
     auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
     links.CarSpawner = &spawner;
+    links.Camera = &runCamera;  // the pickups' view: the camera beside this run's car
 
     // The pickups of the track this run drives, laid along its road.
     const auto* tracks = TracksSegmentsScriptableObject::Instance();

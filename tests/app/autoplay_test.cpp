@@ -46,9 +46,14 @@ TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     EXPECT_GE(run["distance"].get<int>(), 300);
     EXPECT_EQ(run["bestDistance"], run["distance"]);
     EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["IntroScene", "LevelScene", "Garage"])"));
-    // The run ends by one of the game's own causes, and says how it went.
-    const std::string cause = run["gameOver"].is_string() ? run["gameOver"].get<std::string>() : "";
-    EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+    // The run ends by one of the game's own causes, or, refilled by the jerrycans on its way,
+    // drives until the autopilot's frame budget with fuel still in the tank; it says how it went.
+    if (run["gameOver"].is_null()) {
+        EXPECT_GT(run["fuelLeft"].get<double>(), 0.0) << run;
+    } else {
+        const std::string cause = run["gameOver"].get<std::string>();
+        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+    }
     for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
     EXPECT_GE(run["fuelLeft"].get<double>(), 0.0);
     EXPECT_LE(run["fuelLeft"].get<double>(), 1.0);

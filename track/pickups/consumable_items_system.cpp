@@ -44,7 +44,10 @@ void ConsumableItemsSystem::MakeSpawnPointsList() {
 void ConsumableItemsSystem::MakePool() {
     engine::Engine* e = engine::Engine::Current();
     if (!e || PoolList.size() > 0) return;
-    engine::GameObject& pool = engine::GameObject::Create("Pool");
+    // In the system's own scene: a pool left in whichever scene is active (the game's first
+    // scene, which outlives the runs) would keep its shown items standing on the next run's
+    // road, where the next car would collect them again.
+    engine::GameObject& pool = gameObject().scene().Create("Pool");
     poolObject_ = &pool;
     const int size = std::max(ItemsPool.size, 0);
     PoolList.reserve(size_t(size));
