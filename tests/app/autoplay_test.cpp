@@ -43,7 +43,9 @@ TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     ASSERT_TRUE(run.is_object());
     EXPECT_GE(run["track"].get<int>(), 1);
     EXPECT_EQ(run["car"], "Tractor");
-    EXPECT_GE(run["distance"].get<int>(), 300);
+    // One tank takes the Tractor a little over 500 m here; the jerrycans on the way (one every
+    // 240 m) keep it going further.
+    EXPECT_GE(run["distance"].get<int>(), 600) << run;
     EXPECT_EQ(run["bestDistance"], run["distance"]);
     EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["IntroScene", "LevelScene", "Garage"])"));
     // The run ends by one of the game's own causes, or, refilled by the jerrycans on its way,
