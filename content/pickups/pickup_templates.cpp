@@ -123,14 +123,15 @@ void BuildPickup(GameObject& root, ConsumableItemsEnum kind, int value) {
     item.pickupSoundEvent = IsCoin(kind) ? "event:/Pickups/Coin" : "event:/Pickups/Item";
 }
 
-// The point's kind along the road: the rarer pickups win where their spacings meet.
+// The point's kind along the road. Fuel wins where spacings meet: a run must not lose a refill
+// (to nitro, which a car without it is never offered, least of all); then the rarer pickups.
 ConsumableItemsEnum KindAt(int slot) {
     const float z = float(slot) * kCoinSpacing;
     auto every = [&](float spacing) { return std::fmod(z + kCoinSpacing * 0.5f, spacing) < kCoinSpacing; };
+    if (slot > 0 && every(kFuelSpacing)) return ConsumableItemsEnum::Jerrycan;
     if (slot > 0 && every(kBlueprintSpacing)) return ConsumableItemsEnum::Blueprint;
     if (slot > 0 && every(kHardCurrencySpacing)) return ConsumableItemsEnum::HardCurrency;
     if (slot > 0 && every(kNitroSpacing)) return ConsumableItemsEnum::Nitro;
-    if (slot > 0 && every(kFuelSpacing)) return ConsumableItemsEnum::Jerrycan;
     return ConsumableItemsEnum::CoinBronze;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,7 +12,9 @@
 
 #include "content/cars/car_templates.h"
 #include "content/pickups/pickup_templates.h"
+#include "core/data/track_props.h"
 #include "core/save/data_controller.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -247,6 +250,31 @@ TEST(PickupPool, BelongsToTheRunsSceneAndGoesWithIt) {
     EXPECT_TRUE(world.engine().FindObjectsOfType<ItemType>(true).empty()) << "pickups outlived their run";
 }
 
+// The lane the game lays on its first playable track: a jerrycan every 240 m, even where the
+// nitro's spacing meets it, so a car without nitro never loses a refill there.
+TEST(TrackLane, HoldsFuelAtEveryFuelSpacing) {
+    tw_test::TestWorld world;
+    auto tracks = LoadTracksTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json").value_or(""));
+    auto table = LoadConsumableItemsTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/items.json").value_or(""));
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(tracks->tracksProps.size(), 1u);
+    engine::Engine::ConstructionScope scope(world.engine());
+    engine::GameObject& lane = content::BuildTrackPickups(nullptr, 1, tracks->tracksProps[1], table.get());
+    int fuel = 0, nitro = 0;
+    for (engine::Transform* child : lane.transform().children()) {
+        const SetItemType* marker = child->gameObject().GetComponent<SetItemType>();
+        ASSERT_NE(marker, nullptr);
+        const float along = child->localPosition().z - content::kFirstPickupZ;
+        const bool fuelPlace = along > 0.0f && std::fmod(along + 1.0f, content::kFuelSpacing) < 2.0f;
+        EXPECT_EQ(marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan, fuelPlace) << "at " << along << " m";
+        fuel += marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan ? 1 : 0;
+        nitro += marker->ItemTypeEnum == ConsumableItemsEnum::Nitro ? 1 : 0;
+    }
+    EXPECT_GE(fuel, 6);
+    EXPECT_GE(nitro, 3);
+}
+
 // A run linked as the level scene links it: the run manager, the car spawner making the game's
 // own model of the chosen car (with the detector its template gives it), the track links naming
 // the spawner and the camera kept beside the car, and a lane of coins every 6 m on the flat test
@@ -345,6 +373,10 @@ struct FuelCase {
     const char* look;           // the mesh the shown item wears
     bool refills;
 };
+
+void PrintTo(const FuelCase& c, std::ostream* out) {
+    *out << ToString(c.car) << " on " << ToString(c.laid) << " is offered " << ToString(c.shown);
+}
 
 class FuelPickups : public LinkedRun, public testing::WithParamInterface<FuelCase> {};
 
@@ -503,6 +535,10 @@ struct LootBoxCase {
     int boxesFound;
     int point;  // where the run's box lies
 };
+
+void PrintTo(const LootBoxCase& c, std::ostream* out) {
+    *out << c.boxesFound << " boxes found, box at point " << c.point;
+}
 
 class LootBoxPlacing : public Dispensing, public testing::WithParamInterface<LootBoxCase> {};
 
