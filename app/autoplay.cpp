@@ -18,6 +18,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
@@ -61,7 +62,10 @@ std::string ToJson(const AutoplayReport& r) {
     return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
            ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
-           ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel + ", \"scenes\": [" +
+           ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
+           ", \"coinsCollected\": " + std::to_string(r.coinsCollected) +
+           ", \"hardCollected\": " + std::to_string(r.hardCollected) +
+           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) + ", \"scenes\": [" +
            scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
@@ -112,6 +116,15 @@ float Autopilot::PedalFor(float pitch, float pitchRate, float speed, bool ground
     return 1.0f;
 }
 
+void Autopilot::ReadPickups() {
+    const ItemsDetector* detector = detector_.Get();
+    if (!detector) return;
+    report_.coinsCollected = detector->credited().coins;
+    report_.hardCollected = detector->credited().hardCurrency;
+    // A game over (the only thing that sets gameOver) is what credits the box to the save.
+    report_.lootBoxes = report_.gameOver.empty() ? 0 : detector->credited().lootBoxes;
+}
+
 void Autopilot::FinishRun() {
     GameManager* manager = GameManager::Instance();
     if (!manager) return;
@@ -124,7 +137,11 @@ void Autopilot::FinishRun() {
         if (const auto* tank = controller ? dynamic_cast<const FuelByTime*>(controller->fuel.get()) : nullptr) {
             report_.fuelLeft = tank->FuelPercentage();
         }
+        if (engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
+            detector_ = car->GetComponent<ItemsDetector>();
+        }
     }
+    ReadPickups();
     report_.track = GameManager::ActiveTrackIndex();
     manager->UpdateDistanceData();
     if (DataController* data = DataController::Instance()) {
@@ -192,6 +209,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             }
             break;
         case Phase::Leaving:
+            ReadPickups();
             if (scenes && !scenes->IsSwitching() && activeName == "Garage") {
                 phase_ = Phase::Done;
                 report_.frames = frame + 1;

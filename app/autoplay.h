@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/object.h"
+
 namespace engine {
 class Engine;
 }
 class GameManager;
+class ItemsDetector;
 
 namespace app {
 
@@ -33,6 +36,13 @@ struct AutoplayReport {
     std::string gameOver;  // empty: the run did not end
     StuntCounts stunts;
     float fuelLeft = 0.0f;  // share of the tank left when the run ended, 0..1
+    // What the car's pickup detector credited in the run, until the car is gone: a car still
+    // rolling when the drive stops can take a few more coins on the way out. The loot box counts
+    // only when the game credited it, which it does at game over: one found in a run the autopilot
+    // stops before its end is lost, as it is for a player who leaves the run.
+    int coinsCollected = 0;
+    int hardCollected = 0;
+    int lootBoxes = 0;
     std::vector<std::string> scenes;
     int64_t frames = 0;
     double seconds = 0.0;
@@ -71,12 +81,15 @@ private:
     void NoteScene(engine::Engine& engine);
     void Drive();
     void FinishRun();
+    // Takes the detector's totals into the report while the car still exists.
+    void ReadPickups();
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
 
     Phase phase_ = Phase::Starting;
     int64_t driveStart_ = -1;
     AutoplayReport report_;
+    engine::Ref<ItemsDetector> detector_;
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "content/cars/car_templates.h"
 #include "content/run_ui/run_ui.h"
+#include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
 
 #include <string>
@@ -92,13 +93,23 @@ void BuildRunScene(engine::Scene& scene) {
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
-    cameraObject.AddComponent<render::Camera>();
+    auto& runCamera = cameraObject.AddComponent<render::Camera>();
     cameraObject.AddComponent<RunCameraFollow>().spawner = &spawner;
 
     auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
     links.CarSpawner = &spawner;
 
     BuildRunInterface(root.transform(), manager, inputs);
+    links.Camera = &runCamera;  // the pickups' view: the camera beside this run's car
+
+    // The pickups of the track this run drives, laid along its road.
+    const auto* tracks = TracksSegmentsScriptableObject::Instance();
+    const int trackIndex = GameManager::ActiveTrackIndex();
+    if (tracks && trackIndex >= 0 && trackIndex < int(tracks->tracksProps.size())) {
+        const auto* items = engine::Engine::Current()->assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>();
+        if (!items) engine::Debug::LogError("run scene: the items table is not loaded; the track has no pickups");
+        if (items) BuildTrackPickups(&root.transform(), trackIndex, tracks->tracksProps[size_t(trackIndex)], items);
+    }
 }
 
 }  // namespace
@@ -111,6 +122,9 @@ void RegisterRunScenes(engine::Engine& engine) {
     const auto* tracks = engine.assets().Find<TracksSegmentsScriptableObject>();
     if (!cars || !tracks) engine::Debug::LogError("run scenes: the car or track table is not loaded");
     if (cars) RegisterCarTemplates(engine, *cars);
+    if (const auto* items = engine.assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>()) {
+        RegisterPickupTemplates(engine, *items);
+    }
     streaming::AssetStreaming* streaming = engine.GetSubsystem<streaming::AssetStreaming>();
     if (!streaming) {
         engine::Debug::LogError("run scenes: no streaming service; tracks cannot be streamed");

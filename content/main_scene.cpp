@@ -12,6 +12,7 @@
 #include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "track/pickups/consumable_items.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -94,6 +95,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
     ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
     ok = LoadTable(assets, "style.json", LoadStyle) && ok;
+    ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
     if (localization::Localization* texts = localization::Localization::Current()) {

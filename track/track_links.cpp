@@ -7,7 +7,9 @@ namespace LevelScene {
 
 void TrackLinks::Awake() {
     DesignPatterns::SceneSingleton<TrackLinks>::Awake();
-    Camera = render::Camera::main();
+    // A scene that names its own camera keeps it: with the game's first scene still loaded, the
+    // first main camera found may be that scene's and not the one that follows this run's car.
+    if (!Camera) Camera = render::Camera::main();
     if (!TracksProps) TracksProps = TracksSegmentsScriptableObject::Instance();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/cars/car_tuning.h"
+#include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
 #include "platform/engine/animation_curve.h"
 #include "platform/engine/engine.h"
@@ -383,6 +384,7 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
         vc.wheels.emplace_back(w);
     }
     AddCarSystems(root, looks);
+    AddItemsDetector(root);
     SetLayerRecursively(root, kCarLayer);
 }
 

@@ -43,15 +43,38 @@ TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     ASSERT_TRUE(run.is_object());
     EXPECT_GE(run["track"].get<int>(), 1);
     EXPECT_EQ(run["car"], "Tractor");
-    EXPECT_GE(run["distance"].get<int>(), 300);
+    // One tank takes the Tractor a little over 500 m here; the jerrycans on the way (one every
+    // 240 m) keep it going further.
+    EXPECT_GE(run["distance"].get<int>(), 600) << run;
     EXPECT_EQ(run["bestDistance"], run["distance"]);
     EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["IntroScene", "LevelScene", "Garage"])"));
-    // The run ends by one of the game's own causes, and says how it went.
-    const std::string cause = run["gameOver"].is_string() ? run["gameOver"].get<std::string>() : "";
-    EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+    // The run ends by one of the game's own causes, or, refilled by the jerrycans on its way,
+    // drives until the autopilot's frame budget with fuel still in the tank; it says how it went.
+    if (run["gameOver"].is_null()) {
+        EXPECT_GT(run["fuelLeft"].get<double>(), 0.0) << run;
+    } else {
+        const std::string cause = run["gameOver"].get<std::string>();
+        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+    }
     for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
     EXPECT_GE(run["fuelLeft"].get<double>(), 0.0);
     EXPECT_LE(run["fuelLeft"].get<double>(), 1.0);
+    // The pickups the run credited are in the save: a fresh player starts with no coins and 100
+    // of the hard currency, and no loot box found.
+    EXPECT_GT(run["coinsCollected"].get<int>(), 0) << run;
+    {
+        engine::EngineConfig config;
+        config.dataFolder = first.path();
+        engine::Engine engine(config);
+        DataController* data = nullptr;
+        {
+            engine::Engine::ConstructionScope scope(engine);
+            data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
+        }
+        EXPECT_EQ(data->CoinsProperty().GetValue(), run["coinsCollected"].get<int>());
+        EXPECT_EQ(data->HardCurrency().GetValue(), 100 + run["hardCollected"].get<int>());
+        EXPECT_EQ(data->LootBoxesPickedUpCount().GetValue(), run["lootBoxes"].get<int>());
+    }
     const nlohmann::json again = Autoplay(second.path(), 7);
     EXPECT_EQ(again, run);
 }

@@ -62,8 +62,9 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     const int startCoins = economy->CoinsCount();
     const int startExperience = DataController::Instance()->ExperienceNum();
     Drive(180);
-    // Coins picked up along the way, and a long jump for the bonus.
+    // Coins picked up along the way (some from the road itself), and a long jump for the bonus.
     economy->SetCoinsCount(economy->CoinsCount() + 35);
+    const int collected = economy->CoinsCount() - startCoins;
     run->StuntsDetector->JumpProps.TotalDistance = 60;
     const int bonus = economy->GetStuntsBonus();
     ASSERT_GT(bonus, 0);
@@ -76,10 +77,10 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     const GameOverDialog& dialog = Dialog();
     EXPECT_EQ(dialog.distanceText->gameObject().GetComponent<ui::Text>()->text(), std::to_string(distance) + "m");
     // The coins the run brought in leave out the bonus paid in the same step.
-    EXPECT_EQ(Shown(dialog.collectedCoinsText), "35");
+    EXPECT_EQ(Shown(dialog.collectedCoinsText), std::to_string(collected));
     EXPECT_EQ(Shown(dialog.stuntsBonusText), std::to_string(bonus));
     EXPECT_EQ(Shown(dialog.experienceText), std::to_string(run->ThisGameExperience));
-    EXPECT_EQ(economy->CoinsCount(), startCoins + 35 + bonus);
+    EXPECT_EQ(economy->CoinsCount(), startCoins + collected + bonus);
     // A first run on the track is a record.
     EXPECT_TRUE(dialog.newHighscore->enabled());
 
@@ -89,7 +90,7 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     run = nullptr;  // gone with the level
     auto save = game->ReadSave();
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(int(save->Coins), startCoins + 35 + bonus);
+    EXPECT_EQ(int(save->Coins), startCoins + collected + bonus);
     EXPECT_EQ(int(save->ExperienceNum), startExperience + experience);
     const int track = GameManager::ActiveTrackIndex();
     ASSERT_LT(size_t(track), save->TrackSaves.size());
