@@ -7,15 +7,22 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "content/garage/garage_scene.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "garage/car_switcher.h"
+#include "garage/run/game_over_dialog.h"
+#include "garage/run/run_screen.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/tap_target.h"
+#include "platform/ui/ui_system.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "track/pickups/items_detector.h"
@@ -46,6 +53,12 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
+// The run screen's buttons a player leaves the run by, and the finger that taps them.
+constexpr const char* kGameOverGarageButton = "GarageButton";
+constexpr const char* kPauseButton = "PauseButton";
+constexpr const char* kPauseGarageButton = "PauseGarageButton";
+constexpr int kFinger = 0;
+
 }  // namespace
 
 std::string ToJson(const AutoplayReport& r) {
@@ -65,7 +78,8 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
            ", \"coinsCollected\": " + std::to_string(r.coinsCollected) +
            ", \"hardCollected\": " + std::to_string(r.hardCollected) +
-           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) + ", \"scenes\": [" +
+           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
+           ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
            scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
@@ -142,6 +156,11 @@ void Autopilot::FinishRun() {
         }
     }
     ReadPickups();
+    // The panel filled itself in the game over's own step: what it showed is what it paid.
+    const UIManager* screen = engine::Engine::Current()->FindObjectOfType<UIManager>();
+    const ui::RectTransform* panel = screen ? screen->GameOverDialog.Get() : nullptr;
+    const GameOverDialog* dialog = panel ? panel->gameObject().GetComponent<GameOverDialog>() : nullptr;
+    report_.stuntsBonus = dialog && !report_.gameOver.empty() ? dialog->shownBonus : 0;
     report_.track = GameManager::ActiveTrackIndex();
     manager->UpdateDistanceData();
     if (DataController* data = DataController::Instance()) {
@@ -174,52 +193,184 @@ void Autopilot::WatchStunts(GameManager& manager) {
     detector->StoppieDetectEvent.AddOwned(detector, distance(report_.stunts.stoppies, stoppieTotal_));
 }
 
+void Autopilot::Enter(Phase phase, int64_t frame) {
+    phase_ = phase;
+    phaseStart_ = frame;
+    tapProblem_.clear();
+}
+
+std::string Autopilot::Waiting() const {
+    switch (phase_) {
+        case Phase::Starting: return "the first scene (the intro or the garage)";
+        case Phase::InGarage: return std::string("a tap on the garage's ") + content::garage_names::kPlay;
+        case Phase::AwaitingRun: return "the run after the play button";
+        case Phase::GameOverTap: return "the game-over panel's tap to continue";
+        case Phase::GameOverExit: return std::string("a tap on the game-over panel's ") + kGameOverGarageButton;
+        case Phase::PauseTap: return std::string("a tap on the run's ") + kPauseButton;
+        case Phase::PauseExit: return std::string("a tap on the pause screen's ") + kPauseGarageButton;
+        case Phase::Leaving: return "the garage after the run";
+        case Phase::Driving:
+        case Phase::Done:
+        case Phase::Failed: break;
+    }
+    return "the autoplay";
+}
+
+void Autopilot::Fail(const std::string& why) {
+    engine::Debug::LogError("autoplay: " + why);
+    phase_ = Phase::Failed;
+}
+
+bool Autopilot::Tap(engine::Engine& engine, const char* name) {
+    ui::UISystem* input = ui::UISystem::Current();
+    const engine::Scene* active = engine.ActiveScene();
+    if (!input || !active) {
+        tapProblem_ = "no interface to tap";
+        return false;
+    }
+    const ui::TapAim aim = ui::AimAt(*input, *active, name);
+    if (!aim.reaches()) {
+        tapProblem_ = aim.whyNot(name);
+        return false;
+    }
+    input->InjectPointerDown(aim.point, kFinger);
+    tapPoint_ = aim.point;
+    releasePending_ = true;
+    return true;
+}
+
+void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
+    Enter(Phase::Driving, frame);
+    driveStart_ = frame;
+    manager.GameOverEvent.Add([this](GameOverCasesEnum c) { report_.gameOver = GameOverName(c); });
+    WatchStunts(manager);
+}
+
+void Autopilot::EndRun(int64_t frame) {
+    report_.frames = frame + 1 - runStart_;
+    report_.seconds = double(report_.frames) / 60.0;
+    reports_.push_back(report_);
+    report_ = AutoplayReport();
+    detector_ = nullptr;
+    jumpTotal_ = wheelieTotal_ = stoppieTotal_ = 0;
+    runStart_ = frame + 1;
+    playTaps_ = 0;
+    if (int(reports_.size()) >= runs_) {
+        Enter(Phase::Done, frame);
+        return;
+    }
+    // The next run starts in this garage, as a player's would.
+    report_.scenes.push_back("Garage");
+    Enter(Phase::InGarage, frame);
+}
+
 bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames) {
+    if (phase_ == Phase::Done || phase_ == Phase::Failed) return false;
     NoteScene(engine);
+    if (releasePending_) {
+        // The finger that went down last frame comes up where it went down: a tap, not a drag.
+        releasePending_ = false;
+        if (ui::UISystem* input = ui::UISystem::Current()) input->InjectPointerUp(tapPoint_, kFinger);
+        if (phase_ != Phase::Driving) return true;
+    }
     SceneController* scenes = SceneController::Instance();
     engine::Scene* active = engine.ActiveScene();
     const std::string activeName = active ? active->name() : std::string();
     GameManager* manager = GameManager::Instance();
+    // A scene a player can touch: loaded, and the fader gone from in front of it.
+    const bool settled = scenes && !scenes->IsSwitching() && !scenes->isFading && scenes->FaderAlpha() == 0.0f;
+    const int64_t waited = frame - phaseStart_;
     switch (phase_) {
         case Phase::Starting:
-            if (!scenes || scenes->IsSwitching() || scenes->isFading) break;
+            if (!settled) break;
             if (activeName == "IntroScene") {
                 // The intro's own run comes later. Finishing it marks the intro done and leaves the
-                // player on the first playable track, so the run goes there, as a player's would.
+                // player on the first playable track, with the garage next.
                 if (DataController* data = DataController::Instance()) {
                     data->SetIntroFinishedProp(true);
                     if (data->ActiveTrack() == 0) data->SetActiveTrack(1);
                 }
-                scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
+                scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
+                Enter(Phase::InGarage, frame);
             } else if (activeName == "Garage") {
-                scenes->FadeAndLoadScene(SceneNamesEnum::LevelScene);
-            } else if (activeName == "LevelScene" && manager && manager->CurrentVehicleProperties) {
-                phase_ = Phase::Driving;
-                driveStart_ = frame;
-                manager->GameOverEvent.Add([this](GameOverCasesEnum c) { report_.gameOver = GameOverName(c); });
-                WatchStunts(*manager);
+                Enter(Phase::InGarage, frame);
+            }
+            break;
+        case Phase::InGarage: {
+            const Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher();
+            // Play acts on the car on show: wait until one stands there.
+            if (settled && activeName == "Garage" && switcher && switcher->CurrentVehicle && !switcher->SpawnPending() &&
+                Tap(engine, content::garage_names::kPlay)) {
+                ++playTaps_;
+                Enter(Phase::AwaitingRun, frame);
+            }
+            break;
+        }
+        case Phase::AwaitingRun:
+            if (settled && activeName == "LevelScene" && manager && manager->CurrentVehicleProperties && manager->GameRunning) {
+                StartDriving(*manager, frame);
+            } else if (settled && activeName == "Garage" && waited >= kPlayRetryFrames) {
+                if (playTaps_ >= kPlayTaps) {
+                    Fail("the play button was pressed " + std::to_string(playTaps_) + " times and the run did not start");
+                    break;
+                }
+                Enter(Phase::InGarage, frame);
             }
             break;
         case Phase::Driving:
             Drive();
-            if ((manager && !manager->GameRunning) || frame - driveStart_ >= driveFrames) {
+            if (manager && !manager->GameRunning) {
                 FinishRun();
-                phase_ = Phase::Leaving;
-                if (scenes) scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
+                Enter(Phase::GameOverTap, frame);
+            } else if (frame - driveStart_ >= driveFrames) {
+                FinishRun();
+                Enter(Phase::PauseTap, frame);
             }
+            break;
+        case Phase::GameOverTap: {
+            ReadPickups();
+            const UIManager* screen = engine.FindObjectOfType<UIManager>();
+            if (!screen || screen->fullGameOverShown()) break;
+            // The panel's header asks for a tap anywhere: the middle of the screen will do.
+            if (ui::UISystem* input = ui::UISystem::Current()) {
+                tapPoint_ = input->screenSize() * 0.5f;
+                input->InjectPointerDown(tapPoint_, kFinger);
+                releasePending_ = true;
+                Enter(Phase::GameOverExit, frame);
+            }
+            break;
+        }
+        case Phase::GameOverExit:
+            ReadPickups();
+            if (Tap(engine, kGameOverGarageButton)) Enter(Phase::Leaving, frame);
+            break;
+        case Phase::PauseTap:
+            ReadPickups();
+            if (manager && !manager->GameRunning && !report_.gameOver.empty()) {
+                // The run ended on its own before the pause: leave through the game-over panel.
+                FinishRun();
+                Enter(Phase::GameOverTap, frame);
+            } else if (Tap(engine, kPauseButton)) {
+                Enter(Phase::PauseExit, frame);
+            }
+            break;
+        case Phase::PauseExit:
+            ReadPickups();
+            if (Tap(engine, kPauseGarageButton)) Enter(Phase::Leaving, frame);
             break;
         case Phase::Leaving:
             ReadPickups();
-            if (scenes && !scenes->IsSwitching() && activeName == "Garage") {
-                phase_ = Phase::Done;
-                report_.frames = frame + 1;
-                report_.seconds = double(report_.frames) / 60.0;
-                return false;
-            }
+            if (settled && activeName == "Garage") EndRun(frame);
             break;
-        case Phase::Done: return false;
+        case Phase::Done:
+        case Phase::Failed: break;
     }
-    return true;
+    if (phase_ == Phase::Done) return false;
+    if (phase_ != Phase::Driving && phase_ != Phase::Failed && frame - phaseStart_ >= kWaitFrames) {
+        Fail(Waiting() + " did not happen within " + std::to_string(kWaitFrames) + " frames" +
+             (tapProblem_.empty() ? std::string() : ": " + tapProblem_));
+    }
+    return phase_ != Phase::Failed;
 }
 
 }  // namespace app

@@ -1,13 +1,23 @@
 #pragma once
-// The autopilot of headless runs: it reaches a run the way a player does, holds the throttle
-// through the player's controls (easing off when the car pitches too far or rears up, and
-// levelling the car in the air with the pedal), drives until the run ends or the frame limit,
-// goes back to the garage, and reports the run as one line of JSON: where and with what it
-// drove, how far, why the run ended, its stunts and the fuel left.
+// The autopilot of headless runs. It plays the game's loop through the buttons a player presses,
+// as pointer taps through the interface: in the garage the play button; in the run, after the
+// game over, a tap on the screen for the whole panel and then its back-to-garage button (or, when
+// its drive budget runs out first, the pause button and the pause screen's garage button). A new
+// player's intro is skipped as its finish line would leave it: done, with the first playable
+// track active, and the garage next. The driving itself is the pedal on the run's input manager,
+// as the keyboard works it: full throttle, eased off when the car pitches too far or rears up,
+// and the car levelled in the air with the pedal.
+//
+// Each run is reported as one line of JSON: where and with what it drove, how far, why the run
+// ended, its stunts, the fuel left, what it earned and the scenes it went through. Every wait has
+// a frame limit: a button that is missing or covered, or a scene that does not come, ends the
+// autoplay with a log line saying which, and `failed()`.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "platform/engine/object.h"
 
@@ -43,8 +53,10 @@ struct AutoplayReport {
     int coinsCollected = 0;
     int hardCollected = 0;
     int lootBoxes = 0;
+    // The stunt bonus the game-over panel showed and paid; 0 for a run left from the pause screen.
+    int stuntsBonus = 0;
     std::vector<std::string> scenes;
-    int64_t frames = 0;
+    int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
 
@@ -65,19 +77,49 @@ public:
     static constexpr float kAirDeadZone = 5.0f;
     static constexpr float kAirFullPedal = 25.0f;
     static constexpr int64_t kDefaultDriveFrames = 9000;
+    // Frames any wait for a scene, a screen or a button may take before the autoplay gives up.
+    static constexpr int64_t kWaitFrames = 1800;
+    // Frames the garage may stay put after a tap on play before the button is pressed again (a
+    // locked car on show makes the button bring out the last unlocked one instead), and how
+    // often it is pressed.
+    static constexpr int64_t kPlayRetryFrames = 120;
+    static constexpr int kPlayTaps = 3;
+
+    explicit Autopilot(int runs = 1) : runs_(runs < 1 ? 1 : runs) {}
 
     // Makes the data controller when the main scene has none, before the first frame.
     void Prepare(engine::Engine& engine);
-    // Called after every frame; false once the report is ready.
+    // Called after every frame; false once every run is reported or the autoplay has failed.
     bool AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveFrames);
-    const AutoplayReport& report() const { return report_; }
+    // The runs finished so far, in order.
+    const std::vector<AutoplayReport>& reports() const { return reports_; }
+    bool failed() const { return phase_ == Phase::Failed; }
 
     // The pedal (−1..1) for a car pitched `pitch` degrees nose-up, turning nose-up at
     // `pitchRate` degrees/s, going `speed` m/s forward, with a wheel on the ground or not.
     static float PedalFor(float pitch, float pitchRate, float speed, bool grounded);
 
 private:
-    enum class Phase { Starting, Driving, Leaving, Done };
+    enum class Phase {
+        Starting,      // until the first scene settles: the intro or the garage
+        InGarage,      // the garage settles, then play is tapped
+        AwaitingRun,   // the level opens and its run has a car
+        Driving,
+        GameOverTap,   // a tap on the panel's header for the whole panel
+        GameOverExit,  // the panel's back-to-garage button
+        PauseTap,      // the drive budget is spent: the pause button...
+        PauseExit,     // ...and the pause screen's garage button
+        Leaving,       // until the garage is back
+        Done,
+        Failed,
+    };
+    void Enter(Phase phase, int64_t frame);
+    void Fail(const std::string& why);
+    // What the present phase waits for, for the log line when it does not come.
+    std::string Waiting() const;
+    // Puts a finger down on the named element of the active scene; the next frame lifts it.
+    // False, with the reason kept for the log, while the element is missing or covered.
+    bool Tap(engine::Engine& engine, const char* name);
     void NoteScene(engine::Engine& engine);
     void Drive();
     void FinishRun();
@@ -85,10 +127,21 @@ private:
     void ReadPickups();
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
+    void StartDriving(GameManager& manager, int64_t frame);
+    // The run is back in the garage: its report is done, and the next run begins from there.
+    void EndRun(int64_t frame);
 
+    int runs_ = 1;
     Phase phase_ = Phase::Starting;
+    int64_t phaseStart_ = 0;
     int64_t driveStart_ = -1;
+    int64_t runStart_ = 0;
+    int playTaps_ = 0;
+    bool releasePending_ = false;
+    glm::vec2 tapPoint_{0.0f};
+    std::string tapProblem_;  // why the last tap could not be made
     AutoplayReport report_;
+    std::vector<AutoplayReport> reports_;
     engine::Ref<ItemsDetector> detector_;
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

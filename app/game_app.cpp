@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
 
@@ -51,6 +52,15 @@ void AddSideCamera(engine::Scene& scene) {
     cam.tag = render::Camera::kMainCameraTag;
     cam.AddComponent<render::Camera>();
     cam.AddComponent<SideCamera>();
+}
+
+// Frames the whole autoplay may take: each run its drive and as much again; no more than an
+// int64 holds, whatever --frames and --runs say.
+int64_t AutoplayFrameLimit(int64_t driveFrames, int runs) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    const int64_t perRun = driveFrames > kMost - Autopilot::kDefaultDriveFrames ? kMost : driveFrames + Autopilot::kDefaultDriveFrames;
+    const int64_t count = std::max(runs, 1);
+    return perRun > kMost / count ? kMost : perRun * count;
 }
 
 }  // namespace
@@ -141,7 +151,7 @@ int RunGame(const GameOptions& options) {
     engine::Scene* mainScene = engine.LoadScene("MainScene");
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
-    Autopilot autopilot;
+    Autopilot autopilot(options.runs);
     if (options.autoplay) {
         autopilot.Prepare(engine);
     } else if (mainScene) {
@@ -150,12 +160,14 @@ int RunGame(const GameOptions& options) {
 
     // Headless and scripted runs step a fixed frame, so a seed gives the same run every time.
     const bool fixedStep = !window || options.frames > 0 || options.autoplay;
-    // With the autopilot, --frames bounds the drive; the trip back to the garage is on top.
+    // With the autopilot, --frames bounds each drive; the autopilot's own waits bound the rest,
+    // and a run's way to and from the garage gets as many frames again as a backstop.
     const int64_t driveFrames = options.frames > 0 ? options.frames : Autopilot::kDefaultDriveFrames;
-    const int64_t frameLimit = options.autoplay ? driveFrames + Autopilot::kDefaultDriveFrames : options.frames;
+    const int64_t frameLimit = options.autoplay ? AutoplayFrameLimit(driveFrames, options.runs) : options.frames;
     auto last = std::chrono::steady_clock::now();
     double drawnSeconds = 0.0;
     int64_t frames = 0;
+    size_t printed = 0;
     while (!engine.quitRequested() && (frameLimit == 0 || frames < frameLimit)) {
         const auto now = std::chrono::steady_clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
@@ -164,7 +176,15 @@ int RunGame(const GameOptions& options) {
         if (gl && !options.screenshot.empty() && frames + 1 == options.frames) gl->RequestCapture();
         engine.Step(fixedStep ? kHeadlessFrame : std::min(real, kLongestFrame));
         ++frames;
-        if (options.autoplay && !autopilot.AfterFrame(engine, frames - 1, driveFrames)) break;
+        if (options.autoplay) {
+            const bool going = autopilot.AfterFrame(engine, frames - 1, driveFrames);
+            // Each run's line as soon as it is back in the garage, so a long series shows progress.
+            for (; printed < autopilot.reports().size(); ++printed) {
+                std::printf("%s\n", ToJson(autopilot.reports()[printed]).c_str());
+                std::fflush(stdout);
+            }
+            if (!going) break;
+        }
     }
     if (gl && !options.screenshot.empty()) {
         std::vector<uint8_t> rgba;
@@ -183,7 +203,13 @@ int RunGame(const GameOptions& options) {
     engine.RemoveSubsystem(&renderer);
     engine.RemoveSubsystem(&streaming);
     engine::Debug::Log("tarnwick: stopped after " + std::to_string(frames) + " frames");
-    if (options.autoplay) std::printf("%s\n", ToJson(autopilot.report()).c_str());
+    if (options.autoplay && int(autopilot.reports().size()) < options.runs) {
+        if (!autopilot.failed()) {
+            engine::Debug::LogError("tarnwick: the autoplay ran out of frames after " + std::to_string(autopilot.reports().size()) +
+                                    " of " + std::to_string(options.runs) + " runs");
+        }
+        return kAutoplayFailed;
+    }
     return 0;
 }
 

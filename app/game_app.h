@@ -17,8 +17,12 @@ struct GameOptions {
     std::filesystem::path screenshot;  // written after the last frame (needs --frames and a window)
     std::filesystem::path fontPath;    // tried before the system fonts
     bool fullscreen = false;
-    bool autoplay = false;  // drive one run by itself and print its report
+    bool autoplay = false;  // play runs by itself and print one report line per run
+    int runs = 1;           // runs the autoplay plays in a row
 };
+
+// Exit code of an autoplay that could not press a button or reach a scene it waited for.
+inline constexpr int kAutoplayFailed = 4;
 
 // Runs the game to its end; the process exit code.
 int RunGame(const GameOptions& options);

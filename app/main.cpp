@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/game_app.h"
 
@@ -23,7 +26,22 @@ int main(int argc, char** argv) {
     std::string fontPath;
     cli.add_option("--font", fontPath, "a font file tried before the system fonts");
     cli.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (F11 toggles)");
-    cli.add_flag("--autoplay", options.autoplay, "drive one run by itself and print its report as JSON");
+    CLI::Option* autoplay =
+        cli.add_flag("--autoplay", options.autoplay, "play runs by itself through the game's buttons; one JSON line per run");
+    cli.add_option("--runs", options.runs, "with --autoplay: how many runs to play in a row (at least 1)")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                int runs = 0;
+                const char* end = value.data() + value.size();
+                const auto [stop, error] = std::from_chars(value.data(), end, runs);
+                if (error != std::errc() || stop != end || runs < 1) {
+                    return "needs a whole number of runs from 1 to " + std::to_string(std::numeric_limits<int>::max()) +
+                           ", not \"" + value + "\"";
+                }
+                return {};
+            },
+            "N>=1"))
+        ->needs(autoplay);
     CLI11_PARSE(cli, argc, argv);
     options.screenshot = screenshot;
     options.fontPath = fontPath;

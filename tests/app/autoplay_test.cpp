@@ -1,5 +1,6 @@
-// The whole game, headless, driven by its autopilot the way a player would: from a fresh data
-// folder, and from a save on a later track with another car. Each run prints one JSON line.
+// The whole game, headless, played by its autopilot through the buttons a player presses: from a
+// fresh data folder, from a save on a later track with another car, several runs in a row, and a
+// command line that asks for something that cannot be played. Each run prints one JSON line.
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,88 @@
 
 namespace {
 
-// Runs the game and answers the last line it printed on standard output.
-nlohmann::json Autoplay(const std::filesystem::path& dataFolder, int seed) {
-    const std::string command = std::string(TW_GAME_BINARY) + " --headless --autoplay --seed " + std::to_string(seed) +
-                                " --data-dir " + dataFolder.string() + " --assets-dir " + TW_ASSETS_DIR +
-                                " 2>/dev/null";
+struct Played {
+    int exitCode = -1;
+    std::vector<nlohmann::json> lines;  // what stdout printed, one parsed line each
+    std::string errors;                 // stderr
+};
+
+// Runs the game with `arguments` and collects its lines.
+Played Play(const std::filesystem::path& dataFolder, const std::string& arguments) {
+    testing_support::TempDir errors;
+    const std::filesystem::path errorFile = errors.path() / "stderr.txt";
+    const std::string command = std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
+                                dataFolder.string() + " --assets-dir " + TW_ASSETS_DIR + " 2>" + errorFile.string();
+    Played played;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string out, last;
+    if (!pipe) return played;
+    std::string out;
     char buffer[4096];
     while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
     const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    played.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    played.errors = engine::ReadFile(errorFile).value_or("");
     for (size_t start = 0; start < out.size();) {
         const size_t end = out.find('\n', start);
         const std::string line = out.substr(start, end - start);
-        if (!line.empty()) last = line;
+        if (!line.empty()) played.lines.push_back(nlohmann::json::parse(line, nullptr, false));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return nlohmann::json::parse(last, nullptr, false);
+    return played;
 }
 
-TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
+// One autoplay run; its line, or null when the game did not end well with exactly one line.
+nlohmann::json Autoplay(const std::filesystem::path& dataFolder, int seed) {
+    const Played played = Play(dataFolder, "--autoplay --seed " + std::to_string(seed));
+    EXPECT_EQ(played.exitCode, 0) << played.errors;
+    EXPECT_EQ(played.lines.size(), 1u);
+    return played.lines.size() == 1 ? played.lines[0] : nlohmann::json();
+}
+
+// The balances of the save in `folder`, as the game reads them.
+struct Balances {
+    int coins = 0;
+    int hard = 0;
+    int lootBoxes = 0;
+};
+Balances SavedBalances(const std::filesystem::path& folder) {
+    engine::EngineConfig config;
+    config.dataFolder = folder;
+    engine::Engine engine(config);
+    DataController* data = nullptr;
+    {
+        engine::Engine::ConstructionScope scope(engine);
+        data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
+    }
+    return {data->CoinsProperty().GetValue(), data->HardCurrency().GetValue(), data->LootBoxesPickedUpCount().GetValue()};
+}
+
+void ExpectAWellFormedRun(const nlohmann::json& run) {
+    ASSERT_TRUE(run.is_object());
+    // The run ends by one of the game's own causes, or, refilled by the jerrycans on its way,
+    // drives until the autopilot's frame budget with fuel still in the tank; it says how it went.
+    if (run["gameOver"].is_null()) {
+        EXPECT_GT(run["fuelLeft"].get<double>(), 0.0) << run;
+        EXPECT_EQ(run["stuntsBonus"], 0) << "only the game-over panel pays the bonus: " << run;
+    } else {
+        const std::string cause = run["gameOver"].get<std::string>();
+        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+        EXPECT_GE(run["stuntsBonus"].get<int>(), 0) << run;
+    }
+    for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
+    EXPECT_GE(run["fuelLeft"].get<double>(), 0.0);
+    EXPECT_LE(run["fuelLeft"].get<double>(), 1.0);
+    EXPECT_GT(run["frames"].get<int>(), 0);
+}
+
+const nlohmann::json kFromIntro = nlohmann::json::parse(R"(["IntroScene", "Garage", "LevelScene", "Garage"])");
+const nlohmann::json kFromGarage = nlohmann::json::parse(R"(["Garage", "LevelScene", "Garage"])");
+
+TEST(Autoplay, AFreshPlayerGoesThroughTheGarageToAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     testing_support::TempDir first, second;
     const nlohmann::json run = Autoplay(first.path(), 7);
+    ExpectAWellFormedRun(run);
     ASSERT_TRUE(run.is_object());
     EXPECT_GE(run["track"].get<int>(), 1);
     EXPECT_EQ(run["car"], "Tractor");
@@ -47,34 +105,16 @@ TEST(Autoplay, AFreshPlayerDrivesAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     // 240 m) keep it going further.
     EXPECT_GE(run["distance"].get<int>(), 600) << run;
     EXPECT_EQ(run["bestDistance"], run["distance"]);
-    EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["IntroScene", "LevelScene", "Garage"])"));
-    // The run ends by one of the game's own causes, or, refilled by the jerrycans on its way,
-    // drives until the autopilot's frame budget with fuel still in the tank; it says how it went.
-    if (run["gameOver"].is_null()) {
-        EXPECT_GT(run["fuelLeft"].get<double>(), 0.0) << run;
-    } else {
-        const std::string cause = run["gameOver"].get<std::string>();
-        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
-    }
-    for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
-    EXPECT_GE(run["fuelLeft"].get<double>(), 0.0);
-    EXPECT_LE(run["fuelLeft"].get<double>(), 1.0);
-    // The pickups the run credited are in the save: a fresh player starts with no coins and 100
-    // of the hard currency, and no loot box found.
+    // The intro is skipped as its finish would leave it; then the garage's play button.
+    EXPECT_EQ(run["scenes"], kFromIntro);
+    // The pickups the run credited, and the bonus the game-over panel paid, are in the save: a
+    // fresh player starts with no coins and 100 of the hard currency, and no loot box found.
     EXPECT_GT(run["coinsCollected"].get<int>(), 0) << run;
-    {
-        engine::EngineConfig config;
-        config.dataFolder = first.path();
-        engine::Engine engine(config);
-        DataController* data = nullptr;
-        {
-            engine::Engine::ConstructionScope scope(engine);
-            data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
-        }
-        EXPECT_EQ(data->CoinsProperty().GetValue(), run["coinsCollected"].get<int>());
-        EXPECT_EQ(data->HardCurrency().GetValue(), 100 + run["hardCollected"].get<int>());
-        EXPECT_EQ(data->LootBoxesPickedUpCount().GetValue(), run["lootBoxes"].get<int>());
-    }
+    const Balances saved = SavedBalances(first.path());
+    EXPECT_EQ(saved.coins, run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>());
+    EXPECT_EQ(saved.hard, 100 + run["hardCollected"].get<int>());
+    EXPECT_EQ(saved.lootBoxes, run["lootBoxes"].get<int>());
+
     const nlohmann::json again = Autoplay(second.path(), 7);
     EXPECT_EQ(again, run);
 }
@@ -103,11 +143,66 @@ TEST(Autoplay, ASaveOnALaterTrackWithAnotherCarDrivesThatCarThere) {
         ASSERT_TRUE(data.SaveGameData());
     }
     const nlohmann::json run = Autoplay(folder.path(), 1);
+    ExpectAWellFormedRun(run);
     ASSERT_TRUE(run.is_object());
     EXPECT_EQ(run["track"], 3);
     EXPECT_EQ(run["car"], "VWBuggy");
     EXPECT_GE(run["distance"].get<int>(), 300) << run;
-    EXPECT_EQ(run["scenes"], nlohmann::json::parse(R"(["Garage", "LevelScene", "Garage"])"));
+    EXPECT_EQ(run["scenes"], kFromGarage);
+}
+
+TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
+    testing_support::TempDir first, second;
+    // Short drives keep the test quick; each run still goes out and back through the buttons.
+    const std::string arguments = "--autoplay --runs 2 --frames 900 --seed 11";
+    const Played played = Play(first.path(), arguments);
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    ASSERT_EQ(played.lines.size(), 2u);
+    for (const nlohmann::json& run : played.lines) ExpectAWellFormedRun(run);
+    EXPECT_EQ(played.lines[0]["scenes"], kFromIntro);
+    EXPECT_EQ(played.lines[1]["scenes"], kFromGarage);
+    int coins = 0, hard = 0, boxes = 0;
+    for (const nlohmann::json& run : played.lines) {
+        EXPECT_GT(run["distance"].get<int>(), 0) << run;
+        coins += run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>();
+        hard += run["hardCollected"].get<int>();
+        boxes += run["lootBoxes"].get<int>();
+    }
+    // The best distance carries from one run to the next on the same track.
+    EXPECT_EQ(played.lines[1]["bestDistance"].get<int>(),
+              std::max(played.lines[0]["distance"].get<int>(), played.lines[1]["distance"].get<int>()));
+    const Balances saved = SavedBalances(first.path());
+    EXPECT_EQ(saved.coins, coins);
+    EXPECT_EQ(saved.hard, 100 + hard);
+    EXPECT_EQ(saved.lootBoxes, boxes);
+
+    const Played again = Play(second.path(), arguments);
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(again.lines, played.lines);
+}
+
+TEST(Autoplay, TheCommandLineRefusesRunsItCannotPlay) {
+    struct Case {
+        const char* arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--autoplay --runs 0", "whole number of runs"},
+        {"--autoplay --runs -3", "whole number of runs"},
+        {"--autoplay --runs two", "whole number of runs"},
+        {"--autoplay --runs 2x", "whole number of runs"},
+        {"--autoplay --runs 99999999999", "whole number of runs"},
+        {"--runs 2", "--runs requires --autoplay"},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir folder;
+        const Played played = Play(folder.path(), c.arguments);
+        EXPECT_NE(played.exitCode, 0) << c.arguments;
+        EXPECT_NE(played.errors.find(c.says), std::string::npos) << c.arguments << ": " << played.errors;
+        EXPECT_TRUE(played.lines.empty()) << c.arguments;
+        // Nothing was played: no save was made.
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.arguments;
+    }
 }
 
 }  // namespace

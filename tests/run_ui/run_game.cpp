@@ -13,6 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/tap_target.h"
 #include "vehicle/game_manager.h"
 
 namespace tw_test {
@@ -87,37 +88,24 @@ bool RunGame::EnterLevel(const std::function<void()>& beforePlay) {
 }
 
 engine::GameObject* RunGame::Find(const std::string& name) const {
-    engine::GameObject* found = nullptr;
     const engine::Scene* active = engine.ActiveScene();
-    if (!active) return nullptr;
-    active->ForEachObject([&](engine::GameObject& o) {
-        if (!found && o.name == name && o.activeInHierarchy()) found = &o;
-    });
-    return found;
+    return active ? ui::FindActiveObject(*active, name) : nullptr;
 }
 
 glm::vec2 RunGame::CentreOf(const std::string& name) const {
-    const engine::GameObject* object = Find(name);
-    const ui::RectTransform* rect = object ? object->GetComponent<ui::RectTransform>() : nullptr;
-    return rect ? rect->ScreenRect().center() : glm::vec2(-1.0f);
+    const engine::Scene* active = engine.ActiveScene();
+    return active ? ui::AimAt(interface, *active, name).point : glm::vec2(-1.0f);
 }
 
 bool RunGame::Press(const std::string& name, int pointerId) {
-    engine::GameObject* target = Find(name);
-    if (!target) {
-        ADD_FAILURE() << "no " << name << " on the screen";
-        return false;
-    }
-    const glm::vec2 at = CentreOf(name);
+    const engine::Scene* active = engine.ActiveScene();
+    const ui::TapAim aim = active ? ui::AimAt(interface, *active, name) : ui::TapAim{};
     // What the finger lands on must be the element or something inside it.
-    engine::GameObject* hit = interface.Raycast(at);
-    bool inside = false;
-    for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) inside = inside || &t->gameObject() == target;
-    if (!inside) {
-        ADD_FAILURE() << name << " is covered by " << (hit ? hit->name : std::string("nothing"));
+    if (!aim.reaches()) {
+        ADD_FAILURE() << aim.whyNot(name);
         return false;
     }
-    interface.InjectPointerDown(at, pointerId);
+    interface.InjectPointerDown(aim.point, pointerId);
     engine.Step(kFrame);
     return true;
 }
