@@ -157,7 +157,8 @@ void Autopilot::FinishRun() {
     }
     ReadPickups();
     // The panel filled itself in the game over's own step: what it showed is what it paid.
-    const UIManager* screen = engine::Engine::Current()->FindObjectOfType<UIManager>();
+    const engine::Engine* engine = engine::Engine::Current();
+    const UIManager* screen = engine ? engine->FindObjectOfType<UIManager>() : nullptr;
     const ui::RectTransform* panel = screen ? screen->GameOverDialog.Get() : nullptr;
     const GameOverDialog* dialog = panel ? panel->gameObject().GetComponent<GameOverDialog>() : nullptr;
     report_.stuntsBonus = dialog && !report_.gameOver.empty() ? dialog->shownBonus : 0;
@@ -239,6 +240,17 @@ bool Autopilot::Tap(engine::Engine& engine, const char* name) {
     return true;
 }
 
+void Autopilot::SkipIntro(SceneController& scenes, int64_t frame) {
+    // The intro's own run comes later. Finishing it marks the intro done and leaves the player
+    // on the first playable track, with the garage next.
+    if (DataController* data = DataController::Instance()) {
+        data->SetIntroFinishedProp(true);
+        if (data->ActiveTrack() == 0) data->SetActiveTrack(1);
+    }
+    scenes.FadeAndLoadScene(SceneNamesEnum::Garage);
+    Enter(Phase::InGarage, frame);
+}
+
 void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     Enter(Phase::Driving, frame);
     driveStart_ = frame;
@@ -284,14 +296,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::Starting:
             if (!settled) break;
             if (activeName == "IntroScene") {
-                // The intro's own run comes later. Finishing it marks the intro done and leaves the
-                // player on the first playable track, with the garage next.
-                if (DataController* data = DataController::Instance()) {
-                    data->SetIntroFinishedProp(true);
-                    if (data->ActiveTrack() == 0) data->SetActiveTrack(1);
-                }
-                scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
-                Enter(Phase::InGarage, frame);
+                SkipIntro(*scenes, frame);
             } else if (activeName == "Garage") {
                 Enter(Phase::InGarage, frame);
             }
@@ -309,6 +314,9 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::AwaitingRun:
             if (settled && activeName == "LevelScene" && manager && manager->CurrentVehicleProperties && manager->GameRunning) {
                 StartDriving(*manager, frame);
+            } else if (settled && activeName == "IntroScene") {
+                // Play on the intro's track opens the intro again.
+                SkipIntro(*scenes, frame);
             } else if (settled && activeName == "Garage" && waited >= kPlayRetryFrames) {
                 if (playTaps_ >= kPlayTaps) {
                     Fail("the play button was pressed " + std::to_string(playTaps_) + " times and the run did not start");
@@ -345,18 +353,17 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             if (Tap(engine, kGameOverGarageButton)) Enter(Phase::Leaving, frame);
             break;
         case Phase::PauseTap:
-            ReadPickups();
-            if (manager && !manager->GameRunning && !report_.gameOver.empty()) {
-                // The run ended on its own before the pause: leave through the game-over panel.
-                FinishRun();
-                Enter(Phase::GameOverTap, frame);
-            } else if (Tap(engine, kPauseButton)) {
-                Enter(Phase::PauseExit, frame);
-            }
-            break;
         case Phase::PauseExit:
             ReadPickups();
-            if (Tap(engine, kPauseGarageButton)) Enter(Phase::Leaving, frame);
+            if (manager && !manager->GameRunning && !report_.gameOver.empty()) {
+                // The run ended on its own before the pause took: leave through the game-over panel.
+                FinishRun();
+                Enter(Phase::GameOverTap, frame);
+            } else if (phase_ == Phase::PauseTap && Tap(engine, kPauseButton)) {
+                Enter(Phase::PauseExit, frame);
+            } else if (phase_ == Phase::PauseExit && Tap(engine, kPauseGarageButton)) {
+                Enter(Phase::Leaving, frame);
+            }
             break;
         case Phase::Leaving:
             ReadPickups();

@@ -26,6 +26,7 @@ class Engine;
 }
 class GameManager;
 class ItemsDetector;
+class SceneController;
 
 namespace app {
 
@@ -127,6 +128,7 @@ private:
     void ReadPickups();
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
+    void SkipIntro(SceneController& scenes, int64_t frame);
     void StartDriving(GameManager& manager, int64_t frame);
     // The run is back in the garage: its report is done, and the next run begins from there.
     void EndRun(int64_t frame);
