@@ -108,7 +108,7 @@ void BuildRunScene(engine::Scene& scene) {
     if (tracks && trackIndex >= 0 && trackIndex < int(tracks->tracksProps.size())) {
         const auto* items = engine::Engine::Current()->assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>();
         if (!items) engine::Debug::LogError("run scene: the items table is not loaded; the track has no pickups");
-        if (items) BuildTrackPickups(&root.transform(), trackIndex, tracks->tracksProps[size_t(trackIndex)], items);
+        if (items) BuildTrackPickups(&root.transform(), trackIndex, *tracks, items);
     }
 }
 

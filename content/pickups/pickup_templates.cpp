@@ -123,12 +123,24 @@ void BuildPickup(GameObject& root, ConsumableItemsEnum kind, int value) {
     item.pickupSoundEvent = IsCoin(kind) ? "event:/Pickups/Coin" : "event:/Pickups/Item";
 }
 
+}  // namespace
+
+bool IsFuelSlot(int slot) {
+    float gap = kFuelSpacing / kCoinSpacing;
+    for (float at = gap; std::lround(at) <= slot; gap *= kFuelGapGrowth, at += gap) {
+        if (std::lround(at) == slot) return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The point's kind along the road. Fuel wins where spacings meet: a run must not lose a refill
 // (to nitro, which a car without it is never offered, least of all); then the rarer pickups.
 ConsumableItemsEnum KindAt(int slot) {
     const float z = float(slot) * kCoinSpacing;
     auto every = [&](float spacing) { return std::fmod(z + kCoinSpacing * 0.5f, spacing) < kCoinSpacing; };
-    if (slot > 0 && every(kFuelSpacing)) return ConsumableItemsEnum::Jerrycan;
+    if (IsFuelSlot(slot)) return ConsumableItemsEnum::Jerrycan;
     if (slot > 0 && every(kBlueprintSpacing)) return ConsumableItemsEnum::Blueprint;
     if (slot > 0 && every(kHardCurrencySpacing)) return ConsumableItemsEnum::HardCurrency;
     if (slot > 0 && every(kNitroSpacing)) return ConsumableItemsEnum::Nitro;
@@ -169,14 +181,36 @@ void AddItemsDetector(GameObject& carRoot) {
     }
 }
 
-GameObject& BuildTrackPickups(engine::Transform* parent, int trackIndex, const TrackProps& row,
+GameObject& BuildTrackPickups(engine::Transform* parent, int trackIndex, const TracksSegmentsScriptableObject& tracks,
                               const ScriptableObjects::ConsumableItemsContainerScriptableObj* items) {
     GameObject& system = GameObject::Create("Pickups", parent);
-    const TrackLayout layout = GenerateTrackLayout(trackIndex, row);
+    // The road ahead: each track's layout with where it starts in the first track's frame.
+    struct Laid {
+        TrackLayout layout;
+        glm::vec2 start;  // z, y
+    };
+    std::vector<Laid> road;
+    const int lastTrack = int(tracks.tracksProps.size()) - 1;
+    glm::vec2 start{0.0f};
+    for (int t = trackIndex, n = 0; n < kTracksWithPickups && t >= 0 && t <= lastTrack; ++n) {
+        road.push_back({GenerateTrackLayout(t, tracks.tracksProps[size_t(t)]), start});
+        if (road.back().layout.main.empty()) {
+            road.pop_back();  // a track without road ends the lane (its content logged why)
+            break;
+        }
+        start += glm::vec2(road.back().layout.totalLength, road.back().layout.endHeight);
+        t = t + 1 > lastTrack ? 1 : t + 1;
+        if (lastTrack < 1) break;
+    }
+    const float end = start.x - kCoinSpacing;
+    size_t piece = 0;
     int slot = 0;
-    for (float z = kFirstPickupZ; z < layout.totalLength - kCoinSpacing; z += kCoinSpacing, ++slot) {
+    for (float z = kFirstPickupZ; z < end; z += kCoinSpacing, ++slot) {
+        while (piece + 1 < road.size() && z >= road[piece + 1].start.x) ++piece;
+        const Laid& on = road[piece];
+        const float y = on.start.y + on.layout.RoadHeightAt(z - on.start.x);
         GameObject& point = GameObject::Create("SpawnPoint", &system.transform());
-        point.transform().SetLocalPosition({0.0f, layout.RoadHeightAt(z) + kPickupHeight, z});
+        point.transform().SetLocalPosition({0.0f, y + kPickupHeight, z});
         auto& marker = point.AddComponent<SetItemType>();
         marker.ItemTypeEnum = KindAt(slot);
         // Hard currency and blueprints are placed by hand: never turned into coins.

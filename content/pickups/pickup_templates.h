@@ -28,7 +28,10 @@ constexpr int kPickupLayer = 9;
 constexpr const char* kPooledPickupTemplate = "Pickups/Pooled";
 // Spacing of the points along the road (m).
 constexpr float kCoinSpacing = 6.0f;
+// The first fuel pickup lies kFuelSpacing along the lane; every later gap is kFuelGapGrowth times
+// the one before, so fuel grows scarce the further a run goes and a bigger tank is worth having.
 constexpr float kFuelSpacing = 240.0f;
+constexpr float kFuelGapGrowth = 1.2f;
 constexpr float kNitroSpacing = 420.0f;
 constexpr float kHardCurrencySpacing = 660.0f;
 constexpr float kBlueprintSpacing = 900.0f;
@@ -36,15 +39,24 @@ constexpr float kPickupHeight = 1.0f;   // above the road
 constexpr float kFirstPickupZ = 24.0f;  // past the start line
 constexpr int kPoolSize = 24;
 
+// Whether the lane's point number `slot` (kCoinSpacing apart from the first) holds fuel.
+bool IsFuelSlot(int slot);
+
 // Registers the template of every table entry and the pool template.
 void RegisterPickupTemplates(engine::Engine& engine, const ScriptableObjects::ConsumableItemsContainerScriptableObj& items);
 
 // Gives a car root its detector and collect burst.
 void AddItemsDetector(engine::GameObject& carRoot);
 
-// The spawn points of one track under a new "Pickups" object (with its system and dispenser).
-// Points are placed on the road as the track content lays it, in the track's own frame.
-engine::GameObject& BuildTrackPickups(engine::Transform* parent, int trackIndex, const TrackProps& row,
+// How many tracks of road a run's pickups cover: the run's own track and those the road streams
+// into after it.
+constexpr int kTracksWithPickups = 4;
+
+// The spawn points of a run under a new "Pickups" object (with its system and dispenser): along
+// the road of track `trackIndex` and of the tracks that follow it on the road (the one after the
+// last track is track 1), placed as the track content lays them, in the first track's frame.
+engine::GameObject& BuildTrackPickups(engine::Transform* parent, int trackIndex,
+                                      const TracksSegmentsScriptableObject& tracks,
                                       const ScriptableObjects::ConsumableItemsContainerScriptableObj* items);
 
 }  // namespace content

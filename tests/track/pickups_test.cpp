@@ -12,6 +12,7 @@
 
 #include "content/cars/car_templates.h"
 #include "content/pickups/pickup_templates.h"
+#include "content/tracks/track_segments.h"
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
 #include "platform/engine/file_io.h"
@@ -260,19 +261,43 @@ TEST(TrackLane, HoldsFuelAtEveryFuelSpacing) {
     ASSERT_NE(table, nullptr);
     ASSERT_GT(tracks->tracksProps.size(), 1u);
     engine::Engine::ConstructionScope scope(world.engine());
-    engine::GameObject& lane = content::BuildTrackPickups(nullptr, 1, tracks->tracksProps[1], table.get());
+    engine::GameObject& lane = content::BuildTrackPickups(nullptr, 1, *tracks, table.get());
     int fuel = 0, nitro = 0;
     for (engine::Transform* child : lane.transform().children()) {
         const SetItemType* marker = child->gameObject().GetComponent<SetItemType>();
         ASSERT_NE(marker, nullptr);
         const float along = child->localPosition().z - content::kFirstPickupZ;
-        const bool fuelPlace = along > 0.0f && std::fmod(along + 1.0f, content::kFuelSpacing) < 2.0f;
-        EXPECT_EQ(marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan, fuelPlace) << "at " << along << " m";
+        const int slot = int(std::lround(along / content::kCoinSpacing));
+        EXPECT_EQ(marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan, content::IsFuelSlot(slot)) << "at " << along << " m";
         fuel += marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan ? 1 : 0;
         nitro += marker->ItemTypeEnum == ConsumableItemsEnum::Nitro ? 1 : 0;
     }
     EXPECT_GE(fuel, 6);
+    // Fuel grows scarce along the road: the first refill 240 m in, each later gap longer.
+    std::vector<int> fuelSlots;
+    for (int slot = 0; slot < 2000; ++slot) {
+        if (content::IsFuelSlot(slot)) fuelSlots.push_back(slot);
+    }
+    ASSERT_GE(fuelSlots.size(), 3u);
+    EXPECT_EQ(fuelSlots[0], 40);
+    for (size_t i = 2; i < fuelSlots.size(); ++i) {
+        EXPECT_GT(fuelSlots[i] - fuelSlots[i - 1], fuelSlots[i - 1] - fuelSlots[i - 2]);
+    }
     EXPECT_GE(nitro, 3);
+
+    // The lane goes on along the road the run streams into after its own track, at that road's
+    // height, so a long run still finds fuel.
+    const content::TrackLayout first = content::GenerateTrackLayout(1, tracks->tracksProps[1]);
+    const content::TrackLayout second = content::GenerateTrackLayout(2, tracks->tracksProps[2]);
+    int beyond = 0;
+    for (engine::Transform* child : lane.transform().children()) {
+        const glm::vec3 at = child->localPosition();
+        if (at.z < first.totalLength || at.z >= first.totalLength + second.totalLength) continue;
+        ++beyond;
+        const float road = first.endHeight + second.RoadHeightAt(at.z - first.totalLength);
+        EXPECT_NEAR(at.y, road + content::kPickupHeight, 1e-3f) << "at " << at.z << " m";
+    }
+    EXPECT_GT(beyond, int(second.totalLength / content::kCoinSpacing) - 2);
 }
 
 // A run linked as the level scene links it: the run manager, the car spawner making the game's
