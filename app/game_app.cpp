@@ -205,7 +205,7 @@ int RunGame(const GameOptions& options) {
     engine::Debug::Log("tarnwick: stopped after " + std::to_string(frames) + " frames");
     if (options.autoplay && int(autopilot.reports().size()) < options.runs) {
         if (!autopilot.failed()) {
-            engine::Debug::LogError("tarnwick: the autoplay ran out of frames after " + std::to_string(autopilot.reports().size()) +
+            engine::Debug::LogError("tarnwick: the autoplay stopped (out of frames or quit) after " + std::to_string(autopilot.reports().size()) +
                                     " of " + std::to_string(options.runs) + " runs");
         }
         return kAutoplayFailed;
