@@ -77,7 +77,7 @@ public:
     static constexpr float kAirLead = 0.3f;
     static constexpr float kAirDeadZone = 5.0f;
     static constexpr float kAirFullPedal = 25.0f;
-    static constexpr int64_t kDefaultDriveFrames = 9000;
+    static constexpr int64_t kDefaultDriveFrames = 36000;
     // Frames any wait for a scene, a screen or a button may take before the autoplay gives up.
     static constexpr int64_t kWaitFrames = 1800;
     // Frames the garage may stay put after a tap on play before the button is pressed again (a
