@@ -317,6 +317,10 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
     rb.SetMass(t.mass);
     rb.drag = t.airDrag;
     rb.angularDrag = t.angularDrag;
+    // The road is seen from the side: the car keeps to its lane and never yaws or rolls off it,
+    // so only pitch (wheelies, flips) and the hills can upset it.
+    rb.SetConstraints(physics::RigidbodyConstraints::FreezePositionX | physics::RigidbodyConstraints::FreezeRotationY |
+                      physics::RigidbodyConstraints::FreezeRotationZ);
     BuildBodyAndSeat(root, looks, true);
     auto& com = root.AddComponent<CenterOfMass>();
     com.centerOfMassOffset = {0.0f, t.comHeight, t.comForward};

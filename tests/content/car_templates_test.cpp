@@ -332,6 +332,9 @@ TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
             upset = made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth;
         }
         EXPECT_GT(made->transform().position().z - start.z, 300.0f) << ToString(car.type);
+        // Seen from the side, a car keeps to its lane and never yaws or rolls out of it.
+        EXPECT_NEAR(made->transform().position().x, 0.0f, 0.05f) << ToString(car.type);
+        EXPECT_NEAR(made->transform().right().x, 1.0f, 1e-3f) << ToString(car.type);
         world.engine().DestroyImmediate(made);
     }
     world.engine().RemoveSubsystem(&streaming);
