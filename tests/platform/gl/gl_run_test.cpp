@@ -1,12 +1,11 @@
 // The window and GL renderer seen from the outside: a run-like scene drawn under Xvfb with
-// Mesa's software GL, checked pixel by pixel.
+// Mesa's software GL, checked pixel by pixel. With TW_SCREENSHOT_OUT set to a folder, the run's
+// picture is written there as PNG.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -15,125 +14,58 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/file_io.h"
-#include "platform/render/gl/gl_backend.h"
-#include "platform/render/gl/screenshot.h"
 #include "platform/render/render_system.h"
 #include "platform/render/shader.h"
-#include "platform/sprites/sprite_atlas.h"
-#include "platform/text/font_library.h"
-#include "platform/text/freetype_text_metrics.h"
-#include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
-#include "platform/window/window.h"
 #include "tests/platform/gl/run_scene.h"
-#include "tests/platform/gl/xvfb_display.h"
+#include "tests/platform/gl/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using testing_support::XvfbDisplay;
+using testing_support::ColorDistance;
+using testing_support::Picture;
+constexpr int kWidth = testing_support::kScreenWidth;
+constexpr int kHeight = testing_support::kScreenHeight;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
-struct Picture {
-    std::vector<uint8_t> rgba;  // top row first
-    int width = 0;
-    int height = 0;
-    // At a screen point with the origin at the lower left, as cameras and the interface count.
-    engine::Color At(glm::vec2 screen) const {
-        const int x = std::clamp(int(screen.x), 0, width - 1);
-        const int y = std::clamp(height - 1 - int(screen.y), 0, height - 1);
-        const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f};
-    }
-};
-
-float Distance(engine::Color a, engine::Color b) {
-    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
-
-class GlRun : public testing::Test {
+class GlRun : public testing_support::XvfbTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!XvfbDisplay::Installed()) return;
-        display_ = new XvfbDisplay();
-        if (!display_->Start(kWidth, kHeight, &displayError_)) {
-            delete display_;
-            display_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_NE(display_, nullptr) << displayError_;
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         engine_ = std::make_unique<engine::Engine>();
         engine_->SetActiveScene(&engine_->CreateScene("Run"));
         ui_ = std::make_unique<ui::UISystem>(*engine_);
-        ASSERT_TRUE(fonts_.LoadDefaults());
-        metrics_ = std::make_unique<text::FreeTypeTextMetrics>(fonts_);
-        ui_->SetTextMetrics(metrics_.get());
-        auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json");
-        ASSERT_TRUE(sheet);
-        ASSERT_TRUE(sprites_.BuildFromJson(*sheet));
-        window::WindowOptions options;
-        options.vsync = false;
-        window_ = window::Window::Open(*engine_, options);
-        ASSERT_NE(window_, nullptr);
-        auto backend = render::GlBackend::Create(window_->gles(), sprites_, fonts_, glyphs_);
-        ASSERT_NE(backend, nullptr);
-        gl_ = backend.get();
-        window_->SetBackend(gl_);
-        renderer_ = std::make_unique<render::RenderSystem>(std::move(backend));
-        engine_->AddSubsystem(renderer_.get());
+        std::string error;
+        ASSERT_TRUE(screen_.LoadAssets(&error)) << error;
+        ASSERT_TRUE(screen_.Open(*engine_, *ui_, &error)) << error;
         scene_ = testing_support::BuildRunScene({float(kWidth), float(kHeight)});
     }
 
     void TearDown() override {
-        if (renderer_) engine_->RemoveSubsystem(renderer_.get());
-        renderer_.reset();  // the GL objects go while the context still exists
-        window_.reset();
+        screen_.Close();
         ui_.reset();
         engine_.reset();
     }
 
-    Picture Capture() {
-        gl_->RequestCapture();
-        engine_->Step(1.0f / 60.0f);
-        Picture p;
-        EXPECT_TRUE(gl_->TakeCapture(p.rgba, p.width, p.height));
-        return p;
-    }
     glm::vec2 Screen(glm::vec3 world) const { return glm::vec2(scene_.camera->WorldToScreenPoint(world)); }
     glm::vec3 CarPosition() const { return scene_.car->transform().position(); }
 
-    static inline XvfbDisplay* display_ = nullptr;
-    static inline std::string displayError_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ui::UISystem> ui_;
-    text::FontLibrary fonts_;
-    std::unique_ptr<text::FreeTypeTextMetrics> metrics_;
-    sprites::SpriteAtlas sprites_;
-    text::GlyphAtlas glyphs_;
-    std::unique_ptr<window::Window> window_;
-    render::GlBackend* gl_ = nullptr;
-    std::unique_ptr<render::RenderSystem> renderer_;
+    testing_support::GlScreen screen_;
     testing_support::RunScene scene_;
 };
 
 TEST_F(GlRun, AfterFiveSecondsShowsSkyRoadCarAndLabel) {
     engine_->StepSeconds(5.0f - 1.0f / 60.0f);
-    const Picture pic = Capture();
+    const Picture pic = screen_.Capture("TW_SCREENSHOT_OUT", "gl_run.png");
     ASSERT_EQ(pic.width, kWidth);
     ASSERT_EQ(pic.height, kHeight);
     EXPECT_NEAR(CarPosition().z, 50.0f, 0.5f);
 
     // The sky across the top, away from the interface.
-    for (float x : {700.0f, 900.0f, 1270.0f}) EXPECT_LT(Distance(pic.At({x, kHeight - 3.0f}), testing_support::kSky), 2.5f / 255) << x;
+    for (float x : {700.0f, 900.0f, 1270.0f}) EXPECT_LT(ColorDistance(pic.At({x, kHeight - 3.0f}), testing_support::kSky), 2.5f / 255) << x;
 
     // The camera follows the car, so the car sits in the middle of the picture, lit red.
     const glm::vec2 carAt = Screen(CarPosition());
@@ -145,7 +77,7 @@ TEST_F(GlRun, AfterFiveSecondsShowsSkyRoadCarAndLabel) {
     // The road's top face just behind the car: the road's colour, lit, neither sky nor paint.
     const glm::vec2 roadAt = Screen(CarPosition() + glm::vec3(0.0f, -0.6f, -4.0f));
     const engine::Color road = pic.At(roadAt);
-    EXPECT_GT(Distance(road, testing_support::kSky), 0.2f);
+    EXPECT_GT(ColorDistance(road, testing_support::kSky), 0.2f);
     EXPECT_GE(road.r, road.g);
     EXPECT_GE(road.g, road.b);
     EXPECT_LT(road.r, 0.8f);
@@ -169,13 +101,9 @@ TEST_F(GlRun, AfterFiveSecondsShowsSkyRoadCarAndLabel) {
     EXPECT_GT(coin.r, coin.b + 0.3f);
 
     // Road and car, then one batch for the whole interface; nothing uploaded on a steady frame.
-    EXPECT_EQ(gl_->lastFrame().meshDraws, 2);
-    EXPECT_EQ(gl_->lastFrame().uiDrawCalls, 1);
-    EXPECT_EQ(gl_->lastFrame().uploads, 0);
-
-    if (const char* out = std::getenv("TW_SCREENSHOT_OUT"); out && *out) {
-        EXPECT_TRUE(render::WritePng(out, pic.rgba, pic.width, pic.height));
-    }
+    EXPECT_EQ(screen_.gl()->lastFrame().meshDraws, 2);
+    EXPECT_EQ(screen_.gl()->lastFrame().uiDrawCalls, 1);
+    EXPECT_EQ(screen_.gl()->lastFrame().uploads, 0);
 }
 
 // Material and global values set by game code show on screen.
@@ -191,7 +119,7 @@ TEST_P(GlRunProperty, ReachesThePixels) {
     engine_->StepSeconds(0.5f);
     GetParam().apply(*scene_.carRenderer);
     engine_->Step(1.0f / 60.0f);
-    const Picture pic = Capture();
+    const Picture pic = screen_.Capture();
     const engine::Color c = pic.At(Screen(CarPosition()));
     EXPECT_TRUE(GetParam().check(c)) << GetParam().name << ": " << c.r << " " << c.g << " " << c.b;
 }
@@ -213,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"Cutoff", [](render::MeshRenderer& r) { r.material()->SetFloat("_Cutoff", 0.5f);
                                                              r.material()->SetFloat("_Opacity", 0.2f); },
                      // Cut away: the sky shows where the car was.
-                     [](engine::Color c) { return Distance(c, testing_support::kSky) < 0.02f; }},
+                     [](engine::Color c) { return ColorDistance(c, testing_support::kSky) < 0.02f; }},
         PropertyCase{"ColorTint", [](render::MeshRenderer&) {
                          render::Shader::SetGlobalColor("_ColorTint", {0.0f, 0.0f, 1.0f, 1.0f}); },
                      // Red paint tinted pure blue leaves almost nothing.
@@ -233,13 +161,13 @@ TEST_F(GlRun, MeshChangeIsUploadedAgainAndSkyShowsWithoutCamera) {
     auto mesh = scene_.car->GetComponent<render::MeshFilter>()->mesh();
     mesh->SetVertices(testing_support::BoxMesh({0.5f, 0.5f, 0.5f})->vertices());
     engine_->Step(1.0f / 60.0f);
-    EXPECT_EQ(gl_->lastFrame().uploads, 1);
+    EXPECT_EQ(screen_.gl()->lastFrame().uploads, 1);
     engine_->Step(1.0f / 60.0f);
-    EXPECT_EQ(gl_->lastFrame().uploads, 0);
+    EXPECT_EQ(screen_.gl()->lastFrame().uploads, 0);
 
     scene_.camera->gameObject().SetActive(false);
-    const Picture pic = Capture();
-    EXPECT_LT(Distance(pic.At({640, 360}), testing_support::kSky), 2.5f / 255);
+    const Picture pic = screen_.Capture();
+    EXPECT_LT(ColorDistance(pic.At({640, 360}), testing_support::kSky), 2.5f / 255);
 }
 
 // The game itself under the same display: a scripted run writes its picture.
