@@ -20,6 +20,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/streaming/asset_streaming.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/tap_target.h"
 #include "platform/ui/ui_system.h"
 #include "progression/economics_manager.h"
 
@@ -99,16 +100,15 @@ public:
     }
     // A mouse click at the button's centre; true when the button was what the pointer hit.
     bool Click(const std::string& name) {
-        const glm::vec2 at = CentreOf(name);
-        engine::GameObject* hit = interface.Raycast(at);
-        engine::GameObject* button = Object(name);
-        bool onButton = false;
-        for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) onButton = onButton || &t->gameObject() == button;
-        interface.InjectPointerDown(at);
-        interface.InjectPointerUp(at);
+        const engine::Scene* scene = engine.ActiveScene();
+        const ui::TapAim aim = scene ? ui::AimAt(interface, *scene, name) : ui::TapAim{};
+        if (aim.element) {
+            interface.InjectPointerDown(aim.point);
+            interface.InjectPointerUp(aim.point);
+        }
         Frames(2);
-        if (!onButton) ADD_FAILURE() << "the click on " << name << " at " << at.x << "," << at.y << " hit " << (hit ? hit->name : "nothing");
-        return onButton;
+        if (!aim.reaches()) ADD_FAILURE() << "the click on " << name << ": " << aim.whyNot(name);
+        return aim.reaches();
     }
     // What is on disk now.
     std::unique_ptr<DataContainer> Saved() { return SaveData::LoadWithRecovery(Data().GetFilePath()).data; }
