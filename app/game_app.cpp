@@ -22,6 +22,8 @@
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/services/desktop_notifications.h"
+#include "platform/services/service_queue.h"
 #include "platform/sprites/sprite_atlas.h"
 #include "platform/text/font_library.h"
 #include "platform/text/freetype_text_metrics.h"
@@ -88,6 +90,10 @@ int RunGame(const GameOptions& options) {
     engine::EngineConfig config;
     config.seed = options.seed;
     config.dataFolder = dataFolder;
+    // Local notifications (a loot box delivered) are kept in the data folder and shown in game.
+    // They outlive the engine, whose managers hold on to them until the end.
+    services::ServiceQueue serviceQueue;
+    services::DesktopNotifications notifications(serviceQueue, dataFolder);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -146,9 +152,11 @@ int RunGame(const GameOptions& options) {
     streaming::AssetStreaming streaming(engine);
     engine.AddSubsystem(&streaming);
 
+    engine.AddSubsystem(&serviceQueue);
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
+    content::ConnectServices(engine, {&notifications});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);

@@ -68,7 +68,7 @@ void BuildMainScene(engine::Scene&) {
     auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
     if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
 
-    // Delivery notifications wait for the game's notification service.
+    // Delivery notifications go out through the service the program connects (ConnectServices).
     auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
     if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
 }
@@ -103,6 +103,10 @@ bool LoadDataAssets(engine::Engine& engine) {
     }
     if (!ok) engine::Debug::LogError("content: the game's data assets are incomplete");
     return ok;
+}
+
+void ConnectServices(engine::Engine& engine, const GameServices& services) {
+    for (LootBoxSystem* boxes : engine.FindObjectsOfType<LootBoxSystem>(true)) boxes->Notifications = services.notifications;
 }
 
 void RegisterAll(engine::Engine& engine) {

@@ -5,6 +5,9 @@
 namespace engine {
 class Engine;
 }
+namespace services {
+class NotificationService;
+}
 
 namespace content {
 
@@ -14,5 +17,12 @@ bool LoadDataAssets(engine::Engine& engine);
 
 // Registers every scene builder and object template of the game with the engine.
 void RegisterAll(engine::Engine& engine);
+
+// The outside services the program picked (null: none), linked into the loaded "MainScene" the
+// way the editor would link them. Call after loading "MainScene" and before its first frame.
+struct GameServices {
+    services::NotificationService* notifications = nullptr;
+};
+void ConnectServices(engine::Engine& engine, const GameServices& services);
 
 }  // namespace content
