@@ -289,31 +289,50 @@ TEST_F(CarContent, BuggyBouncesMoreThanHeavyCars) {
 
 namespace {
 
+// A physics world with the game's cars and the first playable track's road laid end to end
+// `laps` times from the origin.
+class GeneratedRoad : public testing::Test {
+protected:
+    void Lay(int laps) {
+        const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
+        ASSERT_TRUE(text);
+        tracks = LoadTracksTable(*text);
+        ASSERT_TRUE(tracks);
+        world.engine().AddSubsystem(&streaming);
+        content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
+        content::RegisterCarTemplates(world.engine(), GameCars());
+        const TrackProps& row = tracks->tracksProps[1];
+        glm::vec3 at{0.0f};
+        for (int lap = 0; lap < laps; ++lap) {
+            for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
+                GameObject* seg =
+                    world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
+                ASSERT_NE(seg, nullptr);
+                seg->transform().SetPosition(at);
+                if (lap == 0 && i == 0) start = seg->transform().Find("StartPosition")->position();
+                at = seg->transform().Find("ConnectionPoint")->position();
+            }
+        }
+        end = at;
+        physics::Physics::SyncTransforms();
+    }
+    ~GeneratedRoad() override { world.engine().RemoveSubsystem(&streaming); }
+
+    tw_test::TestWorld world;
+    streaming::AssetStreaming streaming{world.engine()};
+    std::unique_ptr<TracksSegmentsScriptableObject> tracks;
+    glm::vec3 start{0.0f};  // the road's start position
+    glm::vec3 end{0.0f};    // and where it ends
+};
+
+using CarsOnGeneratedRoad = GeneratedRoad;
+
 // Every car on the first playable track's road, driven the way the autopilot drives: throttle
 // held, eased off while the nose points too far up or down. Each gets past 300 m before
 // anything upsets it (fast cars may well crash later: that is the player's job to avoid).
-TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
-    const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
-    ASSERT_TRUE(text);
-    auto tracks = LoadTracksTable(*text);
-    ASSERT_TRUE(tracks);
-    tw_test::TestWorld world;
-    streaming::AssetStreaming streaming(world.engine());
-    world.engine().AddSubsystem(&streaming);
-    content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
-    content::RegisterCarTemplates(world.engine(), GameCars());
-
-    const TrackProps& row = tracks->tracksProps[1];
-    glm::vec3 at{0.0f};
-    glm::vec3 start{0.0f};
-    for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
-        GameObject* seg = world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
-        ASSERT_NE(seg, nullptr);
-        seg->transform().SetPosition(at);
-        if (i == 0) start = seg->transform().Find("StartPosition")->position();
-        at = seg->transform().Find("ConnectionPoint")->position();
-    }
-    physics::Physics::SyncTransforms();
+TEST_F(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
+    Lay(1);
+    if (HasFatalFailure()) return;
 
     for (const CarProperties& car : GameCars().carProperties) {
         GameObject* made = world.engine().templates().Instantiate(CarTemplatePath(CarPrefabType::Track, car.type));
@@ -337,39 +356,18 @@ TEST(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
         EXPECT_NEAR(made->transform().right().x, 1.0f, 1e-3f) << ToString(car.type);
         world.engine().DestroyImmediate(made);
     }
-    world.engine().RemoveSubsystem(&streaming);
 }
 
-}  // namespace
-
-namespace {
+using CarUpgrades = GeneratedRoad;
 
 // Twenty grades of every component against none: the same car on the same road, driven the same
 // way by the game's autopilot, goes clearly further in five minutes, before its tank runs dry or
 // the run ends otherwise.
-TEST(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
-    const auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/tracks.json");
-    ASSERT_TRUE(text);
-    auto tracks = LoadTracksTable(*text);
-    ASSERT_TRUE(tracks);
-    tw_test::TestWorld world;
-    streaming::AssetStreaming streaming(world.engine());
-    world.engine().AddSubsystem(&streaming);
-    content::RegisterTrackSegments(world.engine(), streaming, *tracks, {});
-    content::RegisterCarTemplates(world.engine(), GameCars());
+
+TEST_F(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
     // The first playable track's road, four times over: longer than any tank lasts.
-    const TrackProps& row = tracks->tracksProps[1];
-    glm::vec3 at{0.0f}, start{0.0f};
-    for (int lap = 0; lap < 4; ++lap) {
-        for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
-            GameObject* seg = world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
-            ASSERT_NE(seg, nullptr);
-            seg->transform().SetPosition(at);
-            if (lap == 0 && i == 0) start = seg->transform().Find("StartPosition")->position();
-            at = seg->transform().Find("ConnectionPoint")->position();
-        }
-    }
-    physics::Physics::SyncTransforms();
+    Lay(4);
+    if (HasFatalFailure()) return;
 
     auto drive = [&](CarsEnum type, int grade) {
         GameManager& run = GameObject::Create("Run").AddComponent<GameManager>();
@@ -394,7 +392,7 @@ TEST(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
             controller->input->vertical = AutopilotPedal(*made);
             world.Step();
             const glm::vec3 p = made->transform().position();
-            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > at.z) break;
+            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > end.z) break;
         }
         const float covered = made->transform().position().z - start.z;
         world.engine().DestroyImmediate(made);
@@ -406,7 +404,6 @@ TEST(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
         const float upgraded = drive(car.type, CarUpgrade::Max);
         EXPECT_GT(upgraded, 1.3f * stock) << ToString(car.type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
     }
-    world.engine().RemoveSubsystem(&streaming);
 }
 
 }  // namespace
