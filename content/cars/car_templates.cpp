@@ -404,6 +404,15 @@ void BuildShowCar(GameObject& root, const CarLooks& looks) {
         tyre.transform().SetLocalPosition({0.0f, -rest, 0.0f});
         AddVisual(tyre, place.front ? looks.frontTyre : looks.rearTyre, looks.tyre);
     }
+    // The model stands on the floor at its root: lift it until its lowest tyre touches y = 0.
+    float lift = 0.0f;
+    for (const WheelPlace& place : WheelPlaces(t)) {
+        const float radius = place.front ? t.frontRadius : t.rearRadius;
+        lift = std::max(lift, rest + radius - place.mount.y);
+    }
+    for (engine::Transform* part : root.transform().children()) {
+        part->SetLocalPosition(part->localPosition() + glm::vec3(0.0f, lift, 0.0f));
+    }
 }
 
 engine::Color PaintOf(const CarProperties& car, int channel) {

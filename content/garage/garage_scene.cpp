@@ -379,15 +379,15 @@ const UpgradeComponentsPreferences& ComponentLooks() {
     static const UpgradeComponentsPreferences looks = [] {
         UpgradeComponentsPreferences made;
         const std::array<std::pair<CarComponentsEnum, const char*>, kCarComponentsCount> sprites{{
-            {CarComponentsEnum::Engine, "fuel"},
-            {CarComponentsEnum::Wheels, "button"},
-            {CarComponentsEnum::Suspension, "button_green"},
-            {CarComponentsEnum::Awd, "button_red"},
-            {CarComponentsEnum::Body, "panel"},
-            {CarComponentsEnum::FlipForce, "nitro"},
+            {CarComponentsEnum::Engine, "component_engine"},
+            {CarComponentsEnum::Wheels, "component_wheels"},
+            {CarComponentsEnum::Suspension, "component_suspension"},
+            {CarComponentsEnum::Awd, "component_awd"},
+            {CarComponentsEnum::Body, "component_body"},
+            {CarComponentsEnum::FlipForce, "component_flip"},
             {CarComponentsEnum::Fuel, "jerrycan"},
-            {CarComponentsEnum::Mass, "blueprint"},
-            {CarComponentsEnum::CenterOfMass, "key"},
+            {CarComponentsEnum::Mass, "component_mass"},
+            {CarComponentsEnum::CenterOfMass, "component_center_of_mass"},
         }};
         for (const auto& [component, sprite] : sprites) {
             const std::string name(ToString(component));
