@@ -217,6 +217,16 @@ TEST_F(CarContent, EveryCarSettlesOnItsWheels) {
             EXPECT_LT(w->spring.compression, 0.9f * w->spring.maxLength) << made->name << " " << w->gameObject().name;
         }
     }
+    // And stays at rest: no jolt when a resting body falls asleep and wakes again.
+    std::vector<float> fastest(cars.size(), 0.0f);
+    for (int step = 0; step < 50 * 8; ++step) {
+        world.Step();
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const float v = glm::length(cars[i]->GetComponent<physics::Rigidbody>()->velocity());
+            fastest[i] = std::max(fastest[i], v);
+        }
+    }
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_LT(fastest[i], 0.05f) << cars[i]->name;
 }
 
 // Full throttle on a long flat road: what the tuning promises shows in the driving.
