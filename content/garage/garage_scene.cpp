@@ -27,6 +27,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "progression/currency_display.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
@@ -349,6 +350,29 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
     panelImage.gameObject().SetActive(false);
 }
 
+// The balances under the track panel: coins, then hard currency, each with its icon.
+void BuildBalances(GameObject& canvas, const Style& style) {
+    const auto& c = style.colors;
+    const auto sprite = [&](CurrencyType currency, const char* fallback) {
+        const auto it = style.currencySprites.find(currency);
+        return it != style.currencySprites.end() ? it->second : std::string(fallback);
+    };
+    auto counter = [&](const std::string& name, float x, const std::string& icon) -> ui::Text& {
+        ui::Image& pill = Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark,
+                                  "button");
+        pill.type = ui::Image::Type::Sliced;
+        pill.raycastTarget = false;
+        Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}}, engine::Color(1, 1, 1, 1), icon)
+            .raycastTarget = false;
+        return Label(name + "Text", pill.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
+                     ui::TextAnchor::MiddleRight);
+    };
+    ui::Text& coins = counter(garage_names::kCoinBalance, -340, sprite(CurrencyType::Soft, "coins"));
+    coins.gameObject().AddComponent<CoinDisplay>().display = &coins;
+    ui::Text& hard = counter(garage_names::kHardCurrencyBalance, -40, sprite(CurrencyType::Hard, "hard_currency"));
+    hard.gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
+}
+
 void BuildActiveTrackPanel(GameObject& canvas, const Style& style, UIGarageManager& manager) {
     const auto& c = style.colors;
     ui::Image& panel = Picture("ActiveTrackPanel", canvas.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
@@ -473,6 +497,7 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.toGarage = toGarage.button;
     manager.toStreet = toStreet.button;
     BuildActiveTrackPanel(canvas, style, manager);
+    BuildBalances(canvas, style);
 }
 
 }  // namespace content

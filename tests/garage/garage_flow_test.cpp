@@ -132,6 +132,7 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     EXPECT_EQ(TextOf(game, "UpgradeButton0GradeText"), " ");
     EXPECT_EQ(ColorOf(game, "UpgradeButton0Grade"), Colors().transparent);
     EXPECT_EQ(ColorOf(game, "UpgradeButton0PriceBackground"), Colors().buttonColorPositive);
+    EXPECT_EQ(TextOf(game, std::string(names::kCoinBalance) + "Text"), "1000");
 
     // A hidden button's place takes no press.
     const glm::vec2 hiddenAt = game.CentreOf(names::UpgradeButtonName(5));
@@ -150,6 +151,7 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     EXPECT_FALSE(DialogOpen(game));
     EXPECT_TRUE(Shown(game, names::UpgradeButtonName(0)));
     EXPECT_EQ(int(game.Data().CoinsProperty()), 1000 - price0);
+    EXPECT_EQ(TextOf(game, std::string(names::kCoinBalance) + "Text"), std::to_string(1000 - price0));
     const GradeLevelData* grade = game.Car(CarsEnum::Tractor).Grade(first);
     EXPECT_EQ(int(grade->CurrentLevel), 1);
     EXPECT_EQ(int(grade->PurchasedLevel), 1);
