@@ -11,6 +11,8 @@
 #include "core/data/track_props.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/scenes/scene_controller.h"
+#include "garage/intro/intro_helper.h"
+#include "garage/intro/ui_intro.h"
 #include "platform/ui/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -48,7 +50,7 @@ public:
     }
 };
 
-void BuildRunScene(engine::Scene& scene) {
+void BuildRunScene(engine::Scene& scene, bool intro) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
     root.AddComponent<ScenesConsistency>();
     root.AddComponent<LevelManager>();
@@ -99,7 +101,23 @@ void BuildRunScene(engine::Scene& scene) {
     auto& links = GameObject::Create("TrackLinks", &root.transform()).AddComponent<LevelScene::TrackLinks>();
     links.CarSpawner = &spawner;
 
-    BuildRunInterface(root.transform(), manager, inputs);
+    // The intro keeps the display and the pedals but has no game-over panel: its own display
+    // restarts or ends the intro at a game over.
+    BuildRunInterface(root.transform(), manager, inputs, !intro);
+    if (intro) {
+        GameObject& introObject = GameObject::Create("Intro", &root.transform());
+        auto& helper = introObject.AddComponent<IntroHelper>();
+        helper.Manager = &manager;
+        auto& display = introObject.AddComponent<UIIntro>();
+        display.IntroHelper = &helper;
+        display.Manager = &manager;
+        // The intro track's finish line reaches the display through this listener.
+        auto& finish = introObject.AddComponent<TrackFinishListener>();
+        const engine::Ref<UIIntro> displayRef(display);
+        finish.Crossed.AddOwned(&display, [displayRef] {
+            if (displayRef) displayRef->OnIntroTriggerEntered();
+        });
+    }
     links.Camera = &runCamera;  // the pickups' view: the camera beside this run's car
 
     // The pickups of the track this run drives, laid along its road.
@@ -115,8 +133,8 @@ void BuildRunScene(engine::Scene& scene) {
 }  // namespace
 
 void RegisterRunScenes(engine::Engine& engine) {
-    engine.RegisterScene("LevelScene", BuildRunScene);
-    engine.RegisterScene("IntroScene", BuildRunScene);
+    engine.RegisterScene("LevelScene", [](engine::Scene& scene) { BuildRunScene(scene, false); });
+    engine.RegisterScene("IntroScene", [](engine::Scene& scene) { BuildRunScene(scene, true); });
     // The tables come from the data assets loaded at start (LoadDataAssets).
     const auto* cars = engine.assets().Find<CarsPropertiesScriptableObject>();
     const auto* tracks = engine.assets().Find<TracksSegmentsScriptableObject>();

@@ -1,6 +1,6 @@
 #pragma once
-// The run's scenes: "LevelScene" and "IntroScene" (the intro is a plain run on the intro track
-// until its own scripted run exists), with the track root and its four loaders, the track links,
+// The run's scenes: "LevelScene" and "IntroScene" (the intro: a run on the intro track whose
+// game over restarts it and whose finish line ends it, without the game-over panel), with the track root and its four loaders, the track links,
 // the run manager with its time warp and stunt detector, the car spawner, the input manager and a camera following the car from +x.
 
 namespace engine {

@@ -18,6 +18,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "garage/intro/intro_settings.h"
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
@@ -98,6 +99,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }

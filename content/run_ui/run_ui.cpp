@@ -388,7 +388,8 @@ void NameStunts(StuntDetector& stunts) {
 
 }  // namespace
 
-UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, vehicle_pkg::VehicleInputManager& input) {
+UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, vehicle_pkg::VehicleInputManager& input,
+                             bool withGameOverPanel) {
     if (StuntDetector* stunts = manager.StuntsDetector.Get()) NameStunts(*stunts);
 
     GameObject& canvasObject = ui::CreateUIObject("RunCanvas", &parent);
@@ -405,10 +406,12 @@ UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, ve
     screen.InGame = inGame.GetComponent<ui::RectTransform>();
     BuildHud(screen, inGame, manager, input);
 
-    GameObject& gameOver = Stretched("GameOver", canvasObject.transform());
-    gameOver.AddComponent<ui::CanvasGroup>();
-    screen.GameOverDialog = gameOver.GetComponent<ui::RectTransform>();
-    BuildGameOver(screen, gameOver);
+    if (withGameOverPanel) {
+        GameObject& gameOver = Stretched("GameOver", canvasObject.transform());
+        gameOver.AddComponent<ui::CanvasGroup>();
+        screen.GameOverDialog = gameOver.GetComponent<ui::RectTransform>();
+        BuildGameOver(screen, gameOver);
+    }
 
     BuildPause(screen, Stretched("PauseDialog", canvasObject.transform()));
 

@@ -16,7 +16,9 @@ class UIManager;
 namespace content {
 
 // Builds the run's canvas under `parent` and links it with the run manager (its spawner, stunt
-// detector and time warp must be set already) and the scene's pedal input.
-UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, vehicle_pkg::VehicleInputManager& input);
+// detector and time warp must be set already) and the scene's pedal input. Without the game-over
+// panel (the intro, whose game over restarts or ends it) a game over only puts the display away.
+UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, vehicle_pkg::VehicleInputManager& input,
+                             bool withGameOverPanel = true);
 
 }  // namespace content

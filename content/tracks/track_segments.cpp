@@ -222,6 +222,20 @@ void BuildMain(GameObject& root, const TrackContent& c, int index) {
     volume.SetCenter({0.0f, lowest - kTrapDrop - 0.5f * kTrapHeight, 0.5f * p.length});
     trap.AddComponent<GameOverOnTrigger>().triggerMask = physics::LayerMask(1u << kCarLayer);
 
+    // The intro ends where its road does: the volume stands just short of the last join, so a
+    // car crosses it while still on the road.
+    if (c.layout.trackIndex == kFinishLineTrack && index + 1 == int(c.layout.main.size())) {
+        GameObject& line = GameObject::Create("FinishLine", &root.transform());
+        // Out of every ray's way (the wheels', the spawner's, the roof check's); it still meets the car.
+        line.layer = physics::kIgnoreRaycastLayer;
+        auto& box = line.AddComponent<physics::BoxCollider>();
+        box.SetIsTrigger(true);
+        box.SetSize({2.0f * kGroundHalfWidth, kFinishLineHeight, kFinishLineDepth});
+        const float z = p.length - kFinishLineDepth;
+        box.SetCenter({0.0f, p.HeightAt(z) + 0.5f * kFinishLineHeight, z});
+        line.AddComponent<TrackFinishLine>().triggerMask = physics::LayerMask(1u << kCarLayer);
+    }
+
     engine::Transform& cp = AddConnectionPoint(root, {0.0f, p.endHeight(), p.length});
     if (c.addSegment) c.addSegment(root, SegmentType::Main, c.layout.trackIndex, index, &cp);
 }
@@ -311,6 +325,16 @@ void BuildItems(GameObject& root, const TrackContent& c, int index, int count) {
 }
 
 }  // namespace
+
+void TrackFinishLine::OnTriggerEnter(physics::Collider& other) {
+    if (!triggerMask.Contains(other.gameObject().layer)) return;
+    // Only the scene the line was streamed into: another scene's listener has its own track.
+    for (GameObject* rootObject : gameObject().scene().rootGameObjects()) {
+        for (TrackFinishListener* listener : rootObject->GetComponentsInChildren<TrackFinishListener>()) {
+            listener->Crossed.Invoke();
+        }
+    }
+}
 
 float MaxRoadGrade(int trackIndex) { return 0.10f + 0.07f * float(std::clamp(trackIndex, 0, 5)); }
 
