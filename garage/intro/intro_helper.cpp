@@ -78,7 +78,9 @@ engine::Routine IntroHelper::ApplyGrades(std::shared_ptr<ActiveVehicleProperties
     vehicle_pkg::VehicleController* controller = car->ActiveVehicleController.Get();
     if (!controller) co_return;
     const IntroSettingsSObj& settings = Settings();
-    if (auto* upgrade = dynamic_cast<CarUpgrade*>(car->Upgrades.Get())) {
+    auto* upgrade = dynamic_cast<CarUpgrade*>(car->Upgrades.Get());
+    if (!upgrade) upgrade = controller->gameObject().GetComponent<CarUpgrade>();
+    if (upgrade) {
         upgrade->ApplyComponentsGrade(settings.ComponentsLevel);
     } else {
         engine::Debug::LogWarning("intro: the car has no upgrades; its grades stay as they are");
@@ -100,6 +102,9 @@ void IntroHelper::OnIntroFinished() {
     data->SetActiveTrack(1);
     SetEquipped(*data, settings, false);
     data->SetActiveVehicle(CarsEnum::Tractor);
+    // Leaving the intro scene writes nothing, and the garage may be closed before it saves:
+    // a finished intro is written now, or the player would be sent through it again.
+    if (!data->SaveGameData()) engine::Debug::LogError("intro: the finished intro could not be saved");
     StartCoroutine(LoadGarageAfterDelay(settings.DelayAfterFinish));
 }
 

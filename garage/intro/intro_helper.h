@@ -5,8 +5,8 @@
 //
 // OnIntroFinished ends the intro once: the save marks the intro finished, track 1 becomes the
 // active track, the intro equipment comes off, the first car becomes active, and after
-// DelayAfterFinish seconds of game time the garage fades in (the save is written as the intro
-// scene unloads). Without a data controller nothing can be marked, and nothing happens.
+// DelayAfterFinish seconds of game time the garage fades in. The save is written at once: leaving
+// the intro scene does not write it. Without a data controller nothing can be marked, and nothing happens.
 
 #include <memory>
 

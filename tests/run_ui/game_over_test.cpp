@@ -9,6 +9,8 @@
 #include "garage/run/run_screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/localization/localization.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
@@ -70,6 +72,11 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     ASSERT_GT(bonus, 0);
 
     ASSERT_TRUE(run->GameOver(GameOverCasesEnum::OutOfFuel));
+    // The car stops where the run ended: a coin it rolled into on the way to the garage would
+    // be no part of what this run shows.
+    physics::Rigidbody* body = run->CurrentVehicleProperties->ActiveVehicleController->gameObject().GetComponent<physics::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    body->SetIsKinematic(true);
     const int distance = run->Distance;
     game->TapAnywhere();
     ASSERT_GT(distance, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "content/scenes.h"
+#include "content/tracks/track_segments.h"
+#include "core/data/track_props.h"
 #include "core/save/data_controller.h"
 #include "core/save/save_data.h"
 #include "core/scenes/scene_controller.h"
@@ -10,10 +12,14 @@
 #include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/time.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tap_target.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_input_manager.h"
+#include "track/track_root.h"
 #include "vehicle/game_manager.h"
 
 namespace tw_test {
@@ -75,16 +81,52 @@ bool RunGame::EnterLevel(const std::function<void()>& beforePlay) {
     SceneController* scenes = SceneController::Instance();
     if (!data || !scenes) return false;
     if (!data->IntroFinishedProp()) {
-        if (!WaitForRun("IntroScene")) return false;
-        // What the intro's finish line does: the first real track becomes the active one.
-        data->SetIntroFinishedProp(true);
-        data->SetActiveTrack(1);
-        scenes->FadeAndLoadScene(SceneNamesEnum::Garage);
+        // The intro's own way out: across its finish line, after which the garage opens.
+        if (!WaitForRun("IntroScene") || !DriveThroughIntroFinish()) return false;
     }
     if (!WaitForScene("Garage")) return false;
     if (beforePlay) beforePlay();
     if (!Tap("PlayButton")) return false;
     return WaitForRun("LevelScene");
+}
+
+bool RunGame::PlaceCarBeforeFinish(float before, float speed) {
+    GameManager* run = manager();
+    vehicle_pkg::VehicleController* car =
+        run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->ActiveVehicleController.Get() : nullptr;
+    physics::Rigidbody* body = car ? car->gameObject().GetComponent<physics::Rigidbody>() : nullptr;
+    const auto* tracks = engine.assets().Find<TracksSegmentsScriptableObject>();
+    const TrackRoot* track = engine.FindObjectOfType<TrackRoot>();
+    if (!body || !tracks || tracks->tracksProps.empty() || !track) return false;
+    const content::TrackLayout layout = content::GenerateTrackLayout(content::kFinishLineTrack, tracks->tracksProps[0]);
+    const float z = layout.totalLength - content::kFinishLineDepth - before;
+    const glm::vec3 origin = track->transform().position();
+    const glm::vec3 spot = origin + glm::vec3(0.0f, layout.RoadHeightAt(z) + 1.5f, z);
+    // Parked in the air while the loaders walk the track up to the car.
+    body->SetIsKinematic(true);
+    body->Teleport(spot, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    bool loaded = false;
+    for (int i = 0; i < 1200 && !loaded; ++i) {
+        engine.Step(kFrame);
+        loaded = Find("FinishLine") != nullptr;
+    }
+    if (!loaded) return false;
+    body->SetIsKinematic(false);
+    body->Teleport(spot, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    body->SetVelocity({0.0f, 0.0f, speed});
+    body->SetAngularVelocity(glm::vec3(0.0f));
+    if (auto* input = engine.FindObjectOfType<vehicle_pkg::VehicleInputManager>()) input->ThrottleDown();
+    return true;
+}
+
+bool RunGame::DriveThroughIntroFinish() {
+    if (!PlaceCarBeforeFinish()) return false;
+    const DataController* data = DataController::Instance();
+    for (int i = 0; i < 900; ++i) {
+        if (data && data->IntroFinishedProp()) return true;
+        engine.Step(kFrame);
+    }
+    return false;
 }
 
 engine::GameObject* RunGame::Find(const std::string& name) const {

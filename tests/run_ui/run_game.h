@@ -38,8 +38,15 @@ public:
     // after `maxFrames`.
     bool WaitForRun(const std::string& scene = "LevelScene", int maxFrames = 1200);
     bool WaitForScene(const std::string& scene, int maxFrames = 1200);
-    // From the start of the game to a run: the intro for a new player, then the garage and its
-    // play button.
+    // In a running intro: sets the car down on the road `before` metres short of the intro
+    // track's finish line, rolling toward it at `speed` m/s with the throttle held (the track
+    // streams in under the parked car first). False when there is no car or the road never came.
+    bool PlaceCarBeforeFinish(float before = 20.0f, float speed = 8.0f);
+    // Drives the car of a running intro across its finish line; true once the save marks the
+    // intro finished.
+    bool DriveThroughIntroFinish();
+    // From the start of the game to a run: the intro for a new player (driven across its finish
+    // line), then the garage and its play button.
     // `beforePlay` runs in the garage just before the tap.
     bool EnterLevel(const std::function<void()>& beforePlay = {});
 
