@@ -248,6 +248,62 @@ TEST_F(TrackContent, ACarOffTheRoadFallsIntoATrapThatEndsTheRun) {
     EXPECT_FALSE(run.GameRunning);
 }
 
+// Only the intro's last Main segment ends in a finish line. It stands across the road at its end,
+// out of the rays' way, and a body of the car's layer rolling through it tells the scene's
+// listener; a body of another layer does not.
+TEST_F(TrackContent, TheIntroEndsInAFinishLineThatOnlyTheCarSetsOff) {
+    auto tracks = GameTracks();
+    ASSERT_TRUE(tracks);
+    Register(*tracks);
+    GameObject* last = nullptr;
+    for (int t = 0; t < int(tracks->tracksProps.size()); ++t) {
+        const TrackProps& row = tracks->tracksProps[size_t(t)];
+        const int mains = *row.segmentsCount.Find(SegmentType::Main);
+        for (int i = 0; i < mains; ++i) {
+            GameObject* seg = Fetch(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i), {0, 0, 0});
+            ASSERT_NE(seg, nullptr);
+            const bool expected = t == content::kFinishLineTrack && i + 1 == mains;
+            EXPECT_EQ(seg->transform().Find("FinishLine") != nullptr, expected) << seg->name;
+            if (expected) {
+                last = seg;
+            } else {
+                world.engine().DestroyImmediate(seg);
+            }
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    physics::Physics::SyncTransforms();
+    const float end = Connection(*last).z;
+    const float lineZ = end - content::kFinishLineDepth;
+    // A ray from above finds the road through the line.
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::Physics::Raycast({0.0f, 200.0f, lineZ}, {0, -1, 0}, hit, 400.0f));
+    EXPECT_EQ(hit.collider->gameObject().name, "Road");
+
+    int crossed = 0;
+    GameObject::Create("Listener").AddComponent<content::TrackFinishListener>().Crossed.Add([&] { ++crossed; });
+    auto roll = [&](const char* name, int layer) {
+        GameObject& body = GameObject::Create(name);
+        body.layer = layer;
+        const float z = lineZ - 3.0f;  // a sliding box stops within a few metres
+        body.transform().SetPosition({0.0f, GroundAt(0.0f, z) + 1.0f, z});
+        body.AddComponent<physics::BoxCollider>().SetSize({1.5f, 1.0f, 3.0f});
+        auto& rb = body.AddComponent<physics::Rigidbody>();
+        rb.SetMass(800.0f);
+        rb.SetVelocity({0.0f, 0.0f, 10.0f});
+        return &body;
+    };
+    GameObject* driver = roll("Driver", content::kDriverLayer);
+    world.StepSeconds(2.5f);
+    EXPECT_GT(driver->transform().position().z, lineZ + 0.5f * content::kFinishLineDepth);  // it went through
+    EXPECT_EQ(crossed, 0);
+    world.engine().DestroyImmediate(driver);
+    GameObject* car = roll("Car", content::kCarLayer);
+    world.StepSeconds(2.5f);
+    EXPECT_GT(car->transform().position().z, lineZ + 0.5f * content::kFinishLineDepth);
+    EXPECT_EQ(crossed, 1);
+}
+
 TEST(TrackLayout, SameSeedSameRoadAndLaterTracksAreSteeper) {
     auto tracks = GameTracks();
     ASSERT_TRUE(tracks);

@@ -192,6 +192,30 @@ TEST_F(IntroRun, AGameOverAfterTheIntroIsMarkedFinishedEndsIt) {
     EXPECT_EQ(garageLoads, 1);
 }
 
+TEST(IntroSetUp, TheSettingsCarIsTheOneSpawnedWithItsEquipmentUntilTheFinish) {
+    testing_support::TempDir folder;
+    RunGame game(folder.path(), [](RunGame& g) {
+        auto* settings = g.engine.assets().Find<IntroSettingsSObj>();
+        ASSERT_NE(settings, nullptr);
+        settings->IntroCar = CarsEnum::VWBeetle;
+        settings->EquipmentList = {EquipmentEnum::Nitro};
+    });
+    ASSERT_TRUE(game.WaitForRun("IntroScene"));
+    DataController* data = DataController::Instance();
+    ASSERT_NE(data, nullptr);
+    const CarProperties* spawned = game.manager()->CurrentVehicleProperties->VehicleProperties;
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->type, CarsEnum::VWBeetle);
+    EXPECT_EQ(data->ActiveVehicle(), CarsEnum::VWBeetle);
+    const EquipmentData* nitro = data->GetCarEquipmentData(EquipmentEnum::Nitro, CarsEnum::VWBeetle);
+    ASSERT_NE(nitro, nullptr);
+    EXPECT_TRUE(nitro->Equipped);
+
+    ASSERT_TRUE(game.DriveThroughIntroFinish());
+    EXPECT_FALSE(nitro->Equipped);
+    EXPECT_EQ(data->ActiveVehicle(), CarsEnum::Tractor);
+}
+
 TEST(IntroHelperAlone, WithoutADataControllerTheIntroCannotFinish) {
     testing_support::TempDir folder;
     engine::EngineConfig config;
