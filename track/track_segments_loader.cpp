@@ -50,10 +50,7 @@ TrackSegmentsLoader::SegmentID TrackSegmentsLoader::GetNextSegmentIndex() const 
     const SegmentID id = current ? current->SegmentID : SegmentID{};
     if (id.SegmentIndex + 1 < GetSegmentsForTrack(id.TrackIndex)) return {id.TrackIndex, id.SegmentIndex + 1};
     const TracksSegmentsScriptableObject* table = Table();
-    const int lastTrack = table ? int(table->tracksProps.size()) - 1 : 0;
-    int next = id.TrackIndex + 1;
-    if (next > lastTrack) next = 1;  // the intro track is never reached by wrapping
-    return {next, 0};
+    return {NextTrackOnTheRoad(id.TrackIndex, table ? int(table->tracksProps.size()) : 1), 0};
 }
 
 TrackSegmentsLoader::SegmentID TrackSegmentsLoader::GetPrevSegmentIndex() const {

@@ -199,8 +199,7 @@ GameObject& BuildTrackPickups(engine::Transform* parent, int trackIndex, const T
             break;
         }
         start += glm::vec2(road.back().layout.totalLength, road.back().layout.endHeight);
-        t = t + 1 > lastTrack ? 1 : t + 1;
-        if (lastTrack < 1) break;
+        t = NextTrackOnTheRoad(t, lastTrack + 1);
     }
     const float end = start.x - kCoinSpacing;
     size_t piece = 0;

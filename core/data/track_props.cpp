@@ -20,6 +20,8 @@ const char* SegmentTypeName(SegmentType type) {
     return "Main";
 }
 
+int NextTrackOnTheRoad(int track, int trackCount) { return track + 1 > trackCount - 1 ? 1 : track + 1; }
+
 std::string SegmentAddress(std::string_view prefix, SegmentType type, int index) {
     std::string out(prefix);
     out += SegmentTypeName(type);

@@ -20,6 +20,9 @@ enum class SegmentType : int32_t { Main = 0, Landscape = 1, Clouds = 2, Items = 
 const char* SegmentTypeName(SegmentType type);
 // The streaming address of a segment: "{prefix}{type}_{index}".
 std::string SegmentAddress(std::string_view prefix, SegmentType type, int index);
+// The track the road streams into after `track`, in a table of `trackCount` tracks: the next
+// one, and track 1 after the last (the intro track, 0, is never reached again).
+int NextTrackOnTheRoad(int track, int trackCount);
 
 // How many segments of each type one track has.
 class TrackSegmentsCount : public SerializedDictionary<SegmentType, int> {};
