@@ -141,6 +141,25 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     EXPECT_EQ(loaded.data->ActiveVehicle, CarsEnum::VWT1);
 }
 
+// A save the game wrote after an intro and two runs: it loads, and written again it is the same
+// file to the byte, so the stored form has not moved since.
+TEST(SaveFile, APlayedSaveLoadsAndIsWrittenBackUnchanged) {
+    const std::string stored = FixtureText("played_save.txt");
+    ASSERT_FALSE(stored.empty());
+    const std::string plain = AESEncryption::DecryptString(stored).value_or("");
+    EXPECT_EQ(plain.rfind("{\"ActiveTrack\":1,\"Coins\":{", 0), 0u) << plain.substr(0, 40);
+
+    testing_support::TempDir dir;
+    Write(dir / "game_data.json", stored);
+    SaveLoadResult loaded = SaveData::Load(dir / "game_data.json");
+    ASSERT_EQ(loaded.status, SaveLoadStatus::Loaded) << loaded.error;
+    EXPECT_TRUE(loaded.data->IsIntroFinished);
+    EXPECT_EQ(loaded.data->ActiveTrack, 1);
+    EXPECT_GT(loaded.data->Coins.GetValue(), 1000);
+    EXPECT_EQ(SaveToJsonText(*loaded.data), plain);
+    EXPECT_EQ(AESEncryption::EncryptString(SaveToJsonText(*loaded.data)), stored);
+}
+
 TEST(SaveFile, WrittenAndReadBackIsTheSameContainer) {
     testing_support::TempDir dir;
     const fs::path path = dir / "game_data.json";
