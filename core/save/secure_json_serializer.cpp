@@ -42,7 +42,7 @@ SaveLoadResult SecureJsonSerializer::DeserializeFromJson(std::string_view json, 
     std::string plain;
     if (isEncrypted) {
         std::string why;
-        auto decrypted = Security::AESEncryption::DecryptString(json, &why, settings);
+        auto decrypted = Security::AESEncryption::DecryptString(json, settings, &why);
         if (!decrypted) {
             result.error = why;
             return result;
