@@ -1,7 +1,8 @@
 #pragma once
 // The save tree to stored text and back: JSON text (save_json.h), encrypted when asked
-// (save_cipher.h), written to and read from files. A read tells apart "no file" (an ordinary
-// first start) from "a file that cannot be read", whose reason it names.
+// (save_cipher.h), and read from files; SaveData is the one writer of the save file. A read
+// tells apart "no file" (an ordinary first start) from "a file that cannot be read", whose reason
+// it names.
 
 #include <filesystem>
 #include <memory>
@@ -28,11 +29,6 @@ public:
     static std::string SerializeToJson(
         const DataContainer& obj, bool isEncrypted,
         const Security::AesSettings& settings = SaveCipherSettings());
-    // Writes that text over the file (atomically) and hands it back through `jsonTxt`. False
-    // (logged) when the text could not be made or written; the old file is then untouched.
-    static bool SerializeToFile(
-        const DataContainer& obj, const std::filesystem::path& filePath, std::string& jsonTxt,
-        bool isEncrypted, const Security::AesSettings& settings = SaveCipherSettings());
     static SaveLoadResult DeserializeFromJson(
         std::string_view json, bool isEncrypted,
         const Security::AesSettings& settings = SaveCipherSettings());
