@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -97,6 +98,7 @@ public:
     uint64_t version() const { return version_; }
 
 private:
+    void PaintAll(const std::vector<std::pair<const SpriteDefinition*, SpriteRegion>>& placed);
     void Paint(const SpriteDefinition& definition, const SpriteRegion& region);
 
     int width_ = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
@@ -12,6 +15,53 @@ namespace {
 
 engine::Color32 Centre(const sprites::SpriteAtlas& atlas, const sprites::SpriteRegion& r, glm::vec2 at = {0.5f, 0.5f}) {
     return atlas.Pixel(r.x + int(float(r.width) * at.x), r.y + int(float(r.height) * at.y));
+}
+
+// A pixel painted the plain way: every shape tested at every one of the 4 x 4 samples, "over" in
+// order on premultiplied colour, averaged. The atlas skips work this does; the result is the same.
+engine::Color32 PlainPixel(const sprites::SpriteDefinition& d, int px, int py) {
+    float r = 0, g = 0, b = 0, a = 0;
+    for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+            const glm::vec2 p{px + (sx + 0.5f) * 0.25f, py + (sy + 0.5f) * 0.25f};
+            float sr = 0, sg = 0, sb = 0, sa = 0;
+            for (const sprites::Shape& s : d.shapes) {
+                if (!sprites::ShapeContains(s, p)) continue;
+                const float ca = s.color.a / 255.0f;
+                sr = s.color.r / 255.0f * ca + sr * (1 - ca);
+                sg = s.color.g / 255.0f * ca + sg * (1 - ca);
+                sb = s.color.b / 255.0f * ca + sb * (1 - ca);
+                sa = ca + sa * (1 - ca);
+            }
+            r += sr;
+            g += sg;
+            b += sb;
+            a += sa;
+        }
+    }
+    r /= 16;
+    g /= 16;
+    b /= 16;
+    a /= 16;
+    const auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return a > 0 ? engine::Color32(byte(r / a), byte(g / a), byte(b / a), byte(a)) : engine::Color32(0, 0, 0, byte(a));
+}
+
+// Every pixel of every sprite as the plain way paints it; the first few misses are named.
+void ExpectPaintedPlainly(const sprites::SpriteAtlas& atlas, const std::vector<sprites::SpriteDefinition>& defs) {
+    int misses = 0;
+    for (const auto& d : defs) {
+        const sprites::SpriteRegion* region = atlas.Find(d.name);
+        ASSERT_NE(region, nullptr) << d.name;
+        for (int y = 0; y < d.height; ++y) {
+            for (int x = 0; x < d.width; ++x) {
+                const engine::Color32 want = PlainPixel(d, x, y), got = atlas.Pixel(region->x + x, region->y + y);
+                if (want == got) continue;
+                ADD_FAILURE() << d.name << " (" << x << ", " << y << ")";
+                if (++misses == 5) return;
+            }
+        }
+    }
 }
 
 class GameSprites : public testing::Test {
@@ -60,6 +110,62 @@ TEST_F(GameSprites, EveryNamedIconIsPaintedWithoutOverlap) {
     const sprites::SpriteRegion& w = *atlas_.Find("white");
     EXPECT_EQ(Centre(atlas_, w), engine::Color32(255, 255, 255, 255));
     EXPECT_LT(w.uvMin.x, w.uvMax.x);
+}
+
+TEST_F(GameSprites, EveryPixelIsWhatEveryShapeAtEverySampleGives) {
+    auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json");
+    ASSERT_TRUE(text);
+    const auto defs = sprites::ParseSprites(*text, nullptr);
+    ASSERT_TRUE(defs);
+    ExpectPaintedPlainly(atlas_, *defs);
+}
+
+// Shapes that hide others whole or in part, half-covered pixels, translucent shapes over opaque
+// ones, a shape reaching past the sprite's edge, a concave polygon: the painter's short cuts
+// (shapes outside a pixel, shapes under an opaque cover) change nothing.
+TEST(SpriteAtlas, CoveredAndMissedShapesChangeNothing) {
+    const auto shape = [](sprites::ShapeKind kind, engine::Color32 color) {
+        sprites::Shape s;
+        s.kind = kind;
+        s.color = color;
+        return s;
+    };
+    const auto rect = [&](glm::vec2 min, glm::vec2 max, float radius, engine::Color32 color) {
+        sprites::Shape s = shape(sprites::ShapeKind::Rect, color);
+        s.min = min;
+        s.max = max;
+        s.radius = radius;
+        return s;
+    };
+    const auto round = [&](sprites::ShapeKind kind, glm::vec2 center, float radius, float width, engine::Color32 color) {
+        sprites::Shape s = shape(kind, color);
+        s.center = center;
+        s.radius = radius;
+        s.width = width;
+        return s;
+    };
+    sprites::Shape notch = shape(sprites::ShapeKind::Polygon, {10, 10, 10, 255});
+    notch.points = {{1.0f, 18.0f}, {14.0f, 23.5f}, {7.0f, 19.0f}, {15.0f, 14.2f}};
+    const sprites::Shape square = rect({2.0f, 2.0f}, {9.0f, 9.0f}, 0.0f, {200, 0, 0, 255});
+    sprites::SpriteDefinition d;
+    d.name = "layers";
+    d.width = 28;
+    d.height = 24;
+    d.shapes = {rect({-3.3f, 0.5f}, {30.25f, 20.75f}, 5.5f, {40, 60, 200, 255}),
+                round(sprites::ShapeKind::Circle, {12.5f, 9.7f}, 7.3f, 0.0f, {250, 250, 10, 128}),
+                round(sprites::ShapeKind::Circle, {20.0f, 12.0f}, 6.0f, 0.0f, {0, 200, 0, 255}),
+                square,
+                round(sprites::ShapeKind::Ring, {20.0f, 12.0f}, 4.5f, 1.2f, {255, 255, 255, 200}),
+                notch,
+                rect({0.0f, 0.0f}, {6.5f, 24.0f}, 2.0f, {90, 30, 160, 64})};
+    sprites::SpriteDefinition alone;
+    alone.name = "alone";
+    alone.width = 9;
+    alone.height = 7;
+    alone.shapes = {square};
+    sprites::SpriteAtlas atlas;
+    atlas.Build({d, alone});
+    ExpectPaintedPlainly(atlas, {d, alone});
 }
 
 TEST(SpriteAtlas, EdgesAreSmoothAndShapesPaintInOrder) {
