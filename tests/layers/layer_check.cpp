@@ -7,6 +7,7 @@
 #include <regex>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace layers {
 namespace {
@@ -94,11 +95,81 @@ void CheckFile(const fs::path& root, const fs::path& file, int layer, std::vecto
     }
 }
 
+// One target-making or linking command of a CMake file: its name, the targets it names after,
+// and the line it starts on.
+struct BuildCommand {
+    std::string command;
+    std::vector<std::string> words;  // the target first
+    int line = 0;
+};
+
+std::vector<BuildCommand> ReadBuildCommands(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text, line;
+    while (std::getline(in, line)) text += line.substr(0, line.find('#')) + "\n";
+    static const std::regex kCommand(
+        R"(\b(tw_library|tw_test|tw_bench|add_library|add_executable|target_link_libraries)\s*\(([^)]*)\))");
+    static const std::regex kWord(R"([A-Za-z0-9_:.${}/-]+)");
+    std::vector<BuildCommand> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kCommand); it != std::sregex_iterator(); ++it) {
+        BuildCommand c{(*it)[1], {}, 1 + int(std::count(text.begin(), text.begin() + it->position(), '\n'))};
+        const std::string args = (*it)[2];
+        for (auto w = std::sregex_iterator(args.begin(), args.end(), kWord); w != std::sregex_iterator(); ++w) {
+            c.words.push_back(w->str());
+        }
+        if (!c.words.empty()) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool IsBuildFile(const fs::path& file) {
+    return file.filename() == "CMakeLists.txt" || file.extension() == ".cmake";
+}
+
+// A library may link only libraries of its own layer and lower ones, as it may include only
+// their headers: every target made in a layered folder takes that folder's layer.
+void CheckLinks(const fs::path& root, const std::vector<std::pair<fs::path, int>>& buildFiles,
+                std::vector<std::string>& breaks) {
+    struct Target {
+        std::string name, folder;
+        int layer;
+    };
+    std::vector<Target> targets;
+    for (const auto& [file, layer] : buildFiles) {
+        for (const BuildCommand& c : ReadBuildCommands(file)) {
+            if (c.command != "target_link_libraries") {
+                targets.push_back({c.words.front(), TopFolder(file.lexically_relative(root)), layer});
+            }
+        }
+    }
+    const auto find = [&](const std::string& name) -> const Target* {
+        for (const Target& t : targets) {
+            if (t.name == name) return &t;
+        }
+        return nullptr;
+    };
+    for (const auto& buildFile : buildFiles) {
+        const fs::path relative = buildFile.first.lexically_relative(root);
+        for (const BuildCommand& c : ReadBuildCommands(buildFile.first)) {
+            const Target* own = find(c.words.front());
+            if (!own) continue;
+            for (size_t i = 1; i < c.words.size(); ++i) {
+                const Target* linked = find(c.words[i]);
+                if (!linked || linked->layer <= own->layer) continue;
+                breaks.push_back(relative.generic_string() + ":" + std::to_string(c.line) + ": " + own->name +
+                                 " links " + linked->name + " from " + linked->folder + ", above " + own->folder +
+                                 "; " + own->folder + " sees only " + Visible(own->layer));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> FindLayerBreaks(const fs::path& rootIn) {
     const fs::path root = fs::absolute(rootIn).lexically_normal();
     std::vector<std::string> breaks;
+    std::vector<std::pair<fs::path, int>> buildFiles;
     std::error_code ec;
     for (const fs::directory_entry& top : fs::directory_iterator(root, ec)) {
         if (!top.is_directory()) continue;
@@ -111,11 +182,13 @@ std::vector<std::string> FindLayerBreaks(const fs::path& rootIn) {
             continue;
         }
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path(), ec)) {
-            if (entry.is_regular_file() && IsSource(entry.path())) {
-                CheckFile(root, entry.path().lexically_normal(), *layer, breaks);
-            }
+            if (!entry.is_regular_file()) continue;
+            const fs::path file = entry.path().lexically_normal();
+            if (IsSource(file)) CheckFile(root, file, *layer, breaks);
+            if (IsBuildFile(file)) buildFiles.emplace_back(file, *layer);
         }
     }
+    CheckLinks(root, buildFiles, breaks);
     if (ec) breaks.push_back(root.generic_string() + ": cannot be read: " + ec.message());
     std::sort(breaks.begin(), breaks.end());
     return breaks;

@@ -12,6 +12,7 @@ namespace layers {
 // Every break of the layers in the tree at `root`, one line each, sorted:
 // - "vehicle/hud/run_hud.cpp:15: ..." for an include that reaches a higher layer (written from the
 //   root or relative to the including file, in quotes or angle brackets);
+// - "vehicle/hud/CMakeLists.txt:2: ..." for a library linking one of a higher layer;
 // - "editor: ..." for a top-level folder that holds a CMakeLists.txt but has no layer.
 // Includes of headers outside the layered folders (the standard library, third-party, generated
 // headers) are not checked.
