@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/sprites/sprite_atlas.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -250,5 +253,104 @@ INSTANTIATE_TEST_SUITE_P(
                 "0 or more"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 #undef SPRITE
+
+// The atlas cache: a start after the first loads what the first painted; a changed sprite file
+// or a damaged cache is painted again, said in the log, and the cache written anew.
+class AtlasCache : public testing::Test {
+protected:
+    void SetUp() override {
+        auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json");
+        ASSERT_TRUE(text);
+        sheet_ = *text;
+        ASSERT_TRUE(painted_.BuildFromJson(sheet_));
+    }
+    std::filesystem::path cache() const { return dir_ / "atlas.cache"; }
+    sprites::AtlasSource BuildCached(sprites::SpriteAtlas& atlas) { return atlas.BuildFromJsonCached(sheet_, cache()); }
+
+    testing_support::TempDir dir_;
+    std::string sheet_;
+    sprites::SpriteAtlas painted_;
+};
+
+void ExpectSameAtlas(const sprites::SpriteAtlas& got, const sprites::SpriteAtlas& want) {
+    EXPECT_EQ(got.width(), want.width());
+    EXPECT_EQ(got.height(), want.height());
+    EXPECT_TRUE(got.pixels() == want.pixels());
+    ASSERT_EQ(got.regions().size(), want.regions().size());
+    for (const sprites::SpriteRegion& w : want.regions()) {
+        const sprites::SpriteRegion* g = got.Find(w.name);
+        ASSERT_NE(g, nullptr) << w.name;
+        EXPECT_EQ(std::tie(g->x, g->y, g->width, g->height), std::tie(w.x, w.y, w.width, w.height)) << w.name;
+        EXPECT_EQ(g->border, w.border) << w.name;
+        EXPECT_EQ(g->uvMin, w.uvMin) << w.name;
+        EXPECT_EQ(g->uvMax, w.uvMax) << w.name;
+    }
+    EXPECT_EQ(got.white().name, sprites::kWhiteSprite);
+}
+
+TEST_F(AtlasCache, TheNextStartLoadsWhatTheFirstPainted) {
+    sprites::SpriteAtlas first, second;
+    EXPECT_EQ(BuildCached(first), sprites::AtlasSource::Painted);
+    ASSERT_TRUE(std::filesystem::exists(cache()));
+    engine::LogCapture log;
+    EXPECT_EQ(BuildCached(second), sprites::AtlasSource::Cache);
+    EXPECT_TRUE(log.Lines().empty());
+    ExpectSameAtlas(second, painted_);
+    EXPECT_GT(second.version(), 0u);  // the renderer uploads it
+}
+
+TEST_F(AtlasCache, AChangedSpriteFileIsPaintedAgain) {
+    sprites::SpriteAtlas old;
+    ASSERT_EQ(BuildCached(old), sprites::AtlasSource::Painted);
+    const std::string changed = R"({"version":1,"sprites":[{"name":"dot","size":[8,8],)"
+                                R"("shapes":[{"kind":"circle","center":[4,4],"radius":3,"color":"#ff0000"}]}]})";
+    sprites::SpriteAtlas fresh, expected, again;
+    ASSERT_TRUE(expected.BuildFromJson(changed));
+    engine::LogCapture log;
+    EXPECT_EQ(fresh.BuildFromJsonCached(changed, cache()), sprites::AtlasSource::Painted);
+    EXPECT_EQ(log.Count("stale: the sprite file changed"), 1);
+    ExpectSameAtlas(fresh, expected);
+    EXPECT_EQ(again.BuildFromJsonCached(changed, cache()), sprites::AtlasSource::Cache);
+    ExpectSameAtlas(again, expected);
+}
+
+TEST_F(AtlasCache, ARefusedSpriteFileWritesNoCache) {
+    sprites::SpriteAtlas atlas;
+    engine::LogCapture log;
+    EXPECT_EQ(atlas.BuildFromJsonCached("{\"version\":2}", cache()), sprites::AtlasSource::Refused);
+    EXPECT_FALSE(std::filesystem::exists(cache()));
+    EXPECT_EQ(atlas.regions().size(), 1u);
+}
+
+struct CacheDamage {
+    const char* name;
+    void (*damage)(std::string& bytes);
+    const char* reason;
+};
+
+class DamagedAtlasCache : public AtlasCache, public testing::WithParamInterface<CacheDamage> {};
+
+TEST_P(DamagedAtlasCache, IsIgnoredWithAWarningAndPaintedOver) {
+    sprites::SpriteAtlas first;
+    ASSERT_EQ(BuildCached(first), sprites::AtlasSource::Painted);
+    std::string bytes = *engine::ReadFile(cache());
+    GetParam().damage(bytes);
+    ASSERT_TRUE(engine::WriteFileAtomic(cache(), bytes));
+
+    sprites::SpriteAtlas atlas, next;
+    engine::LogCapture log;
+    EXPECT_EQ(BuildCached(atlas), sprites::AtlasSource::Painted);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, GetParam().reason), 1);
+    ExpectSameAtlas(atlas, painted_);
+    EXPECT_EQ(BuildCached(next), sprites::AtlasSource::Cache);  // written anew
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, DamagedAtlasCache,
+    testing::Values(CacheDamage{"Empty", [](std::string& b) { b.clear(); }, "too short"},
+                    CacheDamage{"CutShort", [](std::string& b) { b.resize(b.size() / 2); }, "checksum is wrong"},
+                    CacheDamage{"OnePixelChanged", [](std::string& b) { b[b.size() - 100] ^= 0x10; }, "checksum is wrong"},
+                    CacheDamage{"SomethingElse", [](std::string& b) { b.assign(4096, 'x'); }, "checksum is wrong"}),
+    [](const testing::TestParamInfo<CacheDamage>& info) { return std::string(info.param.name); });
 
 }  // namespace
