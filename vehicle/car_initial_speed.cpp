@@ -49,11 +49,7 @@ void CarInitialSpeed::OnVehicleInstantiated(std::shared_ptr<ActiveVehiclePropert
 int CarInitialSpeed::LaunchLevel(const ActiveVehicleProperties& car) const {
     if (!DataController::Instance())
         return devInitialGrade;
-    const CarUpgrade* upgrade = dynamic_cast<const CarUpgrade*>(car.Upgrades.Get());
-    if (!upgrade) {
-        if (engine::GameObject* root = car.CurrentCar.Get())
-            upgrade = root->GetComponent<CarUpgrade>();
-    }
+    const CarUpgrade* upgrade = car.Upgrades.Get();
     return upgrade ? upgrade->CurrentCarLevel : 0;
 }
 

@@ -76,9 +76,7 @@ engine::Routine IntroHelper::ApplyGrades(std::shared_ptr<ActiveVehicleProperties
     vehicle_pkg::VehicleController* controller = car->ActiveVehicleController.Get();
     if (!controller) co_return;
     const IntroSettingsSObj& settings = Settings();
-    auto* upgrade = dynamic_cast<CarUpgrade*>(car->Upgrades.Get());
-    if (!upgrade) upgrade = controller->gameObject().GetComponent<CarUpgrade>();
-    if (upgrade) {
+    if (CarUpgrade* upgrade = car->Upgrades.Get()) {
         upgrade->ApplyComponentsGrade(settings.ComponentsLevel);
     } else {
         engine::Debug::LogWarning("intro: the car has no upgrades; its grades stay as they are");

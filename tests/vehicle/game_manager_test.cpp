@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/driver_ragdoll.h"
+#include "vehicle/car_upgrade.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/game_over_detectors.h"
 
@@ -173,6 +174,14 @@ struct RealCarRun {
         return {before - tank->Level(), distanceReports - reports};
     }
 };
+
+TEST(GameManager, TheSpawnedCarsRecordCarriesItsUpgrades) {
+    RealCarRun r;
+    ASSERT_NE(r.run.manager->CurrentVehicleProperties, nullptr);
+    const CarUpgrade* upgrades = r.run.spawner->currentCar->GetComponent<CarUpgrade>();
+    ASSERT_NE(upgrades, nullptr) << "every game car carries its upgrades";
+    EXPECT_EQ(r.run.manager->CurrentVehicleProperties->Upgrades.Get(), upgrades);
+}
 
 TEST(GameManager, ARevivedRunGoesOnAndCanEndAgain) {
     RealCarRun r;
