@@ -37,6 +37,8 @@ namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.1f;  // a stall (window drag, breakpoint) counts as this much
+// The painted sprite atlas, kept in the data folder so a start paints it only after a change.
+constexpr const char* kAtlasCache = "sprite_atlas.cache";
 
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
@@ -125,7 +127,7 @@ int RunGame(const GameOptions& options) {
     render::GlBackend* gl = nullptr;
     std::unique_ptr<render::RenderBackend> backend;
     if (window) {
-        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJson(*sheet);
+        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJsonCached(*sheet, dataFolder / kAtlasCache);
         else spriteAtlas.Build({});
         if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
             gl = made.get();

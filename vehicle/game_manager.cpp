@@ -1,5 +1,6 @@
 #include "vehicle/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -147,14 +148,19 @@ bool GameManager::GameOver(GameOverCasesEnum cause) {
     DataController* data = DataController::Instance();
     // The loot-box queue counts the run's box from the hub's event; the saved count of boxes
     // picked up moves only when the box is dealt from the drop cycle.
-    if (LootBoxCollected && hub) hub->LootBoxPickedUpTrigger(1);
+    if (LootBoxCollected && !lootBoxReported_ && hub) {
+        hub->LootBoxPickedUpTrigger(1);
+        lootBoxReported_ = true;
+    }
     SceneController* scenes = SceneController::Instance();
     if (scenes && scenes->CurrentScene() == SceneNamesEnum::LevelScene && showInterstitialWithDelay) {
         showInterstitialWithDelay(kInterstitialDelay);
     }
     if (sendGameOverAnalytics) sendGameOverAnalytics(cause);
-    ThisGameExperience = kRunExperience + (NewRecord() ? kRecordExperience : 0);
-    if (data) data->SetExperienceNum(data->ExperienceNum() + ThisGameExperience);
+    const int earned = kRunExperience + (NewRecord() ? kRecordExperience : 0);
+    GameOverExperience = std::max(0, earned - ThisGameExperience);
+    ThisGameExperience += GameOverExperience;
+    if (data && GameOverExperience > 0) data->SetExperienceNum(data->ExperienceNum() + GameOverExperience);
     if (cause == GameOverCasesEnum::DriverDown && playDriverDeathSound) playDriverDeathSound();
     GameOverEvent.Invoke(cause);
     if (hub) hub->GameOverTrigger(cause);

@@ -43,7 +43,10 @@ public:
     std::shared_ptr<ActiveVehicleProperties> CurrentVehicleProperties;
     engine::Ref<engine::Transform> ManTransform;
     bool LootBoxCollected = false;
+    // The run's experience, credited; a revived run that ends again adds only what it earned
+    // since (the record's share, when the revived part beat it), as GameOverExperience.
     int ThisGameExperience = 0;
+    int GameOverExperience = 0;
     engine::Ref<LevelScene::CarSpawner> Spawner;
     // The scene's time warp and stunt detector; null in a scene without them.
     engine::Ref<TimeWarp> timewarp;
@@ -110,4 +113,5 @@ private:
     engine::Ref<engine::Component> trackRoot_;
     engine::Ref<LevelScene::CarSpawner> subscribedSpawner_;
     bool sceneHooks_ = false;
+    bool lootBoxReported_ = false;  // the run's box went to the hub; a revived run's end does not send it again
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/engine/stored_time.h"
+
 namespace {
 
 bool ReadNumber(std::string_view text, size_t at, size_t digits, int& out) {
@@ -34,7 +36,8 @@ DateTime FromLocal(const LocalDateTime& local) {
     tm.tm_min = local.minute;
     tm.tm_sec = local.second;
     tm.tm_isdst = -1;  // let the zone rules decide
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    // A year far out (a damaged session date) would overflow the clock: the conversion clamps.
+    return engine::StoredTime(int64_t(std::mktime(&tm)));
 }
 
 std::string FormatSessionDate(DateTime time) {

@@ -125,7 +125,7 @@ bool TimeManager::SyncTime() {
 
 void TimeManager::TryGetNetworkTime() {
     if (query_) return;  // one query per process
-    query_ = std::make_unique<NetworkTimeQuery>();
+    query_ = std::make_unique<net::NetworkTimeQuery>();
     query_->Start(timeServerHost, timeServerPort, timeServerTimeout);
 }
 

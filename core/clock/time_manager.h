@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/clock/date_time.h"
-#include "core/clock/network_time.h"
+#include "platform/net/network_time.h"
 #include "core/patterns/singleton_pattern.h"
 #include "platform/engine/event.h"
 
@@ -86,5 +86,5 @@ private:
     int baseline_ = 0;      // the seconds played that the save held at start
     mutable std::mutex anchorLock_;
     Anchor anchor_;
-    std::unique_ptr<NetworkTimeQuery> query_;
+    std::unique_ptr<net::NetworkTimeQuery> query_;
 };

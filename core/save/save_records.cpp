@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/data/car_properties.h"
+#include "platform/engine/stored_time.h"
 
 namespace {
 
@@ -104,9 +105,11 @@ JsonDateTime::JsonDateTime(DateTime time) {
 }
 
 JsonDateTime::operator DateTime() const {
-    using namespace std::chrono;
-    const duration<int64_t, std::ratio<1, 10'000'000>> ticks(value - kUnixEpochTicks);
-    return DateTime(duration_cast<system_clock::duration>(ticks));
+    // Seconds first: any 64-bit tick count, 0 and the largest included, converts without
+    // overflow, and lands inside the dates the game keeps (a box due "in 1601" is due now).
+    constexpr int64_t kTicksPerSecond = 10'000'000;
+    const engine::FloorSplit since1601 = engine::SplitDown(value, kTicksPerSecond);
+    return engine::StoredTime(since1601.whole - kUnixEpochTicks / kTicksPerSecond, since1601.rest * 100);
 }
 
 // ---- CarsData

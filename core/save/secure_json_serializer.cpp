@@ -16,21 +16,6 @@ std::string SecureJsonSerializer::SerializeToJson(const DataContainer& obj, bool
     return Security::AESEncryption::EncryptString(json, settings);
 }
 
-bool SecureJsonSerializer::SerializeToFile(const DataContainer& obj, const fs::path& filePath,
-                                           std::string& jsonTxt, bool isEncrypted,
-                                           const Security::AesSettings& settings) {
-    std::string text = SerializeToJson(obj, isEncrypted, settings);
-    if (text.empty()) {
-        engine::Debug::LogError("save: nothing written to " + filePath.string() +
-                                ": the save text could not be made");
-        return false;
-    }
-    if (!engine::WriteFileAtomic(filePath, text, true))
-        return false;
-    jsonTxt = std::move(text);
-    return true;
-}
-
 SaveLoadResult SecureJsonSerializer::DeserializeFromJson(std::string_view json, bool isEncrypted,
                                                          const Security::AesSettings& settings) {
     SaveLoadResult result;
@@ -42,7 +27,7 @@ SaveLoadResult SecureJsonSerializer::DeserializeFromJson(std::string_view json, 
     std::string plain;
     if (isEncrypted) {
         std::string why;
-        auto decrypted = Security::AESEncryption::DecryptString(json, &why, settings);
+        auto decrypted = Security::AESEncryption::DecryptString(json, settings, &why);
         if (!decrypted) {
             result.error = why;
             return result;

@@ -1,14 +1,15 @@
 #pragma once
 // The save tree to stored text and back: JSON text (save_json.h), encrypted when asked
-// (aes_encryption.h), written to and read from files. A read tells apart "no file" (an ordinary
-// first start) from "a file that cannot be read", whose reason it names.
+// (save_cipher.h), and read from files; SaveData is the one writer of the save file. A read
+// tells apart "no file" (an ordinary first start) from "a file that cannot be read", whose reason
+// it names.
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "core/save/aes_encryption.h"
+#include "core/save/save_cipher.h"
 #include "core/save/save_records.h"
 
 // A save is a few kilobytes; anything past this is not one of ours and is refused unread.
@@ -27,16 +28,11 @@ public:
     // The JSON text, encrypted when `isEncrypted`. Empty when encryption failed (logged).
     static std::string SerializeToJson(
         const DataContainer& obj, bool isEncrypted,
-        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
-    // Writes that text over the file (atomically) and hands it back through `jsonTxt`. False
-    // (logged) when the text could not be made or written; the old file is then untouched.
-    static bool SerializeToFile(
-        const DataContainer& obj, const std::filesystem::path& filePath, std::string& jsonTxt,
-        bool isEncrypted, const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+        const Security::AesSettings& settings = SaveCipherSettings());
     static SaveLoadResult DeserializeFromJson(
         std::string_view json, bool isEncrypted,
-        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+        const Security::AesSettings& settings = SaveCipherSettings());
     static SaveLoadResult DeserializeFromFile(
         const std::filesystem::path& filePath, bool isEncrypted,
-        const Security::AesSettings& settings = Security::AESEncryption::BuildSettings());
+        const Security::AesSettings& settings = SaveCipherSettings());
 };

@@ -1,5 +1,6 @@
 #include "garage/run/game_over_dialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/style/style.h"
@@ -44,21 +45,23 @@ void GameOverDialog::UpdateGameOver(GameOverCasesEnum cause) {
     EconomicsManager* economy = EconomicsManager::Instance();
     if (!economy) return;
     const GameManager* run = GameManager::Instance();
-    const int bonus = economy->GetStuntsBonus();
+    const int bonus = std::max(0, economy->GetStuntsBonus() - bonusPaid_);
     const int distance = run ? run->Distance : 0;
     SetKey(distanceText, meterLetter, {std::to_string(distance)});
     if (ui::Text* mark = newHighscore.Get()) mark->SetEnabled(run && run->NewRecord());
     // What the run itself brought in, before the bonus joins the balance.
     const int balance = economy->CoinsCount();
-    const int startCoins = uiManager ? uiManager->startCoinsCount : balance;
+    const int startCoins = coinsAfterLastGameOver_.value_or(uiManager ? uiManager->startCoinsCount : balance);
     shownCoins = balance - startCoins;
     shownBonus = bonus;
-    shownExperience = run ? run->ThisGameExperience : 0;
+    shownExperience = run ? run->GameOverExperience : 0;
     if (ui::Text* text = collectedCoinsText.Get()) text->SetText(std::to_string(shownCoins));
     if (ui::Text* text = stuntsBonusText.Get()) text->SetText(std::to_string(shownBonus));
     if (ui::Text* text = experienceText.Get()) text->SetText(std::to_string(shownExperience));
     // The bonus is paid here and nowhere else; the save on leaving the level keeps it.
     economy->SetCoinsCount(balance + bonus);
+    bonusPaid_ += bonus;
+    coinsAfterLastGameOver_ = economy->CoinsCount();
 
     std::vector<GoToGarageNotifTypes> hints;
     if (economy->IsEnoughKeysToBuyAnyCar()) hints.push_back(GoToGarageNotifTypes::CarAvailable);
@@ -95,11 +98,12 @@ void GameOverDialog::UpdateGameOver(GameOverCasesEnum cause) {
 void GameOverDialog::UpdateLootBoxContainer() {
     LootBoxSystem* boxes = LootBoxSystem::Instance();
     boxQueued = false;
-    if (!boxes || boxes->LootBoxPickedUpNum <= 0) {
+    if (!boxes || boxes->LootBoxPickedUpNum <= 0 || boxDealt_) {
         if (engine::GameObject* container = lootBoxesContainer.Get()) container->SetActive(false);
         return;
     }
     if (engine::GameObject* container = lootBoxesContainer.Get()) container->SetActive(true);
+    boxDealt_ = true;
     if (!boxes->QueueHasFreeSlot()) {
         // The box is lost: the panel says there was no room for it.
         if (localization::LocalizedText* boxTitle = lootboxTitle.Get()) boxTitle->gameObject().SetActive(false);

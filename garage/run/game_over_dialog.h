@@ -1,7 +1,9 @@
 #pragma once
 // The game-over panel's content: the cause as its title, the distance with the record mark, the
 // coins the run brought in, the stunt bonus (credited here and nowhere else), the experience,
-// one hint of what the garage has to offer, and the loot box found in this run.
+// one hint of what the garage has to offer, and the loot box found in this run. A revived run
+// that ends again shows and pays only what came since the last game over: the new coins, the
+// bonus of the new stunts; its box is queued once.
 
 #include <map>
 #include <optional>
@@ -63,4 +65,7 @@ public:
 
 private:
     std::vector<engine::Ref<ui::LayoutGroup>> layouts_;
+    std::optional<int> coinsAfterLastGameOver_;  // the balance once the last game over paid
+    int bonusPaid_ = 0;                          // of this run's stunt bonus
+    bool boxDealt_ = false;                      // this run's box was queued, or lost to a full queue
 };

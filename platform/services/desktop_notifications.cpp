@@ -7,6 +7,7 @@
 
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
+#include "platform/engine/stored_time.h"
 #include "platform/services/service_files.h"
 
 namespace services {
@@ -18,7 +19,7 @@ int64_t ToMs(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 Clock::time_point FromMs(int64_t ms) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
+    return engine::StoredTimeFromMilliseconds(ms);
 }
 
 json ToJson(const ShownNotification& n) {

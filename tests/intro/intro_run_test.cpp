@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "content/tracks/track_segments.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "garage/intro/intro_helper.h"
@@ -20,6 +19,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "tests/run_ui/run_game.h"
 #include "tests/support/temp_dir.h"
+#include "track/track_finish_line.h"
 #include "vehicle/flip_control.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
@@ -97,7 +97,7 @@ TEST_F(IntroRun, TheFinishLineEndsTheIntroOnceAndTheGarageThenStartsTrackOne) {
     engine::Scene* intro = game->engine.ActiveScene();
     ASSERT_NE(intro, nullptr);
     int crossings = 0;
-    content::TrackFinishListener* listener = game->engine.FindObjectOfType<content::TrackFinishListener>();
+    TrackFinishListener* listener = game->engine.FindObjectOfType<TrackFinishListener>();
     ASSERT_NE(listener, nullptr);
     listener->Crossed.Add([&crossings] { ++crossings; });
 

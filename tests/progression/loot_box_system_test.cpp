@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/clock/time_manager.h"
 #include "core/events/event_trigger_creator.h"
 #include "platform/engine/log.h"
@@ -160,6 +162,37 @@ TEST_F(LootBoxes, DeliveryEndsAtItsClockTimeAcrossASaveAndARestart) {
     Restart();
     EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::ReadyToOpen);
 }
+
+// A saved delivery time that is missing (0) or far before any clock (1601, 1650, the smallest
+// number) is a time already past: the box arrives on the first frame and costs the least to
+// unlock; the largest number is a far future, never an overflow.
+struct SavedDelivery {
+    int64_t ticks;
+    bool deliveredAtOnce;
+};
+class LootBoxSavedTimes : public LootBoxes, public ::testing::WithParamInterface<SavedDelivery> {};
+
+TEST_P(LootBoxSavedTimes, ConvertWithoutOverflowAndAPastTimeDeliversOnTheFirstFrame) {
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[0]);
+    slots()[0].deliveryTime = JsonDateTime(GetParam().ticks);
+    ASSERT_TRUE(data().SaveGameData());
+    Restart();
+    ASSERT_EQ(slots()[0].deliveryTime.value, GetParam().ticks);  // kept as the file had it
+    if (GetParam().deliveredAtOnce) {
+        EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    } else {
+        EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::InDelivery);
+        EXPECT_EQ(system->UnlockCost(slots()[0]), 1000);
+        EXPECT_GT(system->TimeRemaining(slots()[0]), 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LootBoxes, LootBoxSavedTimes,
+                         ::testing::Values(SavedDelivery{0, true}, SavedDelivery{15'000'000'000'000'000, true},
+                                           SavedDelivery{std::numeric_limits<int64_t>::min(), true},
+                                           SavedDelivery{-1, true},
+                                           SavedDelivery{std::numeric_limits<int64_t>::max(), false}));
 
 TEST_F(LootBoxes, UnlockingAtOnceCostsFivePerHalfHourLeft) {
     system->QueueLootBox(Box(RarityEnum::Uncommon));  // 180 minutes

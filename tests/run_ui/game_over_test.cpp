@@ -105,6 +105,59 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     EXPECT_EQ(int(save->TrackSaves[size_t(track)].lastDistance), distance);
 }
 
+// A revived run that ends again is paid only what came after the first game over: the coins and
+// the stunts of the revived part; the box and the run's experience count once.
+TEST_F(GameOverScreen, ARevivedRunIsPaidOnlyWhatItEarnedSinceTheLastGameOver) {
+    const int startExperience = DataController::Instance()->ExperienceNum();
+    Drive(180);
+    economy->SetCoinsCount(economy->CoinsCount() + 35);
+    run->StuntsDetector->JumpProps.TotalDistance = 60;
+    const int firstBonus = economy->GetStuntsBonus();
+    ASSERT_GT(firstBonus, 0);
+    run->LootBoxCollected = true;
+    boxes->LootBoxPickedUpNum = 1;
+    ASSERT_TRUE(run->GameOver(GameOverCasesEnum::OutOfFuel));
+    game->TapAnywhere();
+    EXPECT_TRUE(Dialog().boxQueued);
+    EXPECT_EQ(Dialog().shownBonus, firstBonus);
+    const int firstExperience = Dialog().shownExperience;
+    EXPECT_EQ(firstExperience, GameManager::kRunExperience + GameManager::kRecordExperience);
+    const int afterFirst = economy->CoinsCount();
+    const int boxesAfterFirst = boxes->LootBoxPickedUpNum;
+
+    ASSERT_TRUE(game->Tap("ReviveButton"));
+    game->Frames(30);
+    economy->SetCoinsCount(economy->CoinsCount() + 12);
+    run->StuntsDetector->JumpProps.TotalDistance = 100;
+    const int moreBonus = economy->GetStuntsBonus() - firstBonus;
+    ASSERT_GT(moreBonus, 0);
+    const int beforeSecond = economy->CoinsCount();
+    ASSERT_TRUE(run->GameOver(GameOverCasesEnum::RolledOver));
+    // Parked where it ended, so no coin it rolls into later blurs the sums.
+    run->CurrentVehicleProperties->ActiveVehicleController->gameObject().GetComponent<physics::Rigidbody>()->SetIsKinematic(true);
+    game->TapAnywhere();
+    const GameOverDialog& dialog = Dialog();
+    EXPECT_EQ(dialog.shownCoins, beforeSecond - afterFirst);
+    EXPECT_GE(dialog.shownCoins, 12);
+    EXPECT_EQ(dialog.shownBonus, moreBonus);
+    EXPECT_EQ(Shown(dialog.stuntsBonusText), std::to_string(moreBonus));
+    EXPECT_EQ(dialog.shownExperience, 0);  // the record was already counted
+    EXPECT_EQ(economy->CoinsCount(), beforeSecond + moreBonus);
+    EXPECT_FALSE(dialog.boxQueued);
+    EXPECT_EQ(boxes->LootBoxPickedUpNum, boxesAfterFirst);
+    EXPECT_EQ(DataController::Instance()->ExperienceNum(), startExperience + firstExperience);
+
+    const int final = economy->CoinsCount();
+    ASSERT_TRUE(game->Tap("GarageButton"));
+    ASSERT_TRUE(game->WaitForScene("Garage"));
+    run = nullptr;
+    auto save = game->ReadSave();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(int(save->Coins), final);
+    EXPECT_EQ(int(save->ExperienceNum), startExperience + firstExperience);
+    EXPECT_EQ(QueuedBoxes(*save), 1);
+}
+
 // The record mark shows for a tie; the burst only for a distance beyond the best.
 struct RecordCase {
     int bestBelowDistance;  // the stored best is the run's distance minus this

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/save/aes_encryption.h"
+#include "core/save/save_cipher.h"
 #include "core/save/save_data.h"
 #include "core/save/save_json.h"
 #include "platform/engine/file_io.h"
@@ -20,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using Security::AESEncryption;
 using Security::AesSettings;
+
+const AesSettings& Game() {
+    return SaveCipherSettings();
+}
 
 std::string FixtureText(const std::string& name) {
     return engine::ReadFile(std::string(TW_FIXTURES_DIR) + "/save/" + name).value_or("");
@@ -54,31 +58,31 @@ DataContainer SomeProgress() {
 }
 
 TEST(SaveCipher, KnownVectorsAndPadding) {
-    EXPECT_EQ(AESEncryption::EncryptString("{}"), "NO7KvxfEEPnFJR/K4GuOjw==");
-    EXPECT_EQ(AESEncryption::EncryptString(""), "");
-    EXPECT_EQ(AESEncryption::DecryptString("").value_or("x"), "");
+    EXPECT_EQ(AESEncryption::EncryptString("{}", Game()), "NO7KvxfEEPnFJR/K4GuOjw==");
+    EXPECT_EQ(AESEncryption::EncryptString("", Game()), "");
+    EXPECT_EQ(AESEncryption::DecryptString("", Game()).value_or("x"), "");
 
     const std::string sixteen = R"({"Coins":123456})";  // 16 bytes
     ASSERT_EQ(sixteen.size(), 16u);
-    const auto one = AESEncryption::FromBase64(AESEncryption::EncryptString(sixteen));
+    const auto one = AESEncryption::FromBase64(AESEncryption::EncryptString(sixteen, Game()));
     ASSERT_TRUE(one);
     EXPECT_EQ(one->size(), 16u);  // no padding block
 
     const std::string seventeen = sixteen + " ";
-    const auto two = AESEncryption::FromBase64(AESEncryption::EncryptString(seventeen));
+    const auto two = AESEncryption::FromBase64(AESEncryption::EncryptString(seventeen, Game()));
     ASSERT_TRUE(two);
     ASSERT_EQ(two->size(), 32u);
     size_t count = 0;
-    const auto plain = AESEncryption::DecryptByteArray(*two, count);
+    const auto plain = AESEncryption::DecryptByteArray(*two, count, Game());
     ASSERT_TRUE(plain);
     EXPECT_EQ(count, 32u);
     EXPECT_EQ(std::string(plain->begin(), plain->begin() + 17), seventeen);
     EXPECT_EQ(std::vector<uint8_t>(plain->begin() + 17, plain->end()), std::vector<uint8_t>(15, 0));
 
     // The text comes back exactly, padding gone.
-    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(seventeen)).value_or(""), seventeen);
+    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(seventeen, Game()), Game()).value_or(""), seventeen);
     const std::string unicode = "{\"Name\":\"Öl-Wechsel \xe2\x9c\x93\"}";
-    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode)).value_or(""), unicode);
+    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode, Game()), Game()).value_or(""), unicode);
 }
 
 TEST(SaveCipher, Base64IsStrict) {
@@ -94,8 +98,8 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     if (!HaveOpenSsl())
         GTEST_SKIP() << "the openssl command is not installed";
     testing_support::TempDir dir;
-    const AesSettings& s = AESEncryption::BuildSettings();
-    const auto key = AESEncryption::DeriveKey();
+    const AesSettings& s = Game();
+    const auto key = AESEncryption::DeriveKey(Game());
     ASSERT_TRUE(key);
 
     // The tool derives the same key from the settings' values.
@@ -139,6 +143,25 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     ASSERT_EQ(loaded.status, SaveLoadStatus::Loaded) << loaded.error;
     EXPECT_EQ(loaded.data->Coins.GetValue(), 500);
     EXPECT_EQ(loaded.data->ActiveVehicle, CarsEnum::VWT1);
+}
+
+// A save the game wrote after an intro and two runs: it loads, and written again it is the same
+// file to the byte, so the stored form has not moved since.
+TEST(SaveFile, APlayedSaveLoadsAndIsWrittenBackUnchanged) {
+    const std::string stored = FixtureText("played_save.txt");
+    ASSERT_FALSE(stored.empty());
+    const std::string plain = AESEncryption::DecryptString(stored, Game()).value_or("");
+    EXPECT_EQ(plain.rfind("{\"ActiveTrack\":1,\"Coins\":{", 0), 0u) << plain.substr(0, 40);
+
+    testing_support::TempDir dir;
+    Write(dir / "game_data.json", stored);
+    SaveLoadResult loaded = SaveData::Load(dir / "game_data.json");
+    ASSERT_EQ(loaded.status, SaveLoadStatus::Loaded) << loaded.error;
+    EXPECT_TRUE(loaded.data->IsIntroFinished);
+    EXPECT_EQ(loaded.data->ActiveTrack, 1);
+    EXPECT_GT(loaded.data->Coins.GetValue(), 1000);
+    EXPECT_EQ(SaveToJsonText(*loaded.data), plain);
+    EXPECT_EQ(AESEncryption::EncryptString(SaveToJsonText(*loaded.data), Game()), stored);
 }
 
 TEST(SaveFile, WrittenAndReadBackIsTheSameContainer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "core/save/save_json.h"
@@ -144,6 +146,16 @@ TEST(SaveRecords, DatesAndDescriptions) {
     const DateTime newYear2020 = sys_days{year{2020} / January / 1};
     EXPECT_EQ(JsonDateTime(newYear2020).value, 132223104000000000);
     EXPECT_EQ(DateTime(JsonDateTime(int64_t{132223104000000000})), newYear2020);
+    // Any tick count converts without overflow, inside 1970..2200.
+    const DateTime earliest = sys_days{year{1970} / January / 1};
+    const DateTime latest = sys_days{year{2200} / January / 1};
+    for (const int64_t ticks : {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min(), int64_t{15'000'000'000'000'000}})
+        EXPECT_EQ(DateTime(JsonDateTime(ticks)), earliest) << ticks;
+    EXPECT_EQ(DateTime(JsonDateTime(std::numeric_limits<int64_t>::max())), latest);
+    EXPECT_EQ(DateTime(JsonDateTime(JsonDateTime::kUnixEpochTicks + 5)), earliest + nanoseconds(500));
+    // A session date outside the clock's years reads as the nearer end of them.
+    EXPECT_EQ(ParseSessionDate("01-01-2300 00:00:00").value_or(DateTime{}), latest);
+    EXPECT_EQ(ParseSessionDate("01-01-0001 00:00:00").value_or(latest), earliest);
 
     CarsData car;
     car.InventoryEquipment.push_back({EquipmentEnum::Nitro, Security::SafeInt(3), {}, true});

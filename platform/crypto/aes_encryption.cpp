@@ -1,10 +1,9 @@
-#include "core/save/aes_encryption.h"
+#include "platform/crypto/aes_encryption.h"
 
 #include <openssl/evp.h>
 
 #include <memory>
 
-#include "core/save/save_settings_build.h"
 #include "platform/engine/log.h"
 
 namespace Security {
@@ -82,12 +81,6 @@ std::string AesSettings::Problem() const {
     return {};
 }
 
-const AesSettings& AESEncryption::BuildSettings() {
-    static const AesSettings settings{kBuildSavePassword, kBuildSaveSaltKey, kBuildSaveVIKey,
-                                      kBuildSaveKeyLength};
-    return settings;
-}
-
 std::optional<AESEncryption::Bytes> AESEncryption::DeriveKey(const AesSettings& settings) {
     if (!settings.Problem().empty())
         return std::nullopt;
@@ -109,7 +102,7 @@ std::optional<AESEncryption::Bytes> AESEncryption::EncryptByteArray(std::span<co
     std::string error;
     auto out = RunCipher(padded, settings, true, &error);
     if (!out)
-        engine::Debug::LogError("save cipher: cannot encrypt: " + error);
+        engine::Debug::LogError("cipher: cannot encrypt: " + error);
     return out;
 }
 
@@ -142,8 +135,8 @@ std::string AESEncryption::EncryptString(std::string_view plainText, const AesSe
     return ToBase64(*cipher);
 }
 
-std::optional<std::string> AESEncryption::DecryptString(std::string_view encryptedText, std::string* error,
-                                                        const AesSettings& settings) {
+std::optional<std::string> AESEncryption::DecryptString(std::string_view encryptedText,
+                                                        const AesSettings& settings, std::string* error) {
     if (encryptedText.empty())
         return std::string();
     const auto cipher = FromBase64(encryptedText);

@@ -1,4 +1,4 @@
-#include "core/clock/network_time.h"
+#include "platform/net/network_time.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 
+namespace net {
 namespace {
 
 using engine::Debug;
@@ -167,3 +168,4 @@ void NetworkTimeQuery::Run(std::string host, uint16_t port, std::chrono::millise
     running_ = false;
 }
 
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "core/clock/network_time.h"
+#include "platform/net/network_time.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 namespace {
 
 using namespace std::chrono;
+using net::NetworkTimeAnswer;
+using net::NetworkTimeQuery;
 
 // A time server on 127.0.0.1 for one request, answering the way a test case asks.
 class LoopbackTimeServer {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+namespace net {
 
 struct NetworkTimeAnswer {
     std::chrono::system_clock::time_point networkTime;
@@ -50,3 +51,4 @@ private:
     std::optional<NetworkTimeAnswer> answer_;
 };
 
+}  // namespace net

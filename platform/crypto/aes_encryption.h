@@ -1,12 +1,9 @@
 #pragma once
-// The cipher of the save file and of the cloud copy: the key is the first 16 bytes of
-// PBKDF2-HMAC-SHA1 (1000 rounds) over the password and salt, the cipher AES-128-CBC with a fixed
-// initialisation vector, the plain text padded with zero bytes to whole blocks, and the cipher
-// text written as standard Base64 on one line. Decrypting removes no padding; the trailing NUL
-// characters are stripped from the decoded text instead.
-//
-// The password, salt and vector are settings of the build (assets/save_settings.json), compiled
-// in when the project is configured. Every saved game depends on them, so they never change.
+// A cipher for stored text: the key is the first 16 bytes of PBKDF2-HMAC-SHA1 (1000 rounds) over
+// the password and salt, the cipher AES-128-CBC with a fixed initialisation vector, the plain
+// text padded with zero bytes to whole blocks, and the cipher text written as standard Base64 on
+// one line. Decrypting removes no padding; the trailing NUL characters are stripped from the
+// decoded text instead. The caller owns the settings; files written with them depend on them.
 
 #include <cstdint>
 #include <optional>
@@ -31,27 +28,20 @@ class AESEncryption {
 public:
     using Bytes = std::vector<uint8_t>;
 
-    // The settings this build was made with.
-    static const AesSettings& BuildSettings();
-
     // Base64 of the cipher text of the UTF-8 text; an empty text stays empty. Empty as well, with
     // a log line, if the cipher cannot run (unusable settings).
-    static std::string EncryptString(std::string_view plainText,
-                                     const AesSettings& settings = BuildSettings());
+    static std::string EncryptString(std::string_view plainText, const AesSettings& settings);
     // The text back, trailing NULs stripped; an empty text stays empty. nullopt with `error` set
     // when the text is not Base64 or not whole cipher blocks.
-    static std::optional<std::string> DecryptString(std::string_view encryptedText,
-                                                    std::string* error = nullptr,
-                                                    const AesSettings& settings = BuildSettings());
+    static std::optional<std::string> DecryptString(std::string_view encryptedText, const AesSettings& settings,
+                                                    std::string* error = nullptr);
 
     // Cipher text with zero padding to the next whole block (none when already whole).
-    static std::optional<Bytes> EncryptByteArray(std::span<const uint8_t> data,
-                                                 const AesSettings& settings = BuildSettings());
+    static std::optional<Bytes> EncryptByteArray(std::span<const uint8_t> data, const AesSettings& settings);
     // Decrypts whole blocks without removing padding; `decryptedByteCount` is the number of
     // bytes produced.
     static std::optional<Bytes> DecryptByteArray(std::span<const uint8_t> data, size_t& decryptedByteCount,
-                                                 const AesSettings& settings = BuildSettings(),
-                                                 std::string* error = nullptr);
+                                                 const AesSettings& settings, std::string* error = nullptr);
 
     // Standard Base64 with "=" padding and no line breaks. Decoding is strict: nullopt for
     // characters outside the alphabet, misplaced padding or a length that is not a multiple of 4.
@@ -59,7 +49,7 @@ public:
     static std::optional<Bytes> FromBase64(std::string_view text);
 
     // The derived key, for tools that check a file by hand.
-    static std::optional<Bytes> DeriveKey(const AesSettings& settings = BuildSettings());
+    static std::optional<Bytes> DeriveKey(const AesSettings& settings);
 };
 
 }  // namespace Security
