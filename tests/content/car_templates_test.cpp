@@ -56,9 +56,8 @@ const CarsPropertiesScriptableObject& GameCars() {
 void FillTank(GameObject& car) {
     auto* controller = car.GetComponent<vehicle_pkg::VehicleController>();
     ASSERT_NE(controller, nullptr);
-    auto* tank = dynamic_cast<FuelByTime*>(controller->fuel.get());
-    ASSERT_NE(tank, nullptr);
-    tank->Reset();
+    ASSERT_NE(controller->fuel, nullptr);
+    controller->fuel->Reset();
 }
 
 // The pedal the game's autopilot would press for this car now.
