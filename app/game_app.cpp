@@ -13,6 +13,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/audio/sdl/sdl_audio_device.h"
+#include "platform/engine/application.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -30,6 +31,7 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
 
 namespace app {
@@ -169,6 +171,7 @@ int RunGame(const GameOptions& options) {
     // and a run's way to and from the garage gets as many frames again as a backstop.
     const int64_t driveFrames = options.frames > 0 ? options.frames : Autopilot::kDefaultDriveFrames;
     const int64_t frameLimit = options.autoplay ? AutoplayFrameLimit(driveFrames, options.runs) : options.frames;
+    window::FramePacer pacer;
     auto last = std::chrono::steady_clock::now();
     double drawnSeconds = 0.0;
     int64_t frames = 0;
@@ -181,6 +184,8 @@ int RunGame(const GameOptions& options) {
         if (gl && !options.screenshot.empty() && frames + 1 == options.frames) gl->RequestCapture();
         engine.Step(fixedStep ? kHeadlessFrame : std::min(real, kLongestFrame));
         ++frames;
+        // A played game keeps to the settings' frame rate; fixed-step runs go as fast as they can.
+        if (!fixedStep) pacer.Pace(engine::Application::targetFrameRate());
         if (options.autoplay) {
             const bool going = autopilot.AfterFrame(engine, frames - 1, driveFrames);
             // Each run's line as soon as it is back in the garage, so a long series shows progress.
@@ -202,7 +207,7 @@ int RunGame(const GameOptions& options) {
     }
     if (gl && frames > 1) {
         engine::Debug::Log("tarnwick: mean frame " + std::to_string(drawnSeconds / double(frames - 1) * 1000.0) +
-                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last");
+                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last, " + std::to_string(gl->lastFrame().shadowCasters) + " shadow casters");
     }
     engine.RemoveSubsystem(&audioSystem);
     engine.RemoveSubsystem(&renderer);

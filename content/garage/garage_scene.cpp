@@ -141,6 +141,7 @@ World BuildWorld(GameObject& root) {
     auto& sun = sunObject.AddComponent<render::Light>();
     sun.color = {1.0f, 0.97f, 0.92f, 1.0f};
     sun.intensity = 1.15f;
+    sun.shadows = render::LightShadows::Hard;  // drawn while the quality settings allow
     render::RenderSettings& look = render::RenderSettings::Current();
     look.sun = &sun;
     look.ambientLight = {0.42f, 0.45f, 0.52f, 1.0f};
@@ -149,7 +150,9 @@ World BuildWorld(GameObject& root) {
     floor.AddComponent<render::MeshFilter>().SetSharedMesh(FloorMesh());
     auto floorPaint = std::make_shared<render::Material>("Lit", "GarageFloor");
     floorPaint->SetColor({0.30f, 0.31f, 0.34f, 1.0f});
-    floor.AddComponent<render::MeshRenderer>().SetSharedMaterial(floorPaint);
+    auto& floorRenderer = floor.AddComponent<render::MeshRenderer>();
+    floorRenderer.SetSharedMaterial(floorPaint);
+    floorRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
