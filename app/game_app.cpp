@@ -24,6 +24,7 @@
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/services/desktop_notifications.h"
+#include "platform/services/device.h"
 #include "platform/services/service_queue.h"
 #include "platform/sprites/sprite_atlas.h"
 #include "platform/text/font_library.h"
@@ -97,6 +98,10 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
+    // The device as the settings see it: the desktop's defaults until a renderer reports its own.
+    services::DesktopDeviceConfig deviceConfig;
+    deviceConfig.internalStorage = dataFolder;
+    services::DesktopDevice device(deviceConfig);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -134,6 +139,7 @@ int RunGame(const GameOptions& options) {
         if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
             gl = made.get();
             window->SetBackend(gl);
+            device.SetRendererInfo(gl->deviceName(), gl->shaderLevel());
             backend = std::move(made);
         } else {
             engine::Debug::LogWarning("tarnwick: GL renderer unavailable, drawing nothing");
@@ -159,7 +165,7 @@ int RunGame(const GameOptions& options) {
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {&notifications});
+    content::ConnectServices(engine, {.notifications = &notifications, .device = &device});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);

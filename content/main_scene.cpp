@@ -9,9 +9,11 @@
 #include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/settings/settings_manager.h"
 #include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/downsampling.h"
 #include "track/pickups/consumable_items.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
@@ -55,6 +57,12 @@ void BuildMainScene(engine::Scene&) {
     data.TrackSegments = TracksSegmentsScriptableObject::Instance();
 
     GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+
+    // The device's settings, with the frame downsampling they switch.
+    GameObject& settingsObject = GameObject::Create("SettingsManager");
+    auto& settings = settingsObject.AddComponent<MainScene::SettingsManager>();
+    if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) settings.settingsDefaults = asset->defaults;
+    settings.downsampling = &settingsObject.AddComponent<render::Downsampling>();
 
     // Device time: network time stays off until the build settings give a time server.
     GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
@@ -100,6 +108,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
+    MainScene::LoadSettingsAsset(assets);  // likewise, with the built-in tiers
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
     }
@@ -109,6 +118,7 @@ bool LoadDataAssets(engine::Engine& engine) {
 
 void ConnectServices(engine::Engine& engine, const GameServices& services) {
     for (LootBoxSystem* boxes : engine.FindObjectsOfType<LootBoxSystem>(true)) boxes->Notifications = services.notifications;
+    for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true)) settings->Device = services.device;
 }
 
 void RegisterAll(engine::Engine& engine) {

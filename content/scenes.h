@@ -6,8 +6,9 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class DeviceInfo;
 class NotificationService;
-}
+}  // namespace services
 
 namespace content {
 
@@ -22,6 +23,7 @@ void RegisterAll(engine::Engine& engine);
 // way the editor would link them. Call after loading "MainScene" and before its first frame.
 struct GameServices {
     services::NotificationService* notifications = nullptr;
+    services::DeviceInfo* device = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 
