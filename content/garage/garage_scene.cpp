@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/localization/language_select_dialog.h"
 #include "core/scenes/scene_controller.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
@@ -27,6 +28,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
 #include "progression/currency_display.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
@@ -423,7 +425,59 @@ const UpgradeComponentsPreferences& ComponentLooks() {
     return looks;
 }
 
+// One entry of the language list: a dark button with the language's own name.
+void BuildLanguageItem(GameObject& root) {
+    const Style* style = Style::Instance();
+    const Style::Colors c = style ? style->colors : Style::Colors{};
+    auto& rect = root.AddComponent<ui::RectTransform>();
+    rect.sizeDelta = {440, 110};
+    auto& image = root.AddComponent<ui::Image>();
+    image.sprite = "button";
+    image.type = ui::Image::Type::Sliced;
+    image.color = c.buttonColorDark;
+    auto& button = root.AddComponent<ui::Button>();
+    button.targetGraphic = &image;
+    ui::Text& label = Label("LanguageName", root.transform(), Fill(), 44, c.mainText);
+    Stretch(label.gameObject());
+    auto& item = root.AddComponent<LanguageUIItem>();
+    item.button = &button;
+    item.image = &image;
+    item.text = &label;
+}
+
+// The language list: the languages in two columns, the device's language code in the corner.
+void BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kLanguageDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("LanguageDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("LanguageDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 760}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("LanguageDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {900, 80}}, 52, c.dialogTitle), "UI Language");
+    GameObject& list = Element("LanguageList", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -130}, {900, 530}});
+    auto& grid = list.AddComponent<ui::GridLayoutGroup>();
+    grid.cellSize = {440, 110};
+    grid.spacing = {20, 20};
+    grid.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    ui::Text& check = Label("LocalizationCheck", w, Box{{1, 0}, {1, 0}, {-24, 16}, {160, 40}}, 26, c.subText,
+                            ui::TextAnchor::LowerRight);
+    check.gameObject().AddComponent<LocalizationCheckUI>();
+
+    auto& dialog = dialogObject.AddComponent<LanguageSelectDialog>();
+    dialog.dialogsManager = &dialogs;
+    dialog.languageItemPrefab = garage_names::kLanguageItemTemplate;
+    dialog.containerToPopulate = &list.transform();
+}
+
 }  // namespace
+
+void RegisterGarageTemplates(engine::Engine& engine) {
+    engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
+}
 
 void BuildGarageScene(engine::Scene& scene) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
@@ -498,6 +552,7 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.toStreet = toStreet.button;
     BuildActiveTrackPanel(canvas, style, manager);
     BuildBalances(canvas, style);
+    BuildLanguageDialog(canvas, style, dialogs);
 }
 
 }  // namespace content

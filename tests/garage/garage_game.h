@@ -57,6 +57,7 @@ public:
         EXPECT_TRUE(content::LoadDataAssets(engine));
         content::RegisterAll(engine);
         engine.SetActiveScene(engine.LoadScene("MainScene"));
+        content::ConnectServices(engine, {});
         DataController* data = DataController::Instance();
         EXPECT_NE(data, nullptr);
         if (!data) return;
