@@ -185,8 +185,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     warning.SetActive(false);
     bars.outOfFuel = &warning;
 
-    // The stunt in progress, under the bars.
-    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1000.0f, 80.0f});
+    // The stunt in progress, under the bars; wide enough for a jump and a double flip in German.
+    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1400.0f, 80.0f});
     ui::Text& stuntText = AddText(stuntObject, 64.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
     stuntText.SetEnabled(false);
     auto& stunts = stuntObject.AddComponent<StuntDisplay>();
