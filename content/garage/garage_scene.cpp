@@ -9,7 +9,9 @@
 
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
+#include "content/ui_animations.h"
 #include "core/scenes/scene_controller.h"
+#include "core/screens/ui_screen.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
@@ -188,11 +190,20 @@ World BuildWorld(GameObject& root) {
     return world;
 }
 
+// A full-canvas page with its slide-and-fade animations.
+GameObject& MakeScreen(const std::string& name, GameObject& canvas) {
+    GameObject& screen = Element(name, canvas.transform(), Fill());
+    Stretch(screen);
+    AddScreenAnimator(screen);
+    screen.AddComponent<Quoravel::UI::UIScreen>();
+    return screen;
+}
+
 // The upgrade buttons along the lower left, their confirm dialog and the downgrade switch.
-UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const Style& style, UIDialogsManager& dialogs,
                                 Garage::UIGarageCarStateDependent& byAccess, const UpgradeComponentsPreferences& looks) {
     const auto& c = style.colors;
-    GameObject& panelObject = Element("UpgradePanel", canvas.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
+    GameObject& panelObject = Element("UpgradePanel", screen.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
     for (int i = 0; i < kUpgradeButtons; ++i) {
         const std::string name = garage_names::UpgradeButtonName(i);
         MadeButton made = MakeButton(name, panelObject.transform(), Box{{0, 0}, {0, 0}, {i * 198.0f, 0}, {180, 220}},
@@ -245,7 +256,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
         if (b) b->upgradePanel = &panel;
     }
 
-    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, canvas.transform(),
+    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, screen.transform(),
                                    Box{{0, 0}, {0, 0}, {40, 280}, {260, 70}}, c.buttonColorNeutral,
                                    "UI Garage Downgrade", 28, c.mainText);
     Garage::AddGuardedClick(*toggle.button, &panel, [p = engine::Ref<UpgradePanel>(&panel)] {
@@ -266,6 +277,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
     ui::Image& window = Picture("UpgradeDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}},
                                 c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
+    AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<UpgradeDialog>();
     dialog.upgradePanel = &panel;
     dialog.gradeLocalization = localization::LocalizedString("UI Garage Grade");
@@ -375,9 +387,9 @@ void BuildBalances(GameObject& canvas, const Style& style) {
     hard.gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
 }
 
-void BuildActiveTrackPanel(GameObject& canvas, const Style& style, UIGarageManager& manager) {
+void BuildActiveTrackPanel(GameObject& screen, const Style& style, UIGarageManager& manager) {
     const auto& c = style.colors;
-    ui::Image& panel = Picture("ActiveTrackPanel", canvas.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
+    ui::Image& panel = Picture("ActiveTrackPanel", screen.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
                                c.tabNormal, "button");
     panel.type = ui::Image::Type::Sliced;
     engine::Transform& p = panel.transform();
@@ -467,6 +479,7 @@ void BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManage
                             ui::TextAnchor::LowerRight);
     check.gameObject().AddComponent<LocalizationCheckUI>();
 
+    AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<LanguageSelectDialog>();
     dialog.dialogsManager = &dialogs;
     dialog.languageItemPrefab = garage_names::kLanguageItemTemplate;
@@ -500,6 +513,14 @@ void BuildGarageScene(engine::Scene& scene) {
     scaler.matchWidthOrHeight = 0.5f;
 
     auto& byAccess = canvas.AddComponent<Garage::UIGarageCarStateDependent>();
+
+    // The two views, under everything else on the canvas. The street view holds the selected
+    // track's panel; the garage view holds the upgrade buttons and the downgrade switch. The
+    // car arrows and counter, the play button, the view buttons, the balances, the unlock panel
+    // and the dialogs belong to both.
+    auto& screens = canvas.AddComponent<Quoravel::UI::UISystem>();
+    GameObject& outdoor = MakeScreen(garage_names::kStreetScreen, canvas);
+    GameObject& inside = MakeScreen(garage_names::kGarageScreen, canvas);
     const Garage::CarSwitcher* switcherPtr = world.switcher;
     const engine::Ref<Garage::CarSwitcher> switcher(world.switcher);
 
@@ -532,25 +553,32 @@ void BuildGarageScene(engine::Scene& scene) {
                                      c.tabNormal, "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
+    const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
+    const engine::Ref<Quoravel::UI::UIScreen> streetScreen(outdoor.GetComponent<Quoravel::UI::UIScreen>());
+    const engine::Ref<Quoravel::UI::UIScreen> garageScreen(inside.GetComponent<Quoravel::UI::UIScreen>());
     const engine::Color normal = c.tabNormal, selected = c.tabSelected;
-    Garage::AddGuardedClick(*toGarage.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toGarage.button, world.views, [=] {
         if (views) views->ToGarage();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
         if (garageTab) garageTab->color = selected;
         if (streetTab) streetTab->color = normal;
     });
-    Garage::AddGuardedClick(*toStreet.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toStreet.button, world.views, [=] {
         if (views) views->ToStreet();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(streetScreen.Get());
         if (garageTab) garageTab->color = normal;
         if (streetTab) streetTab->color = selected;
     });
 
-    UpgradePanel& upgrades = BuildUpgradePanel(canvas, style, dialogs, byAccess, ComponentLooks());
+    UpgradePanel& upgrades = BuildUpgradePanel(canvas, inside, style, dialogs, byAccess, ComponentLooks());
     BuildUnlockPanel(canvas, style, upgrades);
 
     auto& manager = canvas.AddComponent<UIGarageManager>();
     manager.toGarage = toGarage.button;
     manager.toStreet = toStreet.button;
-    BuildActiveTrackPanel(canvas, style, manager);
+    manager.startUpScreen = streetScreen;
+    manager.backFromLevelSceneScreen = garageScreen;
+    BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
     BuildLanguageDialog(canvas, style, dialogs);
 }

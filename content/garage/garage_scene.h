@@ -33,6 +33,8 @@ inline constexpr const char* kUnlock = "UnlockButton";
 inline constexpr const char* kRent = "RentButton";
 inline constexpr const char* kAccept = "UpgradeAcceptButton";
 inline constexpr const char* kReject = "UpgradeRejectButton";
+inline constexpr const char* kStreetScreen = "Screen Outdoor";
+inline constexpr const char* kGarageScreen = "Screen Garage";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
 // "UpgradeButton0" ... in panel order.

@@ -10,6 +10,8 @@
 #include "core/localization/language_select_dialog.h"
 #include "core/localization/localization_dic.h"
 #include "core/style/style.h"
+#include "core/screens/ui_screen.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
 #include "platform/services/device.h"
@@ -135,6 +137,7 @@ TEST_F(GarageInLanguages, AListMadeForFewerLanguagesIsMadeAgainAndAMissingNative
 
 TEST_F(GarageInLanguages, ALanguageChangeWritesEveryShownTextAgain) {
     auto game = Open([](DataController& data) { data.SetCoinsProperty(100000); });
+    ASSERT_TRUE(game->OpenGarageView());
     ASSERT_TRUE(game->Click(names::UpgradeButtonName(0)));  // the upgrade dialog's texts too
     UIDialogsManager::Instance()->PostOverlayDialog(LanguageDialog(*game));
     game->Frames(30);
@@ -161,6 +164,8 @@ TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
     check("the unlock panel");
     ASSERT_TRUE(game->Click(names::kPrev));
     game->Settle();
+    ASSERT_TRUE(game->OpenGarageView());
+    check("the garage view");
     ASSERT_TRUE(game->Click(names::UpgradeButtonName(0)));
     game->Frames(30);
     check("the upgrade dialog");
