@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "core/audio/music.h"
 #include "core/clock/time_manager.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -58,6 +59,9 @@ void BuildMainScene(engine::Scene&) {
     data.TrackSegments = TracksSegmentsScriptableObject::Instance();
 
     GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+    auto& music = GameObject::Create("Music").AddComponent<Music>();
+    music.MusicRef = "event:/Music/Background";
+    music.HumanDeathRef = "event:/Driver/HumanDeath";
     GameObject::Create("LocalizationDicContainer").AddComponent<LocalizationDicContainer>().localization =
         LocalizationDic::Instance();
 
