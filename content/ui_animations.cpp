@@ -86,6 +86,62 @@ std::shared_ptr<const anim::AnimatorController> DialogAnimations() {
     return made;
 }
 
+std::shared_ptr<const anim::AnimatorController> GameOverAnimations(const std::string& panel) {
+    auto c = std::make_shared<anim::AnimatorController>();
+    c->parameters = {{"hide_game_over", anim::ParameterType::Trigger},
+                     {"show_game_over_header", anim::ParameterType::Trigger},
+                     {"show_game_over", anim::ParameterType::Trigger}};
+    c->defaultState = "Hidden";
+    const std::string title = panel + "/Title", body = panel + "/Body", hint = panel + "/TapHint";
+    const float t = kScreenAnimationSeconds;
+    auto on = [](const std::string& path, bool active) {
+        return CurveBinding{path, Property::Active, AnimationCurve::Constant(0, 0, active ? 1.0f : 0.0f)};
+    };
+    c->states = {
+        {"Hidden", nullptr},  // the panel is out of sight: its parts stay as they are
+        {"Header", Clip("GameOverHeader", t, {on(body, false), on(hint, true),
+                                              {title, Property::ScaleX, AnimationCurve::EaseInOut(0, 1.3f, t, 1)},
+                                              {title, Property::ScaleY, AnimationCurve::EaseInOut(0, 1.3f, t, 1)}})},
+        {"Full", Clip("GameOverFull", t, {on(body, true), on(hint, false),
+                                          {body, Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)}})},
+    };
+    c->transitions = {{"", "Hidden", {{"hide_game_over", anim::ConditionMode::If}}},
+                      {"", "Header", {{"show_game_over_header", anim::ConditionMode::If}}, false, 1.0f, true},
+                      {"", "Full", {{"show_game_over", anim::ConditionMode::If}}}};
+    return c;
+}
+
+std::shared_ptr<const anim::AnimatorController> CounterAnimations() {
+    static const std::shared_ptr<const anim::AnimatorController> made = [] {
+        auto c = std::make_shared<anim::AnimatorController>();
+        c->parameters = {{"income", anim::ParameterType::Trigger},
+                         {"spend", anim::ParameterType::Trigger},
+                         {"shake", anim::ParameterType::Trigger}};
+        c->defaultState = "Idle";
+        auto pulse = [](float to) {
+            return AnimationCurve({{0.0f, 1.0f, 0.0f, 0.0f}, {0.12f, to, 0.0f, 0.0f}, {0.3f, 1.0f, 0.0f, 0.0f}});
+        };
+        AnimationCurve shake;
+        const float xs[] = {0, 14, -14, 10, -8, 4, 0};
+        for (int i = 0; i < 7; ++i) shake.AddKey(0.05f * float(i), xs[i]);
+        c->states = {
+            {"Idle", nullptr},
+            {"Income", Clip("CounterIncome", 0.3f, {Curve(Property::ScaleX, pulse(1.2f)), Curve(Property::ScaleY, pulse(1.2f))})},
+            {"Spend", Clip("CounterSpend", 0.3f, {Curve(Property::ScaleX, pulse(0.85f)), Curve(Property::ScaleY, pulse(0.85f))})},
+            {"Shake", Clip("CounterShake", 0.3f, {Curve(Property::PositionX, shake)})},
+        };
+        for (const char* state : {"Income", "Spend", "Shake"}) {
+            const std::string trigger = state == std::string("Income") ? "income" : state == std::string("Spend") ? "spend" : "shake";
+            c->transitions.push_back({"", state, {{trigger, anim::ConditionMode::If}}, false, 1.0f, true});
+            anim::Transition back{state, "Idle", {}};
+            back.hasExitTime = true;
+            c->transitions.push_back(back);
+        }
+        return c;
+    }();
+    return made;
+}
+
 namespace {
 
 anim::Animator& AddAnimator(engine::GameObject& object, std::shared_ptr<const anim::AnimatorController> controller,
@@ -105,6 +161,12 @@ anim::Animator& AddScreenAnimator(engine::GameObject& screen) {
 
 anim::Animator& AddDialogAnimator(engine::GameObject& dialog) {
     return AddAnimator(dialog, DialogAnimations(), anim::Animator::UpdateMode::UnscaledTime);
+}
+
+anim::Animator& AddCounterAnimator(engine::GameObject& counter) {
+    auto& animator = counter.AddComponent<anim::Animator>();
+    animator.controller = CounterAnimations();
+    return animator;
 }
 
 }  // namespace content

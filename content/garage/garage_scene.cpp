@@ -371,6 +371,7 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         const auto it = style.currencySprites.find(currency);
         return it != style.currencySprites.end() ? it->second : std::string(fallback);
     };
+    // Each number sits in a holder at the pill's origin, which the counter's clips swell and shake.
     auto counter = [&](const std::string& name, float x, const std::string& icon) -> ui::Text& {
         ui::Image& pill = Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark,
                                   "button");
@@ -378,13 +379,16 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         pill.raycastTarget = false;
         Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}}, engine::Color(1, 1, 1, 1), icon)
             .raycastTarget = false;
-        return Label(name + "Text", pill.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
+        GameObject& holder = Element(name + "Counter", pill.transform(), Fill());
+        Stretch(holder);
+        AddCounterAnimator(holder);
+        return Label(name + "Text", holder.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
                      ui::TextAnchor::MiddleRight);
     };
     ui::Text& coins = counter(garage_names::kCoinBalance, -340, sprite(CurrencyType::Soft, "coins"));
-    coins.gameObject().AddComponent<CoinDisplay>().display = &coins;
+    coins.transform().parent()->gameObject().AddComponent<CoinDisplay>().display = &coins;
     ui::Text& hard = counter(garage_names::kHardCurrencyBalance, -40, sprite(CurrencyType::Hard, "hard_currency"));
-    hard.gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
+    hard.transform().parent()->gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
 }
 
 void BuildActiveTrackPanel(GameObject& screen, const Style& style, UIGarageManager& manager) {

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "content/ui_animations.h"
 #include "core/style/style.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_screen.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
@@ -285,6 +287,7 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
 
     // The body: shown after the first tap.
     GameObject& body = Stretched("Body", root);
+    body.AddComponent<ui::CanvasGroup>();  // the body fades in
     screen.gameOverBody = &body;
     Transform& b = body.transform();
     GameObject& distanceObject = Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
@@ -371,6 +374,7 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
                "UI To Garage", colors.buttonColorNegative, [screenRef] {
                    if (screenRef) screenRef->OnClickToGarage();
                });
+    AddDialogAnimator(dialogObject);
     screen.PauseDialog = &dialogObject.AddComponent<PauseDialog>();
 }
 
@@ -411,6 +415,7 @@ UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, ve
         gameOver.AddComponent<ui::CanvasGroup>();
         screen.GameOverDialog = gameOver.GetComponent<ui::RectTransform>();
         BuildGameOver(screen, gameOver);
+        canvasObject.AddComponent<anim::Animator>().controller = GameOverAnimations(gameOver.name);
     }
 
     BuildPause(screen, Stretched("PauseDialog", canvasObject.transform()));

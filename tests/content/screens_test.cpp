@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -99,6 +100,35 @@ TEST_F(Screens, EndEventsComeAfterTheClipsAndASwitchDuringAHideTakesOver) {
     switcher->SwitchScreen(nullptr);
     Seconds(0.5f);
     EXPECT_TRUE(log.empty());
+}
+
+// The counters' clips: each plays once from wherever the number is and leaves it as it was.
+TEST(CounterClips, IncomeSpendAndShakeEachPlayOnceAndLeaveTheNumberInPlace) {
+    engine::Engine engine;
+    engine.SetActiveScene(&engine.CreateScene("Counter"));
+    engine::GameObject& holder = ui::CreateUIObject("Counter");
+    anim::Animator& animator = content::AddCounterAnimator(holder);
+    engine.Step(kFrame);
+    struct Case {
+        const char* trigger;
+        bool grows, shrinks, moves;
+    };
+    for (const Case c : {Case{"income", true, false, false}, Case{"spend", false, true, false}, Case{"shake", false, false, true}}) {
+        animator.SetTrigger(c.trigger);
+        float most = 1.0f, least = 1.0f, farthest = 0.0f;
+        for (int i = 0; i < 30; ++i) {
+            engine.Step(kFrame);
+            most = std::max(most, holder.transform().localScale().x);
+            least = std::min(least, holder.transform().localScale().x);
+            farthest = std::max(farthest, std::fabs(holder.GetComponent<ui::RectTransform>()->anchoredPosition.x));
+        }
+        EXPECT_EQ(most > 1.1f, c.grows) << c.trigger;
+        EXPECT_EQ(least < 0.9f, c.shrinks) << c.trigger;
+        EXPECT_EQ(farthest > 5.0f, c.moves) << c.trigger;
+        EXPECT_EQ(animator.currentStateName(), "Idle") << c.trigger;
+        EXPECT_FLOAT_EQ(holder.transform().localScale().x, 1.0f) << c.trigger;
+        EXPECT_FLOAT_EQ(holder.GetComponent<ui::RectTransform>()->anchoredPosition.x, 0.0f) << c.trigger;
+    }
 }
 
 TEST(ScreenSwitcher, GoingBackBeforeAnySwitchDoesNothing) {
@@ -250,7 +280,9 @@ TEST_F(Widgets, APullPastTheThresholdActsOnceUntilTheListComesBack) {
     for (const Step& s : steps) {
         pull.OnScroll({0.0f, s.y});
         EXPECT_EQ(acted, s.acted) << s.y;
-        if (s.alpha >= 0) EXPECT_NEAR(icon.color.a, s.alpha, 1e-4f) << s.y;
+        if (s.alpha >= 0) {
+            EXPECT_NEAR(icon.color.a, s.alpha, 1e-4f) << s.y;
+        }
     }
     // The icon spins to three turns over a second.
     engine.StepSeconds(1.2f, kFrame);
