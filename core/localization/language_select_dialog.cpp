@@ -30,7 +30,8 @@ void LanguageUIItem::SetLanguage(const localization::Language& newLanguage) {
     label->SetText(dic ? dic->NativeName(language.code) : language.code);
     if (language.code != LocalizationDic::kHindiCode) return;
     if (!dic || dic->KrutiDevFont.empty()) {
-        engine::Debug::LogWarning("language list: no Devanagari font is set; Hindi keeps the list's font");
+        if (!warnedFont_) engine::Debug::LogWarning("language list: no Devanagari font is set; Hindi keeps the list's font");
+        warnedFont_ = true;
         return;
     }
     label->font = dic->KrutiDevFont;

@@ -31,6 +31,9 @@ public:
     localization::Language language;
 
     void SetLanguage(const localization::Language& newLanguage);
+
+private:
+    bool warnedFont_ = false;
 };
 
 class LanguageSelectDialog : public AbstractDialog {

@@ -135,6 +135,27 @@ TEST_F(GarageInLanguages, AListMadeForFewerLanguagesIsMadeAgainAndAMissingNative
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "\"zz\""), 1);
 }
 
+TEST_F(GarageInLanguages, WithoutADevanagariFontHindiKeepsTheListsFontWithOneLine) {
+    auto game = Open();
+    LanguageSelectDialog& dialog = LanguageDialog(*game);
+    LocalizationDic::Instance()->KrutiDevFont.clear();
+    // A list made anew (its entries gone), now without the font.
+    engine::Transform* list = dialog.containerToPopulate.Get();
+    while (list->childCount() > 0) game->engine.DestroyImmediate(&list->GetChild(0)->gameObject());
+    engine::LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        UIDialogsManager::Instance()->PostDialog(dialog);
+        game->Frames(20);
+        UIDialogsManager::Instance()->CloseDialog(&dialog);
+        game->Frames(20);
+    }
+    const LanguageUIItem* hindi = Items(dialog).back();
+    ASSERT_EQ(hindi->language.code, "hi");
+    EXPECT_EQ(hindi->text->text(), "\u0939\u093f\u0928\u094d\u0926\u0940");
+    EXPECT_EQ(hindi->text->font, "");
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "no Devanagari font"), 1);
+}
+
 TEST_F(GarageInLanguages, ALanguageChangeWritesEveryShownTextAgain) {
     auto game = Open([](DataController& data) { data.SetCoinsProperty(100000); });
     ASSERT_TRUE(game->OpenGarageView());
