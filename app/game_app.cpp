@@ -98,7 +98,8 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
-    // The device as the settings see it: the desktop's defaults until a renderer reports its own.
+    // The device: its locale picks the first language and the consent default; the renderer
+    // reports its graphics device once it is up (headless keeps the desktop's defaults).
     services::DesktopDeviceConfig deviceConfig;
     deviceConfig.internalStorage = dataFolder;
     services::DesktopDevice device(deviceConfig);
