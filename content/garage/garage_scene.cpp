@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <cmath>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -12,6 +13,8 @@
 #include "content/ui_animations.h"
 #include "core/scenes/scene_controller.h"
 #include "core/screens/ui_screen.h"
+#include "core/settings/details_dependent.h"
+#include "platform/engine/random.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
@@ -133,6 +136,48 @@ std::shared_ptr<render::Mesh> FloorMesh() {
     return mesh;
 }
 
+// A tuft of grass blades around its foot, each a thin upright triangle leaning a little.
+std::shared_ptr<render::Mesh> GrassTuftMesh() {
+    constexpr int kBlades = 7;
+    std::vector<glm::vec3> vertices;
+    std::vector<engine::Color> colors;
+    std::vector<uint32_t> triangles;
+    engine::Rng rng(11);
+    for (int i = 0; i < kBlades; ++i) {
+        const float angle = float(i) / float(kBlades) * 6.2832f + rng.Range(-0.3f, 0.3f);
+        const glm::vec3 foot(0.08f * std::cos(angle), 0.0f, 0.08f * std::sin(angle));
+        const glm::vec3 across(-std::sin(angle) * 0.035f, 0.0f, std::cos(angle) * 0.035f);
+        const glm::vec3 tip = foot * 2.5f + glm::vec3(0.0f, rng.Range(0.28f, 0.5f), 0.0f);
+        const auto first = uint32_t(vertices.size());
+        vertices.insert(vertices.end(), {foot - across, foot + across, tip});
+        colors.insert(colors.end(), {{0.16f, 0.36f, 0.12f, 1.0f}, {0.16f, 0.36f, 0.12f, 1.0f}, {0.45f, 0.7f, 0.25f, 1.0f}});
+        triangles.insert(triangles.end(), {first, first + 1, first + 2});
+    }
+    auto mesh = std::make_shared<render::Mesh>("GrassTuft");
+    mesh->SetVertices(vertices);
+    if (!mesh->SetColors(colors) || !mesh->SetTriangles(triangles)) engine::Debug::LogError("garage: grass mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+// A few tufts of grass by the floor, behind and beside the car: a detail object.
+void BuildGrass(GameObject& root) {
+    GameObject& grass = GameObject::Create("Grass", &root.transform());
+    auto tuft = GrassTuftMesh();
+    auto paint = std::make_shared<render::Material>("Lit", "GarageGrass");
+    const glm::vec3 places[] = {{-3.2f, 0, -1.5f}, {-2.6f, 0, 2.8f}, {-3.8f, 0, 0.6f}, {1.8f, 0, -3.4f},
+                                {-1.2f, 0, -3.6f}, {3.4f, 0, -2.2f}, {-4.2f, 0, -2.9f}, {0.6f, 0, 3.9f}};
+    for (const glm::vec3& place : places) {
+        GameObject& t = GameObject::Create("GrassTuft", &grass.transform());
+        t.transform().SetLocalPosition(place);
+        t.AddComponent<render::MeshFilter>().SetSharedMesh(tuft);
+        auto& r = t.AddComponent<render::MeshRenderer>();
+        r.SetSharedMaterial(paint);
+        r.shadowCastingMode = render::ShadowCastingMode::Off;
+    }
+    root.AddComponent<DetailsDependent>().target = &grass;
+}
+
 struct World {
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
@@ -157,6 +202,8 @@ World BuildWorld(GameObject& root) {
     auto& floorRenderer = floor.AddComponent<render::MeshRenderer>();
     floorRenderer.SetSharedMaterial(floorPaint);
     floorRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
+
+    BuildGrass(root);
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
