@@ -23,6 +23,7 @@
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/services/desktop_games_service.h"
 #include "platform/services/desktop_notifications.h"
 #include "platform/services/device.h"
 #include "platform/services/service_queue.h"
@@ -103,6 +104,8 @@ int RunGame(const GameOptions& options) {
     services::DesktopDeviceConfig deviceConfig;
     deviceConfig.internalStorage = dataFolder;
     services::DesktopDevice device(deviceConfig);
+    // The games service keeps the player's profile in the data folder.
+    services::DesktopGamesService gamesService(serviceQueue, dataFolder);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -166,7 +169,7 @@ int RunGame(const GameOptions& options) {
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {.notifications = &notifications, .device = &device});
+    content::ConnectServices(engine, {.notifications = &notifications, .device = &device, .gamesService = &gamesService});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);

@@ -12,6 +12,7 @@
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "core/settings/settings_manager.h"
+#include "services/cloud/play_cloud_data_manager.h"
 #include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -72,6 +73,8 @@ void BuildMainScene(engine::Scene&) {
     auto& settings = settingsObject.AddComponent<MainScene::SettingsManager>();
     if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) settings.settingsDefaults = asset->defaults;
     settings.downsampling = &settingsObject.AddComponent<render::Downsampling>();
+    // Sign-in to the cloud service, on the games service the program connects.
+    GameObject::Create("PlayCloudDataManager").AddComponent<PlayCloudDataManager>();
 
     // Device time: network time stays off until the build settings give a time server.
     GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
@@ -129,6 +132,7 @@ bool LoadDataAssets(engine::Engine& engine) {
 void ConnectServices(engine::Engine& engine, const GameServices& services) {
     for (LootBoxSystem* boxes : engine.FindObjectsOfType<LootBoxSystem>(true)) boxes->Notifications = services.notifications;
     for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true)) settings->Device = services.device;
+    for (auto* cloud : engine.FindObjectsOfType<PlayCloudDataManager>(true)) cloud->Service = services.gamesService;
     for (LocalizationDicContainer* container : engine.FindObjectsOfType<LocalizationDicContainer>(true)) {
         container->device = services.device;
     }

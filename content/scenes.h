@@ -7,6 +7,7 @@ class Engine;
 }
 namespace services {
 class DeviceInfo;
+class GamesServiceClient;
 class NotificationService;
 }  // namespace services
 
@@ -25,6 +26,7 @@ void RegisterAll(engine::Engine& engine);
 struct GameServices {
     services::NotificationService* notifications = nullptr;
     services::DeviceInfo* device = nullptr;
+    services::GamesServiceClient* gamesService = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 

@@ -89,12 +89,13 @@ public:
 
     void Start() override;
 
-private:
-    // The bool under `key`: exactly 1 is true; missing gives `fallback`; another type gives
-    // `fallback` with a log line.
+    // The bool under `key` in the preference store: exactly 1 is true; missing gives `fallback`;
+    // another type gives `fallback` with a log line. Other per-device settings read theirs so.
     static bool ReadBool(std::string_view key, bool fallback);
-    static int ReadInt(std::string_view key, int fallback);
     static void WriteBool(std::string_view key, bool value);
+
+private:
+    static int ReadInt(std::string_view key, int fallback);
     std::optional<std::string> Region() const;
 };
 
