@@ -14,6 +14,9 @@
 #include "core/scenes/scene_controller.h"
 #include "core/screens/ui_screen.h"
 #include "core/settings/details_dependent.h"
+#include "core/settings/settings_defaults.h"
+#include "core/settings/settings_dialog.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/random.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
@@ -161,7 +164,7 @@ std::shared_ptr<render::Mesh> GrassTuftMesh() {
 }
 
 // A few tufts of grass by the floor, behind and beside the car: a detail object.
-void BuildGrass(GameObject& root) {
+GameObject& BuildGrass(GameObject& root) {
     GameObject& grass = GameObject::Create("Grass", &root.transform());
     auto tuft = GrassTuftMesh();
     auto paint = std::make_shared<render::Material>("Lit", "GarageGrass");
@@ -176,9 +179,11 @@ void BuildGrass(GameObject& root) {
         r.shadowCastingMode = render::ShadowCastingMode::Off;
     }
     root.AddComponent<DetailsDependent>().target = &grass;
+    return grass;
 }
 
 struct World {
+    GameObject* grass = nullptr;
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
 };
@@ -203,7 +208,7 @@ World BuildWorld(GameObject& root) {
     floorRenderer.SetSharedMaterial(floorPaint);
     floorRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
 
-    BuildGrass(root);
+    world.grass = &BuildGrass(root);
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
@@ -497,7 +502,7 @@ void BuildLanguageItem(GameObject& root) {
 }
 
 // The language list: the languages in two columns, the device's language code in the corner.
-void BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+LanguageSelectDialog& BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
     const auto& c = style.colors;
     GameObject& dialogObject = Element(garage_names::kLanguageDialog, canvas.transform(), Fill());
     Stretch(dialogObject);
@@ -523,6 +528,150 @@ void BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManage
     dialog.dialogsManager = &dialogs;
     dialog.languageItemPrefab = garage_names::kLanguageItemTemplate;
     dialog.containerToPopulate = &list.transform();
+    return dialog;
+}
+
+// One settings row: its name on the left, its state on a button on the right that the click
+// goes through. The state's words follow the language unless `localizedState` is off (the frame
+// rate shows a number).
+SettingsDialog::SettingsUIChild SettingsRow(const std::string& name, engine::Transform& parent, vec2 at,
+                                            const std::string& labelKey, const Style& style, bool localizedState,
+                                            const engine::Ref<SettingsDialog>& dialog, void (SettingsDialog::*click)()) {
+    const auto& c = style.colors;
+    Localized(Label(name + "Label", parent, Box{{0, 1}, {0, 1}, at, {380, 90}}, 36, c.mainText, ui::TextAnchor::MiddleLeft),
+              labelKey);
+    MadeButton state = MakeButton(name, parent, Box{{0, 1}, {0, 1}, {at.x + 390, at.y}, {300, 90}}, c.buttonColorNegative,
+                                  {}, 0, c.mainText);
+    ui::Text& words = Label(name + "State", state.image->transform(), Fill(), 34, c.mainText);
+    Stretch(words.gameObject());
+    if (localizedState) Localized(words, "UI Disabled");
+    Garage::AddGuardedClick(*state.button, dialog.Get(), [dialog, click] {
+        if (SettingsDialog* d = dialog.Get()) (d->*click)();
+    });
+    SettingsDialog::SettingsUIChild row;
+    row.StateText = &words;
+    row.StateImage = state.image;
+    return row;
+}
+
+// The libraries the game ships with, each with its licence.
+constexpr const char* kCredits[] = {
+    "Bullet Physics - zlib licence",
+    "SDL2 - zlib licence",
+    "libepoxy - MIT licence",
+    "GLM - MIT licence",
+    "FreeType - FreeType licence",
+    "HarfBuzz - MIT licence",
+    "nlohmann/json - MIT licence",
+    "OpenSSL - Apache licence 2.0",
+    "libcurl - curl licence",
+    "stb - public domain",
+    "CLI11 - BSD 3-clause licence",
+    "DejaVu fonts - Bitstream Vera licence",
+    "Noto fonts - SIL Open Font Licence 1.1",
+};
+
+AbstractDialog& BuildCreditsDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kCreditsDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("CreditsDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("CreditsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1100, 900}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("CreditsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {1000, 80}}, 52, c.dialogTitle), "UI Credits");
+    float y = -120.0f;
+    for (const char* line : kCredits) {
+        Label("CreditsLine", w, Box{{0.5f, 1}, {0.5f, 1}, {0, y}, {1000, 48}}, 30, c.mainText).SetText(line);
+        y -= 52.0f;
+    }
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<AbstractDialog>();
+    MadeButton close = MakeButton("CreditsCloseButton", w, Box{{0.5f, 0}, {0.5f, 0}, {0, 30}, {300, 90}}, c.buttonColorNeutral,
+                                  "UI Close", 34, c.mainText);
+    Garage::AddGuardedClick(*close.button, &dialog, [d = engine::Ref<AbstractDialog>(&dialog), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (d && m) m->CloseDialog(d.Get());
+    });
+    return dialog;
+}
+
+// The settings window: sound, language, cloud and ads on the left; the graphics tier on the
+// right with its folding panel of four flags; links, credits, exit and close along the bottom.
+SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+                                    LanguageSelectDialog& languages, GameObject* grass) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kSettingsDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("SettingsDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("SettingsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, 980}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("SettingsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1400, 80}}, 52, c.dialogTitle), "UI Settings");
+
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<SettingsDialog>();
+    const engine::Ref<SettingsDialog> d(&dialog);
+    dialog.dialogsManager = &dialogs;
+    dialog.languageDialog = &languages;
+    dialog.grassSceneObject = grass;
+    if (const auto* settings = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) {
+        dialog.PrivacyLink = settings->links.PrivacyLink;
+        dialog.SupportLink = settings->links.SupportLink;
+    }
+
+    dialog.musicSetting = SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, true, d, &SettingsDialog::OnClickMusic);
+    dialog.sfxSetting = SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, true, d, &SettingsDialog::OnClickSFX);
+    dialog.languageSetting = SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, false, d, &SettingsDialog::OnClickLanguage);
+    dialog.playServicesSetting = SettingsRow("PlayServicesSetting", w, {50, -460}, "UI Cloud Save", style, true, d,
+                                             &SettingsDialog::OnClickPlayServices);
+    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style, true, d,
+                                                &SettingsDialog::OnClickPersonalizedAds);
+
+    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style, true, d,
+                                                &SettingsDialog::OnClickGraphicsQuality);
+    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1500, -130}, {0, 90}}, c.buttonColorNeutral,
+                                 "UI Graphics More", 30, c.mainText);
+    more.image->rectTransform()->pivot = {1, 1};
+    more.image->rectTransform()->sizeDelta = {150, 90};
+    Garage::AddGuardedClick(*more.button, &dialog, [d] { if (d) d->OnClickGraphicsQualityMore(); });
+    // The panel slides in under the tier row; hidden it waits out of the pointer's way.
+    GameObject& panel = Element("GraphicsPanel", w, Box{{0.75f, 1}, {0.5f, 1}, {0, -230}, {740, 440}});
+    engine::Transform& p = panel.transform();
+    dialog.fpsSetting = SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, false, d, &SettingsDialog::OnClickFPS);
+    dialog.shadowsSetting = SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, true, d, &SettingsDialog::OnClickShadows);
+    dialog.highResSetting = SettingsRow("HighResSetting", p, {10, -220}, "UI High Resolution", style, true, d,
+                                        &SettingsDialog::OnClickHighRes);
+    dialog.detailsSetting = SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, true, d, &SettingsDialog::OnClickDetails);
+    dialog.graphicsPanelAnimator = &AddScreenAnimator(panel);
+
+    // Along the bottom.
+    struct Action {
+        const char* name;
+        const char* key;
+        engine::Color color;
+        void (SettingsDialog::*click)();
+    };
+    const Action actions[] = {{"PrivacyButton", "UI Privacy", c.buttonColorNeutral, &SettingsDialog::OnClickPrivacy},
+                              {"SupportButton", "UI Support", c.buttonColorNeutral, &SettingsDialog::OnClickSupport},
+                              {"CreditsButton", "UI Credits", c.buttonColorNeutral, &SettingsDialog::OnClickCredits},
+                              {"ExitButton", "UI Exit", c.buttonColorNegative, &SettingsDialog::OnClickExit}};
+    float x = 50.0f;
+    for (const Action& a : actions) {
+        MadeButton b = MakeButton(a.name, w, Box{{0, 0}, {0, 0}, {x, 40}, {280, 100}}, a.color, a.key, 34, c.mainText);
+        Garage::AddGuardedClick(*b.button, &dialog, [d, click = a.click] { if (SettingsDialog* s = d.Get()) (s->*click)(); });
+        x += 300.0f;
+    }
+    MadeButton close = MakeButton(garage_names::kSettingsClose, w, Box{{1, 0}, {1, 0}, {-50, 40}, {280, 100}}, c.buttonColorPositive,
+                                  "UI Close", 34, c.mainText);
+    Garage::AddGuardedClick(*close.button, &dialog, [d, m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (d && m) m->CloseDialog(d.Get());
+    });
+    dialog.creditsDialog = &BuildCreditsDialog(canvas, style, dialogs);
+    return dialog;
 }
 
 }  // namespace
@@ -619,7 +768,15 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.backFromLevelSceneScreen = garageScreen;
     BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
-    BuildLanguageDialog(canvas, style, dialogs);
+    LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
+
+    // Settings, at the upper left beside the views.
+    SettingsDialog& settings = BuildSettingsDialog(canvas, style, dialogs, languages, world.grass);
+    MadeButton settingsButton = MakeButton(garage_names::kSettings, canvas.transform(), Box{{0, 1}, {0, 1}, {640, -40}, {280, 90}},
+                                           c.tabNormal, "UI Settings", 34, c.mainText);
+    Garage::AddGuardedClick(*settingsButton.button, &settings, [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (s && m) m->PostDialog(*s.Get());
+    });
 }
 
 }  // namespace content

@@ -140,6 +140,20 @@ std::optional<SettingsDefaults> ParseSettingsDefaults(std::string_view jsonText,
     return d;
 }
 
+std::optional<SettingsLinks> ParseSettingsLinks(std::string_view jsonText, std::string* why) {
+    const Json root = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+    SettingsLinks links;
+    for (auto [name, field] : {std::pair{"PrivacyLink", &links.PrivacyLink}, std::pair{"SupportLink", &links.SupportLink}}) {
+        const auto it = root.is_object() ? root.find(name) : root.end();
+        if (!root.is_object() || it == root.end() || !it->is_string()) {
+            if (why) *why = std::string("no \"") + name + "\" text";
+            return std::nullopt;
+        }
+        *field = it->get<std::string>();
+    }
+    return links;
+}
+
 const SettingsSObj& LoadSettingsAsset(engine::AssetDatabase& assets) {
     auto asset = std::make_unique<SettingsSObj>();
     const std::optional<std::string> text = assets.ReadText(SettingsSObj::kFileName);
@@ -148,6 +162,8 @@ const SettingsSObj& LoadSettingsAsset(engine::AssetDatabase& assets) {
         engine::Debug::LogWarning("settings: no " + std::string(SettingsSObj::kFileName) + "; using the built-in tiers");
     } else if (std::optional<SettingsDefaults> parsed = ParseSettingsDefaults(*text, &why)) {
         asset->defaults = std::move(*parsed);
+        if (std::optional<SettingsLinks> links = ParseSettingsLinks(*text, &why)) asset->links = std::move(*links);
+        else engine::Debug::LogError("settings: " + std::string(SettingsSObj::kFileName) + ": " + why + "; the links stay closed");
     } else {
         engine::Debug::LogError("settings: " + std::string(SettingsSObj::kFileName) + " refused (" + why +
                                 "); using the built-in tiers");

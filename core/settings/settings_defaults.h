@@ -45,15 +45,26 @@ struct SettingsDefaults {
     static int ClampTier(int64_t level, std::string_view what);
 };
 
+// The privacy page and the support mail address, build settings of the settings window.
+struct SettingsLinks {
+    std::string PrivacyLink;
+    std::string SupportLink;
+};
+
 // The settings as a data asset.
 class SettingsSObj : public engine::DataAsset {
 public:
     static constexpr std::string_view kFileName = "settings.json";
     SettingsDefaults defaults;
+    SettingsLinks links;  // empty when the file gives none: the opener then refuses them
 };
 
 // The settings in `jsonText`; nullopt with the reason in `why` when the text is refused.
 std::optional<SettingsDefaults> ParseSettingsDefaults(std::string_view jsonText, std::string* why = nullptr);
+
+// The two links of the file, "PrivacyLink" and "SupportLink"; nullopt with the reason in `why`
+// when one is missing or not a string.
+std::optional<SettingsLinks> ParseSettingsLinks(std::string_view jsonText, std::string* why = nullptr);
 
 // Reads kFileName into `assets`. A missing or refused file is logged once and the built-in
 // values are added instead. Returns the added settings.
