@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <cmath>
 #include <vector>
@@ -534,17 +535,24 @@ LanguageSelectDialog& BuildLanguageDialog(GameObject& canvas, const Style& style
 // One settings row: its name on the left, its state on a button on the right that the click
 // goes through. The state's words follow the language unless `localizedState` is off (the frame
 // rate shows a number).
+struct RowLook {
+    bool localizedState = true;
+    float labelWidth = 380.0f;
+    std::optional<engine::Color> color;  // of the state button until the first refresh; negative
+};
+
 SettingsDialog::SettingsUIChild SettingsRow(const std::string& name, engine::Transform& parent, vec2 at,
-                                            const std::string& labelKey, const Style& style, bool localizedState,
+                                            const std::string& labelKey, const Style& style, const RowLook& look,
                                             const engine::Ref<SettingsDialog>& dialog, void (SettingsDialog::*click)()) {
     const auto& c = style.colors;
-    Localized(Label(name + "Label", parent, Box{{0, 1}, {0, 1}, at, {380, 90}}, 36, c.mainText, ui::TextAnchor::MiddleLeft),
+    Localized(Label(name + "Label", parent, Box{{0, 1}, {0, 1}, at, {look.labelWidth, 90}}, 36, c.mainText,
+                    ui::TextAnchor::MiddleLeft),
               labelKey);
-    MadeButton state = MakeButton(name, parent, Box{{0, 1}, {0, 1}, {at.x + 390, at.y}, {300, 90}}, c.buttonColorNegative,
-                                  {}, 0, c.mainText);
+    MadeButton state = MakeButton(name, parent, Box{{0, 1}, {0, 1}, {at.x + 390, at.y}, {300, 90}},
+                                  look.color.value_or(c.buttonColorNegative), {}, 0, c.mainText);
     ui::Text& words = Label(name + "State", state.image->transform(), Fill(), 34, c.mainText);
     Stretch(words.gameObject());
-    if (localizedState) Localized(words, "UI Disabled");
+    if (look.localizedState) Localized(words, "UI Disabled");
     Garage::AddGuardedClick(*state.button, dialog.Get(), [dialog, click] {
         if (SettingsDialog* d = dialog.Get()) (d->*click)();
     });
@@ -606,6 +614,8 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     Stretch(dialogObject);
     GameObject& content = Element("SettingsDialogContent", dialogObject.transform(), Fill());
     Stretch(content);
+    auto& dim = content.AddComponent<ui::Image>();
+    dim.color = {c.buttonColorDark.r, c.buttonColorDark.g, c.buttonColorDark.b, 0.6f};
     ui::Image& window = Picture("SettingsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, 980}},
                                 c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
@@ -623,29 +633,33 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
         dialog.SupportLink = settings->links.SupportLink;
     }
 
-    dialog.musicSetting = SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, true, d, &SettingsDialog::OnClickMusic);
-    dialog.sfxSetting = SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, true, d, &SettingsDialog::OnClickSFX);
-    dialog.languageSetting = SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, false, d, &SettingsDialog::OnClickLanguage);
-    dialog.playServicesSetting = SettingsRow("PlayServicesSetting", w, {50, -460}, "UI Cloud Save", style, true, d,
+    const RowLook onOff;
+    RowLook number, name, shortLabel;
+    number.localizedState = false;
+    name.localizedState = false;
+    name.color = c.buttonColorNeutral;
+    shortLabel.labelWidth = 220.0f;
+    dialog.musicSetting = SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, onOff, d, &SettingsDialog::OnClickMusic);
+    dialog.sfxSetting = SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, onOff, d, &SettingsDialog::OnClickSFX);
+    dialog.languageSetting = SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, name, d, &SettingsDialog::OnClickLanguage);
+    dialog.playServicesSetting = SettingsRow("PlayServicesSetting", w, {50, -460}, "UI Cloud Save", style, onOff, d,
                                              &SettingsDialog::OnClickPlayServices);
-    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style, true, d,
+    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style, onOff, d,
                                                 &SettingsDialog::OnClickPersonalizedAds);
 
-    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style, true, d,
+    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style, shortLabel, d,
                                                 &SettingsDialog::OnClickGraphicsQuality);
-    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1500, -130}, {0, 90}}, c.buttonColorNeutral,
+    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1030, -130}, {150, 90}}, c.buttonColorNeutral,
                                  "UI Graphics More", 30, c.mainText);
-    more.image->rectTransform()->pivot = {1, 1};
-    more.image->rectTransform()->sizeDelta = {150, 90};
     Garage::AddGuardedClick(*more.button, &dialog, [d] { if (d) d->OnClickGraphicsQualityMore(); });
     // The panel slides in under the tier row; hidden it waits out of the pointer's way.
     GameObject& panel = Element("GraphicsPanel", w, Box{{0.75f, 1}, {0.5f, 1}, {0, -230}, {740, 440}});
     engine::Transform& p = panel.transform();
-    dialog.fpsSetting = SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, false, d, &SettingsDialog::OnClickFPS);
-    dialog.shadowsSetting = SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, true, d, &SettingsDialog::OnClickShadows);
-    dialog.highResSetting = SettingsRow("HighResSetting", p, {10, -220}, "UI High Resolution", style, true, d,
+    dialog.fpsSetting = SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, number, d, &SettingsDialog::OnClickFPS);
+    dialog.shadowsSetting = SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, onOff, d, &SettingsDialog::OnClickShadows);
+    dialog.highResSetting = SettingsRow("HighResSetting", p, {10, -220}, "UI High Resolution", style, onOff, d,
                                         &SettingsDialog::OnClickHighRes);
-    dialog.detailsSetting = SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, true, d, &SettingsDialog::OnClickDetails);
+    dialog.detailsSetting = SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, onOff, d, &SettingsDialog::OnClickDetails);
     dialog.graphicsPanelAnimator = &AddScreenAnimator(panel);
 
     // Along the bottom.
@@ -770,10 +784,10 @@ void BuildGarageScene(engine::Scene& scene) {
     BuildBalances(canvas, style);
     LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
 
-    // Settings, at the upper left beside the views.
-    SettingsDialog& settings = BuildSettingsDialog(canvas, style, dialogs, languages, world.grass);
+    // Settings, at the upper left beside the views; its window above everything else.
     MadeButton settingsButton = MakeButton(garage_names::kSettings, canvas.transform(), Box{{0, 1}, {0, 1}, {640, -40}, {280, 90}},
                                            c.tabNormal, "UI Settings", 34, c.mainText);
+    SettingsDialog& settings = BuildSettingsDialog(canvas, style, dialogs, languages, world.grass);
     Garage::AddGuardedClick(*settingsButton.button, &settings, [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
         if (s && m) m->PostDialog(*s.Get());
     });
