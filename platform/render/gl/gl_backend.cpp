@@ -107,6 +107,7 @@ bool GlBackend::TakeCapture(std::vector<uint8_t>& rgba, int& width, int& height)
 }
 
 const GlFrameCounters& GlBackend::lastFrame() const { return impl_->counters; }
+void GlBackend::MeasureShadowPass(bool on) { impl_->measureShadowPass = on; }
 const std::string& GlBackend::deviceName() const { return impl_->deviceName; }
 int GlBackend::shaderLevel() const { return impl_->shaderLevel; }
 

@@ -48,6 +48,7 @@ struct GlFrameCounters {
     int uiDrawCalls = 0;
     int uploads = 0;  // mesh and texture uploads of the last frame
     int shadowCasters = 0;   // draws into the sun's shadow map; 0 when shadows were off
+    double shadowPassMs = 0.0;  // the shadow pass's time, while it is being measured
     int sceneWidth = 0;      // size in pixels the 3D scene was drawn at (the viewport unless
     int sceneHeight = 0;     // the frame was downsampled)
 };
@@ -82,6 +83,9 @@ public:
     [[nodiscard]] bool TakeCapture(std::vector<uint8_t>& rgba, int& width, int& height);
 
     const GlFrameCounters& lastFrame() const;
+    // Times the shadow pass on its own (waiting for the GL before and after it, which slows the
+    // frame): for profiling only.
+    void MeasureShadowPass(bool on);
 
     // What the context runs on, read when the backend was made (see GlDeviceName, GlShaderLevel).
     const std::string& deviceName() const;

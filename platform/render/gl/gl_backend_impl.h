@@ -123,6 +123,7 @@ struct GlBackend::Impl {
     ShadowMap shadow;
     SceneTarget sceneTarget;
     bool shadowsUnavailable = false;      // the device refused the shadow map once
+    bool measureShadowPass = false;
     bool sceneTargetUnavailable = false;  // or the offscreen scene picture
 
     Impl(const text::FontLibrary& f, text::GlyphAtlas& g) : fonts(&f), glyphs(&g), layout(f, g) {}

@@ -5,6 +5,7 @@
 // texels, so standing shadows do not shimmer as the camera glides. The casters are the first
 // camera's opaque draws whose renderer casts shadows; the track's ground does not.
 
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -74,6 +75,8 @@ void GlBackend::Impl::DrawShadowMap(const RenderFrame& f) {
     // The view is left-handed: the camera looks along its +z.
     const glm::vec3 forward = glm::normalize(glm::vec3(cameraToWorld * glm::vec4(0, 0, 1, 0)));
     shadow.viewProjection = SunViewProjection(SunDirection(f), eye + forward * ShadowMap::kAhead);
+    if (measureShadowPass) glFinish();
+    const auto started = std::chrono::steady_clock::now();
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadow.fbo);
     glViewport(0, 0, ShadowMap::kSize, ShadowMap::kSize);
@@ -101,6 +104,10 @@ void GlBackend::Impl::DrawShadowMap(const RenderFrame& f) {
         ++counters.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    if (measureShadowPass) {
+        glFinish();
+        counters.shadowPassMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     shadow.drawn = true;
