@@ -275,3 +275,29 @@ TEST_F(SettingsWindow, ExitSavesThenQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row whose ApplySetting is cleared keeps the look it was made with until it is clicked; the
+// graphics refresh still refreshes (and applies) the four flag rows, whatever theirs say.
+TEST_F(SettingsWindow, ARowLeftOutOfTheStartKeepsItsLookUntilClicked) {
+    engine::GameObject& object = engine::GameObject::Create("SecondSettings");
+    engine::GameObject& music = engine::GameObject::Create("SecondMusic", &object.transform());
+    auto& image = music.AddComponent<ui::Image>();
+    image.color = {0.5f, 0.5f, 0.5f, 1.0f};
+    engine::GameObject& fps = engine::GameObject::Create("SecondFps", &object.transform());
+    auto& fpsText = fps.AddComponent<ui::Text>();
+    fpsText.SetText("?");
+    auto& second = object.AddComponent<SettingsDialog>();
+    second.musicSetting.StateImage = &image;
+    second.musicSetting.ApplySetting = false;
+    second.fpsSetting.StateText = &fpsText;
+    second.fpsSetting.ApplySetting = false;
+    game_->Frames(2);
+    EXPECT_EQ(image.color, (engine::Color{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ(fpsText.text(), "60") << "refreshed with the graphics";
+    second.OnClickMusic();
+    EXPECT_EQ(image.color, Style::Instance()->colors.buttonColorNegative);
+}
+
+}  // namespace
