@@ -65,7 +65,10 @@ AdvertPanelView& BuildAdvert(GameObject& canvas) {
     auto& view = canvas.AddComponent<AdvertPanelView>();
     GameObject& panel = Filling("AdvertPanel", canvas.transform());
     // Opaque and in the pointer's way: nothing of the game is reachable under an advert.
-    panel.AddComponent<ui::Image>().color = kAdvertBackdrop;
+    auto& backdrop = panel.AddComponent<ui::Image>();
+    backdrop.color = kAdvertBackdrop;
+    backdrop.sprite = "panel";
+    backdrop.type = ui::Image::Type::Sliced;
     Words(Element("AdvertTitle", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {1200, 200}), 140, kWhite).SetText(
         AdvertPanelView::kTitle);
     view.countdown = &Words(Element("AdvertCountdown", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {400, 140}), 96,
