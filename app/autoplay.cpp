@@ -278,7 +278,7 @@ void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     WatchStunts(manager);
 }
 
-bool Autopilot::CloseAdvert(engine::Engine& engine) {
+bool Autopilot::CloseAdvert() {
     const AdvertPanelView* view = advert_.Get();
     const services::AdPanelState* panel = view && view->client ? &view->client->panel() : nullptr;
     if (!panel || !panel->visible) {
@@ -336,7 +336,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         if (ui::UISystem* input = ui::UISystem::Current()) input->InjectPointerUp(tapPoint_, kFinger);
         if (phase_ != Phase::Driving) return true;
     }
-    if (CloseAdvert(engine)) return true;
+    if (CloseAdvert()) return true;
     SceneController* scenes = SceneController::Instance();
     engine::Scene* active = engine.ActiveScene();
     const std::string activeName = active ? active->name() : std::string();

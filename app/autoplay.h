@@ -148,7 +148,7 @@ private:
     void EndRun(int64_t frame);
     // While an advert covers the screen: looks at it, then taps its close button. True while
     // it is up, so nothing else is tapped meanwhile.
-    bool CloseAdvert(engine::Engine& engine);
+    bool CloseAdvert();
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
 
