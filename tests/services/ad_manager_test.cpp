@@ -14,7 +14,12 @@
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
 #include "services/ads/ads_settings.h"
+#include "platform/text/font_library.h"
+#include "platform/text/freetype_text_metrics.h"
+#include "services/notifications/notification_banner_view.h"
+#include "services/notifications/notification_manager.h"
 #include "tests/services/service_game.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,7 +40,7 @@ struct Paid {
 TEST(AdManager, StartsOnceOnTheGarageAndEveryRequestCarriesTheSettingReadAtStart) {
     testing_support::TempDir folder;
     // An earlier session turned personalised ads off.
-    ServiceGame game(folder.path(), [](engine::Engine& e) { e.prefs().SetInt(AdManager::kPersonalizedAdsKey, 0); });
+    ServiceGame game(folder.path(), [](ServiceGame& g) { g.engine.prefs().SetInt(AdManager::kPersonalizedAdsKey, 0); });
     EXPECT_EQ(game.ads.log().Count("Initialize"), 1);
     EXPECT_TRUE(game.ads.pauseWhileShowing());
     // The garage loads again before the client is ready: no second start.
@@ -195,6 +200,34 @@ TEST(AdManager, EveryThirdGameOverShowsAnInterstitialUnlessNoAdsWasBought) {
     for (int i = 0; i < 3; ++i) game.Ads().ShowInterstitial();
     EXPECT_EQ(game.ads.log().Count("InterstitialShow"), 2);
     EXPECT_EQ(game.Ads().adFrequency, 6);
+}
+
+// Measured with the window's fonts: the toast's message and the reminders on the banner fit
+// their elements in every language.
+TEST(AdManager, TheToastAndTheRemindersFitInEveryLanguage) {
+    text::FontLibrary fonts;
+    if (!fonts.LoadDefaults()) GTEST_SKIP() << "no system fonts";
+    text::FreeTypeTextMetrics metrics{fonts};
+    testing_support::TempDir folder;
+    ServiceGame game(folder.path(), [&](ServiceGame& g) { g.interface.SetTextMetrics(&metrics); });
+    localization::Localization& texts = *localization::Localization::Current();
+    NotificationBannerView* banner = game.engine.FindObjectOfType<NotificationBannerView>(true);
+    const NotificationManager* reminders = NotificationManager::Instance();
+    ASSERT_TRUE(banner && reminders);
+    for (const localization::Language& language : texts.languages()) {
+        ASSERT_TRUE(texts.SetCurrentLanguage(language.code));
+        game.Ads().ShowRewardedAd({});
+        game.Frame();
+        std::vector<std::string> over = testing_support::TextsOutsideTheirElements(game.engine);
+        EXPECT_TRUE(over.empty()) << language.code << ": " << testing::PrintToString(over);
+        for (const localization::LocalizedString* reminder : {&reminders->ReminderToOpenBox, &reminders->ReminderToStartUnlockBox}) {
+            banner->banner->SetActive(true);
+            banner->text->SetText(reminder->Value());
+            over = testing_support::TextsOutsideTheirElements(game.engine);
+            EXPECT_TRUE(over.empty()) << language.code << ": " << testing::PrintToString(over);
+        }
+        game.Seconds(3.5f);
+    }
 }
 
 TEST(AdsSettings, ADamagedFileIsNamedOnceAndAsksForNoAds) {

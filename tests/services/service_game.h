@@ -30,15 +30,15 @@ inline engine::EngineConfig ConfigFor(const std::filesystem::path& folder) {
 
 class ServiceGame {
 public:
-    // `prepare` runs before the main scene loads (preferences of an earlier session, say).
-    explicit ServiceGame(const std::filesystem::path& folder, const std::function<void(engine::Engine&)>& prepare = {})
+    // `prepare` runs before the main scene loads (preferences of an earlier session, fonts).
+    explicit ServiceGame(const std::filesystem::path& folder, const std::function<void(ServiceGame&)>& prepare = {})
         : engine(ConfigFor(folder)), interface(engine), physics(engine), streaming(engine) {
         engine.AddSubsystem(&streaming);
         engine.AddSubsystem(&queue);
         engine.assets().SetRoot(TW_ASSETS_DIR);
         EXPECT_TRUE(content::LoadDataAssets(engine));
         content::RegisterAll(engine);
-        if (prepare) prepare(engine);
+        if (prepare) prepare(*this);
         engine.SetActiveScene(engine.LoadScene("MainScene"));
         content::ConnectServices(engine, {.notifications = &notifications, .ads = &ads});
         DataController* data = DataController::Instance();
