@@ -106,7 +106,8 @@ NotificationBannerView& BuildBanner(GameObject& canvas) {
 void BuildToast(engine::Transform& parent, UIDialogsManager& dialogs) {
     GameObject& canvas = Canvas("ToastCanvas", &parent, kToastCanvasOrder);
     GameObject& toastObject = Filling("Toast", canvas.transform());
-    GameObject& content = Element("ToastContent", toastObject.transform(), {0.5f, 0}, {0.5f, 0}, {0, 160}, {1200, 140});
+    // Low in the middle, above the garage's play button and the run's pedals.
+    GameObject& content = Element("ToastContent", toastObject.transform(), {0.5f, 0}, {0.5f, 0}, {0, 300}, {1000, 140});
     const Style* style = Style::Instance();
     auto& window = content.AddComponent<ui::Image>();
     window.color = style ? style->colors.tabNormal : kBannerStrip;
