@@ -22,6 +22,7 @@
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/services/desktop_ads.h"
 #include "platform/services/desktop_notifications.h"
 #include "platform/services/device.h"
 #include "platform/services/service_queue.h"
@@ -96,6 +97,8 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
+    // The ad network: an in-game advert panel that fills every request after a second.
+    services::DesktopAdClient ads(serviceQueue, dataFolder);
     // The device: its locale picks the first language.
     services::DesktopDeviceConfig deviceConfig;
     deviceConfig.internalStorage = dataFolder;
@@ -162,7 +165,11 @@ int RunGame(const GameOptions& options) {
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {.notifications = &notifications, .device = &device});
+    content::ConnectServices(engine, {.notifications = &notifications,
+                                      .device = &device,
+                                      .ads = &ads,
+                                      .advertPanel = &ads,
+                                      .banner = &notifications});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);
