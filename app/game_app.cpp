@@ -23,6 +23,7 @@
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/services/desktop_ads.h"
 #include "platform/services/desktop_games_service.h"
 #include "platform/services/desktop_notifications.h"
 #include "platform/services/device.h"
@@ -99,6 +100,8 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
+    // The ad network: an in-game advert panel that fills every request after a second.
+    services::DesktopAdClient ads(serviceQueue, dataFolder);
     // The device: its locale picks the first language and the consent default; the renderer
     // reports its graphics device once it is up (headless keeps the desktop's defaults).
     services::DesktopDeviceConfig deviceConfig;
@@ -169,7 +172,12 @@ int RunGame(const GameOptions& options) {
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {.notifications = &notifications, .device = &device, .gamesService = &gamesService});
+    content::ConnectServices(engine, {.notifications = &notifications,
+                                      .device = &device,
+                                      .gamesService = &gamesService,
+                                      .ads = &ads,
+                                      .advertPanel = &ads,
+                                      .banner = &notifications});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);

@@ -6,6 +6,9 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class AdClient;
+class DesktopAdClient;
+class DesktopNotifications;
 class DeviceInfo;
 class GamesServiceClient;
 class NotificationService;
@@ -27,6 +30,10 @@ struct GameServices {
     services::NotificationService* notifications = nullptr;
     services::DeviceInfo* device = nullptr;
     services::GamesServiceClient* gamesService = nullptr;
+    services::AdClient* ads = nullptr;
+    // What the desktop stand-ins draw over the game: the advert panel and the notification banner.
+    services::DesktopAdClient* advertPanel = nullptr;
+    const services::DesktopNotifications* banner = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 

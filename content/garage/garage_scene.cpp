@@ -1,4 +1,5 @@
 #include "content/garage/garage_scene.h"
+#include "content/service_overlay.h"
 
 #include <array>
 #include <memory>
@@ -698,6 +699,7 @@ void BuildGarageScene(engine::Scene& scene) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
     root.AddComponent<ScenesConsistency>();
     auto& dialogs = GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
+    BuildToast(root.transform(), dialogs);
     const World world = BuildWorld(root);
 
     const Style* stylePtr = Style::Instance();
