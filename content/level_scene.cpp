@@ -51,10 +51,11 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     // Daylight: a sun from behind the camera's shoulder and a sky-blue ambient, until the track
     // styles bring their own light.
     GameObject& sunObject = GameObject::Create("Sun", &root.transform());
-    sunObject.transform().SetEulerAngles({50.0f, -60.0f, 0.0f});
+    sunObject.transform().SetEulerAngles({40.0f, -150.0f, 0.0f});
     auto& sun = sunObject.AddComponent<render::Light>();
     sun.color = {1.0f, 0.96f, 0.88f, 1.0f};
     sun.intensity = 1.1f;
+    sun.shadows = render::LightShadows::Hard;  // drawn while the quality settings allow
     render::RenderSettings& look = render::RenderSettings::Current();
     look.sun = &sun;
     look.ambientLight = {0.45f, 0.5f, 0.58f, 1.0f};

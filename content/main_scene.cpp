@@ -12,9 +12,12 @@
 #include "core/localization/localization_dic.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/settings/settings_manager.h"
+#include "services/cloud/play_cloud_data_manager.h"
 #include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/downsampling.h"
 #include "track/pickups/consumable_items.h"
 #include "platform/localization/localization.h"
 #include "platform/services/device.h"
@@ -71,6 +74,14 @@ void BuildMainScene(engine::Scene&) {
     GameObject::Create("LocalizationDicContainer").AddComponent<LocalizationDicContainer>().localization =
         LocalizationDic::Instance();
 
+    // The device's settings, with the frame downsampling they switch.
+    GameObject& settingsObject = GameObject::Create("SettingsManager");
+    auto& settings = settingsObject.AddComponent<MainScene::SettingsManager>();
+    if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) settings.settingsDefaults = asset->defaults;
+    settings.downsampling = &settingsObject.AddComponent<render::Downsampling>();
+    // Sign-in to the cloud service, on the games service the program connects.
+    GameObject::Create("PlayCloudDataManager").AddComponent<PlayCloudDataManager>();
+
     // Device time: network time stays off until the build settings give a time server.
     GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
 
@@ -122,6 +133,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadLootBoxAssets(assets) && ok;
     ok = LoadAdsSettings(assets) && ok;
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
+    MainScene::LoadSettingsAsset(assets);  // likewise, with the built-in tiers
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
         assets.Add(LocalizationDic::FromTable(*texts, std::string(text::kDefaultFont), std::string(text::kDevanagariFont)));
@@ -135,6 +147,8 @@ void ConnectServices(engine::Engine& engine, const GameServices& services) {
     for (AdManager* ads : engine.FindObjectsOfType<AdManager>(true)) ads->client = services.ads;
     for (AdvertPanelView* view : engine.FindObjectsOfType<AdvertPanelView>(true)) view->client = services.advertPanel;
     for (NotificationBannerView* view : engine.FindObjectsOfType<NotificationBannerView>(true)) view->notifications = services.banner;
+    for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true)) settings->Device = services.device;
+    for (auto* cloud : engine.FindObjectsOfType<PlayCloudDataManager>(true)) cloud->Service = services.gamesService;
     for (LocalizationDicContainer* container : engine.FindObjectsOfType<LocalizationDicContainer>(true)) {
         container->device = services.device;
     }

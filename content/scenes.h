@@ -10,8 +10,9 @@ class AdClient;
 class DesktopAdClient;
 class DesktopNotifications;
 class DeviceInfo;
+class GamesServiceClient;
 class NotificationService;
-}
+}  // namespace services
 
 namespace content {
 
@@ -28,6 +29,7 @@ void RegisterAll(engine::Engine& engine);
 struct GameServices {
     services::NotificationService* notifications = nullptr;
     services::DeviceInfo* device = nullptr;
+    services::GamesServiceClient* gamesService = nullptr;
     services::AdClient* ads = nullptr;
     // What the desktop stand-ins draw over the game: the advert panel and the notification banner.
     services::DesktopAdClient* advertPanel = nullptr;

@@ -37,6 +37,10 @@ inline constexpr const char* kStreetScreen = "Screen Outdoor";
 inline constexpr const char* kGarageScreen = "Screen Garage";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
+inline constexpr const char* kSettings = "SettingsButton";
+inline constexpr const char* kSettingsDialog = "SettingsDialog";
+inline constexpr const char* kSettingsClose = "SettingsCloseButton";
+inline constexpr const char* kCreditsDialog = "CreditsDialog";
 // "UpgradeButton0" ... in panel order.
 std::string UpgradeButtonName(int index);
 }  // namespace garage_names

@@ -73,6 +73,8 @@ struct RenderFrame {
     const RenderSettings* settings = nullptr;
     const PropertySheet* globals = nullptr;
     std::span<const std::string> globalKeywords;
+    float sceneScale = 1.0f;  // of each side of the 3D scene's picture; the interface stays at 1
+    bool shadows = false;     // whether the sun casts shadows this frame (quality allowing)
 
     void Clear() {
         cameras.clear();
@@ -80,6 +82,8 @@ struct RenderFrame {
         instanced.clear();
         particleSystems.clear();
         lights.clear();
+        sceneScale = 1.0f;
+        shadows = false;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/downsampling.h"
 #include "platform/render/light.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_registry.h"
@@ -18,6 +19,25 @@ RenderRegistry* RenderRegistry::Current() {
     engine::Engine* engine = engine::Engine::Current();
     return engine ? &engine->StaticState<RenderRegistry>() : nullptr;
 }
+
+namespace {
+
+// The sun the backends light with (the settings' own, else the first directional light) has
+// shadows on.
+bool SunCastsShadows(const RenderSettings& settings, const std::vector<const Light*>& lights) {
+    const Light* sun = settings.sun.Get();
+    if (!sun) {
+        for (const Light* l : lights) {
+            if (l->type == LightType::Directional) {
+                sun = l;
+                break;
+            }
+        }
+    }
+    return sun && sun->shadows != LightShadows::None;
+}
+
+}  // namespace
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {}
 
@@ -133,6 +153,10 @@ void RenderSystem::Render() {
             return transparent ? a.distance > b.distance : a.distance < b.distance;
         });
         for (const Light* l : registry->lights) frame_.lights.push_back(l);
+        const bool still = !frame_.cameras.empty() && frame_.cameras.front().view == lastView_;
+        if (!frame_.cameras.empty()) lastView_ = frame_.cameras.front().view;
+        frame_.sceneScale = Downsampling::FrameScale(still);
+        frame_.shadows = QualitySettings::Current().shadows != ShadowQuality::Disable && SunCastsShadows(*frame_.settings, frame_.lights);
         for (const ParticleSystem* p : registry->particleSystems) {
             if (p->particleCount() > 0) frame_.particleSystems.push_back(p);
         }

@@ -59,6 +59,7 @@ private:
     std::vector<MaterialPropertyBlock> blocks_;
     size_t blocksUsed_ = 0;
     std::vector<Camera*> cameraOrder_;
+    glm::mat4 lastView_{0.0f};  // the first camera's, last frame: whether it stands still
     std::vector<const Material*> warnedMaterials_;
 };
 

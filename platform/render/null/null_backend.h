@@ -21,6 +21,8 @@ struct FrameStats {
     int particleSystems = 0;
     int particles = 0;
     int lights = 0;
+    float sceneScale = 1.0f;  // the 3D scene's share of each side of the screen
+    bool shadows = false;     // the sun cast shadows
 
     int drawCalls() const { return meshDraws + instancedDraws + particleSystems; }
 };
