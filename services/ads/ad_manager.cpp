@@ -60,8 +60,9 @@ void AdManager::OnInitialized() {
 
 std::string AdManager::GetNPAValue() const {
     engine::Engine* e = engine::Engine::Current();
-    // Allowed unless the player turned them off (stored as 1 or 0).
-    const bool personalized = !e || e->prefs().GetInt(kPersonalizedAdsKey, 1) != 0;
+    // Stored as 1 or 0, like every setting, and true only at 1: a tampered value asks for none.
+    // Before the settings have stored the key, personalised ads are allowed.
+    const bool personalized = !e || e->prefs().GetInt(kPersonalizedAdsKey, 1) == 1;
     return personalized ? "0" : "1";
 }
 
