@@ -21,8 +21,6 @@
 #include <new>
 
 #include "app/autoplay.h"
-#include "app/side_camera.h"
-#include "platform/render/camera.h"
 #include "content/scenes.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/audio/audio_system.h"
@@ -130,8 +128,8 @@ BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // ---- the whole game ----------------------------------------------------------------------
 
-// The headless game as the program assembles it: interface with real text metrics, the null
-// renderer and sound, physics, streaming, local notifications and the game's content.
+// The headless game as the program assembles it: interface with real text metrics, the headless
+// renderer and null sound, physics, streaming, local notifications and the game's content.
 struct HeadlessGame {
     testing_support::TempDir folder;
     services::ServiceQueue serviceQueue;
@@ -140,7 +138,7 @@ struct HeadlessGame {
     ui::UISystem interface{engine};
     text::FontLibrary fonts;
     std::unique_ptr<text::FreeTypeTextMetrics> metrics;
-    render::RenderSystem renderer{std::make_unique<render::NullBackend>()};
+    render::RenderSystem renderer{std::make_unique<render::HeadlessBackend>()};
     audio::AudioSystem sound{std::make_unique<audio::NullAudioBackend>()};
     physics::PhysicsWorld physicsWorld{engine};
     streaming::AssetStreaming streaming{engine};
@@ -170,12 +168,6 @@ struct HeadlessGame {
         engine::Scene* main = engine.LoadScene("MainScene");
         content::ConnectServices(engine, {&notifications});
         engine.SetActiveScene(main);
-        {  // the first scene's camera, as the program adds it
-            engine::GameObject& cam = engine::GameObject::Create("Main Camera");
-            cam.tag = render::Camera::kMainCameraTag;
-            cam.AddComponent<render::Camera>();
-            cam.AddComponent<app::SideCamera>();
-        }
         autopilot.Prepare(engine);
     }
     ~HeadlessGame() {
