@@ -28,7 +28,6 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
-#include "platform/window/keyboard_driver.h"
 #include "platform/window/window.h"
 
 namespace app {
@@ -149,11 +148,7 @@ int RunGame(const GameOptions& options) {
     content::ConnectServices(engine, {&notifications});
     engine.SetActiveScene(mainScene);
     Autopilot autopilot(options.runs);
-    if (options.autoplay) {
-        autopilot.Prepare(engine);
-    } else if (mainScene) {
-        mainScene->Create("KeyboardDriver").AddComponent<window::KeyboardDriver>();
-    }
+    if (options.autoplay) autopilot.Prepare(engine);
 
     // Headless and scripted runs step a fixed frame, so a seed gives the same run every time.
     const bool fixedStep = !window || options.frames > 0 || options.autoplay;

@@ -82,12 +82,10 @@ TEST_F(IntroRun, TheIntroCarRunsWithoutFuelOnTheIntroGradesAndTheDisplayHasNoGam
     vehicle_pkg::VehicleController* car = Car();
     ASSERT_NE(car, nullptr);
     game->Frames(12);  // past the grades' short wait
-    const auto* tank = dynamic_cast<const FuelByTime*>(car->fuel.get());
-    ASSERT_NE(tank, nullptr);
-    EXPECT_FALSE(tank->UseFuel);
-    const auto* flip = dynamic_cast<const FlipControl*>(car->flipControl.get());
-    ASSERT_NE(flip, nullptr);
-    EXPECT_FLOAT_EQ(flip->FlipForce, 150.0f);
+    ASSERT_NE(car->fuel, nullptr);
+    EXPECT_TRUE(car->fuel->Paused());
+    ASSERT_NE(car->flipControl, nullptr);
+    EXPECT_FLOAT_EQ(car->flipControl->flipForce(), 150.0f);
     EXPECT_EQ(data->ActiveVehicle(), CarsEnum::Tractor);
     // The display and the pedals stay; the game-over panel is not built.
     EXPECT_NE(game->Find("GasPedal"), nullptr);

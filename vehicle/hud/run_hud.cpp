@@ -13,7 +13,6 @@
 #include "platform/ui/graphic.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "vehicle/car_spawner.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/run_links.h"
 #include "vehicle/stunt_detector.h"
@@ -222,8 +221,7 @@ void VehicleFuelNitro::Awake() {
 float VehicleFuelNitro::GetFuelAmount() const {
     const vehicle_pkg::VehicleController* controller = vehicleController.Get();
     if (!controller || !controller->fuel) return 0.0f;
-    const auto* tank = dynamic_cast<const FuelByTime*>(controller->fuel.get());
-    return tank ? tank->FuelPercentage() : 0.0f;
+    return controller->fuel->Level();
 }
 
 float VehicleFuelNitro::GetNitroAmount() const {
