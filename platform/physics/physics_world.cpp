@@ -77,6 +77,10 @@ WorldImpl::WorldImpl() {
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       config.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
+    // Bounds are brought up to date where objects move: by Bullet for awake bodies, and here
+    // wherever a pose is written (static colliders, sleeping and kinematic bodies), so the
+    // resting scenery is not re-bounded every step.
+    world->setForceUpdateAllAabbs(false);
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
     world->setGravity(ToBt(gravity));
     querySphere = std::make_unique<btSphereShape>(1.0);
