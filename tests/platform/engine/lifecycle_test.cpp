@@ -240,6 +240,17 @@ TEST(Scenes, FindSkipsInactiveUnlessAsked) {
     EXPECT_EQ(engine.FindObjectOfType<Recorder>(), nullptr);
     EXPECT_NE(engine.FindObjectOfType<Recorder>(true), nullptr);
     EXPECT_EQ(GameObject::Find("a"), nullptr);
+
+    // Below an inactive object, deeper objects active themselves are skipped too.
+    GameObject& root = GameObject::Create("root");
+    GameObject& middle = GameObject::Create("middle", &root.transform());
+    GameObject& leaf = GameObject::Create("leaf", &middle.transform());
+    Recorder& deep = AddRecorder(leaf, journal);
+    middle.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &deep);
+    middle.SetActive(true);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &deep);
 }
 
 struct Physics : Subsystem {};
