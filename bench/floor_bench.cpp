@@ -4,21 +4,24 @@
 // static and 50 sleeping props and one ray-cast car, one fixed step (0.02 s) per iteration.
 // BM_GameRunStep is the whole headless game as `tarnwick --headless --autoplay` plays it: every
 // subsystem, the autopilot at the wheel, frames of 1/60 s, measured over steady run frames (the
-// car on its way, segments streaming in). Its `us_per_step` is the thread's CPU time per 0.02 s
-// of game time, and `x_floor` that over the floor's: the figure to watch on a busy machine,
-// where both move together. `allocs_per_frame` counts the heap allocations (operator new) of a
+// car on its way, segments streaming in). Both report `us_per_step`, the thread's CPU time per
+// 0.02 s of game time; the game's `x_floor` is its figure over the floor's: the one to watch on
+// a busy machine, where both move together. `allocs_per_frame` counts the heap allocations (operator new) of a
 // steady run frame.
 //
-// Run the two together (the default): x_floor needs the floor measured first.
+// Run the two together (the default): x_floor needs the floor measured first, and is each run
+// step over the median of the floor's repetitions; read the median of the game's.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "content/scenes.h"
@@ -87,7 +90,15 @@ constexpr float kGameFrame = 1.0f / 60.0f;  // the headless game's frame
 constexpr int kFramesPerIteration = 6;      // 0.1 s: five fixed steps
 constexpr double kStepsPerIteration = kFramesPerIteration * double(kGameFrame) / double(kFixedStep);
 
-double gFloorSecondsPerStep = 0.0;
+// The floor's CPU seconds per step, one per repetition.
+std::vector<double> gFloorSteps;
+
+double FloorMedian() {
+    if (gFloorSteps.empty()) return 0.0;
+    std::vector<double> sorted = gFloorSteps;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+}
 
 // ---- the floor ---------------------------------------------------------------------------
 
@@ -107,11 +118,11 @@ void BM_PhysicsFloor(benchmark::State& state) {
     tw_test::TestCar car = world.SpawnCar(TrackPoint(20.0f));
     car.controller->input->vertical = 1.0f;
     world.Step(10);  // first steps build caches and pairs
-    double cpu = 0.0;
+    // The thread's CPU time over the whole loop: a clock read costs a system call, too dear to
+    // make around each step. The rare move back to the start is counted in, at a step's cost.
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
         world.Step();
-        cpu += ThreadCpuSeconds() - start;
         // Keep the car on the road for long runs.
         if (car.position().z > kTrackLength - 50.0f || car.position().y < -50.0f) {
             state.PauseTiming();
@@ -120,11 +131,13 @@ void BM_PhysicsFloor(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    gFloorSecondsPerStep = state.iterations() ? cpu / double(state.iterations()) : 0.0;
-    state.counters["us_per_step"] = gFloorSecondsPerStep * 1e6;
+    const double cpu = ThreadCpuSeconds() - start;
+    const double perStep = state.iterations() ? cpu / double(state.iterations()) : 0.0;
+    gFloorSteps.push_back(perStep);
+    state.counters["us_per_step"] = perStep * 1e6;
     state.counters["bodies"] = double(world.physics().bodyCount());
 }
-BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
 
 // ---- the whole game ----------------------------------------------------------------------
 
@@ -199,19 +212,20 @@ void BM_GameRunStep(benchmark::State& state) {
         state.SkipWithError("the autopilot did not get the run going");
         return;
     }
-    double cpu = 0.0, worst = 0.0;
-    uint64_t allocations = 0;
+    // CPU time over the whole loop (a thread clock read is a system call); the worst frame by
+    // the wall clock, which is cheap to read.
+    double worst = 0.0;
+    const uint64_t allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         for (int f = 0; f < kFramesPerIteration; ++f) {
-            const uint64_t before = gAllocations.load(std::memory_order_relaxed);
-            const double start = ThreadCpuSeconds();
+            const auto frameStart = std::chrono::steady_clock::now();
             game.Frame();
-            const double spent = ThreadCpuSeconds() - start;
-            allocations += gAllocations.load(std::memory_order_relaxed) - before;
-            cpu += spent;
-            worst = std::max(worst, spent);
+            worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
         }
     }
+    const double cpu = ThreadCpuSeconds() - start;
+    const uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - allocationsBefore;
     if (!game.Driving()) {
         state.SkipWithError("the run ended while it was measured");
         return;
@@ -220,12 +234,12 @@ void BM_GameRunStep(benchmark::State& state) {
     const double frames = double(state.iterations()) * kFramesPerIteration;
     const double perStep = steps > 0 ? cpu / steps : 0.0;
     state.counters["us_per_step"] = perStep * 1e6;
-    if (gFloorSecondsPerStep > 0.0) state.counters["x_floor"] = perStep / gFloorSecondsPerStep;
+    if (const double floor = FloorMedian(); floor > 0.0) state.counters["x_floor"] = perStep / floor;
     state.counters["allocs_per_frame"] = frames > 0 ? double(allocations) / frames : 0.0;
     state.counters["worst_frame_ms"] = worst * 1e3;
     if (const GameManager* manager = GameManager::Instance()) state.counters["distance_m"] = manager->Distance;
 }
 // 100 s of driving: well inside a tank.
-BENCHMARK(BM_GameRunStep)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_GameRunStep)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 
 }  // namespace
