@@ -137,7 +137,8 @@ void BM_PhysicsFloor(benchmark::State& state) {
     state.counters["us_per_step"] = perStep * 1e6;
     state.counters["bodies"] = double(world.physics().bodyCount());
 }
-BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+// A fixed count, so every repetition is one run of the loop and no trial runs count.
+BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->Iterations(40000)->Repetitions(5);
 
 // ---- the whole game ----------------------------------------------------------------------
 
