@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "app/autoplay.h"
-#include "app/side_camera.h"
 #include "content/scenes.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
@@ -18,7 +17,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render/camera.h"
 #include "platform/render/gl/gl_backend.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
@@ -49,17 +47,6 @@ std::filesystem::path ExecutableFolder() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : self.parent_path();
-}
-
-// The first scene's camera, until the scenes bring their own.
-void AddSideCamera(engine::Scene& scene) {
-    bool hasCamera = false;
-    scene.ForEachObject([&](engine::GameObject& o) { hasCamera = hasCamera || o.GetComponent<render::Camera>(); });
-    if (hasCamera) return;
-    engine::GameObject& cam = engine::GameObject::Create("Main Camera");
-    cam.tag = render::Camera::kMainCameraTag;
-    cam.AddComponent<render::Camera>();
-    cam.AddComponent<SideCamera>();
 }
 
 // Frames the whole autoplay may take: each run its drive and as much again; no more than an
@@ -152,7 +139,8 @@ int RunGame(const GameOptions& options) {
             engine::Debug::LogWarning("tarnwick: GL renderer unavailable, drawing nothing");
         }
     }
-    if (!backend) backend = std::make_unique<render::NullBackend>();
+    // Without a window or GL nothing looks at a frame: the renderer skips its gather.
+    if (!backend) backend = std::make_unique<render::HeadlessBackend>();
     render::RenderSystem renderer(std::move(backend));
     engine.AddSubsystem(&renderer);
 
@@ -179,7 +167,6 @@ int RunGame(const GameOptions& options) {
                                       .advertPanel = &ads,
                                       .banner = &notifications});
     engine.SetActiveScene(mainScene);
-    if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);
     if (options.autoplay) autopilot.Prepare(engine);
 

@@ -91,6 +91,9 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual bool SupportsInstancing() const = 0;
+    // False for a backend that does nothing with a frame: the render system then gathers none
+    // and hands it nothing, and no renderer counts as seen.
+    virtual bool WantsFrames() const { return true; }
     virtual void Submit(const RenderFrame& frame) = 0;
 };
 

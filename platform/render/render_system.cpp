@@ -68,6 +68,7 @@ bool RenderSystem::QueueInstanced(const std::shared_ptr<const Mesh>& mesh, int s
         warnOnce("no sub-mesh " + std::to_string(subMesh));
         return false;
     }
+    if (!backend_->WantsFrames()) return true;  // accepted, and nothing will draw it
     QueuedInstanced q;
     q.mesh = mesh;
     q.material = material;
@@ -121,6 +122,7 @@ void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
 }
 
 void RenderSystem::Render() {
+    if (!backend_->WantsFrames()) return;
     RenderRegistry* registry = RenderRegistry::Current();
     frame_.Clear();
     frame_.frameCount = engine::Time::frameCount();

@@ -55,4 +55,13 @@ private:
     std::vector<Drawn> drawn_;
 };
 
+// The backend of the headless game, where nothing looks at a frame: it takes none, so the frame
+// costs no gather. Instanced draws count as supported, as with the null backend.
+class HeadlessBackend final : public RenderBackend {
+public:
+    bool SupportsInstancing() const override { return true; }
+    bool WantsFrames() const override { return false; }
+    void Submit(const RenderFrame&) override {}
+};
+
 }  // namespace render

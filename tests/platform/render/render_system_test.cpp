@@ -35,7 +35,8 @@ std::shared_ptr<Mesh> Cube() {
 // A scene of the run seen from the side: a null renderer, a camera at x = 10 looking along -x.
 class RenderScene : public testing::Test {
 protected:
-    RenderScene() : system(std::make_unique<NullBackend>()) {
+    explicit RenderScene(std::unique_ptr<RenderBackend> backend = std::make_unique<NullBackend>())
+        : system(std::move(backend)) {
         engine.AddSubsystem(&system);
         GameObject& cam = GameObject::Create("Main Camera");
         cam.tag = Camera::kMainCameraTag;
@@ -186,6 +187,37 @@ TEST_F(RenderScene, ParticleSystemsWithParticlesAreDrawn) {
     Frame();
     EXPECT_EQ(backend().lastFrame().particleSystems, 1);
     EXPECT_EQ(backend().lastFrame().particles, 7);
+}
+
+// A backend that wants no frames, counting the frames it is handed all the same.
+class Blind : public RenderBackend {
+public:
+    bool SupportsInstancing() const override { return true; }
+    bool WantsFrames() const override { return false; }
+    void Submit(const RenderFrame&) override { ++submitted; }
+    int submitted = 0;
+};
+
+class BlindRenderScene : public RenderScene {
+protected:
+    BlindRenderScene() : RenderScene(std::make_unique<Blind>()) {}
+    Blind& blind() { return *system.backendAs<Blind>(); }
+};
+
+TEST_F(BlindRenderScene, IsHandedNoFrameAndNothingCountsAsSeen) {
+    MeshRenderer& inView = Box("inView", {0, 0, 0});
+    auto grass = std::make_shared<Material>("Grass", "Grass");
+    grass->enableInstancing = true;
+    const std::vector<glm::mat4> blades(10, glm::mat4(1.0f));
+    engine::LogCapture log;
+    // Instanced draws are accepted or refused as with a backend that draws.
+    EXPECT_TRUE(Graphics::DrawMeshInstanced(cube, 0, grass, blades));
+    EXPECT_FALSE(Graphics::DrawMeshInstanced(cube, 0, lit, blades));
+    EXPECT_EQ(log.Count("does not have instancing on"), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(blind().submitted, 0);
+    EXPECT_FALSE(inView.isVisible());
 }
 
 }  // namespace
