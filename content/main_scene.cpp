@@ -26,6 +26,9 @@
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/daily_rewards.h"
+#include "progression/task_assets.h"
+#include "progression/task_manager.h"
 
 namespace content {
 namespace {
@@ -81,6 +84,15 @@ void BuildMainScene(engine::Scene&) {
     // Delivery notifications go out through the service the program connects (ConnectServices).
     auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
     if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
+
+    // Without the tasks file the managers run with no tasks and no achievements.
+    auto& tasks = GameObject::Create("TaskManager").AddComponent<TaskManager>();
+    auto& achievements = GameObject::Create("AchievementsManager").AddComponent<AchievementsManager>();
+    if (auto* table = engine::Engine::Current()->assets().Find<TasksAsset>()) {
+        tasks.ApplySettings(*table);
+        achievements.ApplySettings(*table);
+    }
+    GameObject::Create("DailyRewardsDayListener").AddComponent<DailyRewardsDayListener>();
 }
 
 }  // namespace
@@ -108,6 +120,8 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    ok = LoadTasksAssets(assets) && ok;
+    ok = LoadDailyRewardsAssets(assets) && ok;
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
