@@ -6,7 +6,6 @@
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/engine/log.h"
-#include "progression/task_kinds.h"
 
 // ---- Collections
 
@@ -105,15 +104,6 @@ bool TaskManager::IsAnyTaskAvaliable() const {
     const std::vector<AbstractTask*>* tasks = GetTaskCollectionData();
     return tasks && std::any_of(tasks->begin(), tasks->end(),
                                 [](const AbstractTask* t) { return t->State == TaskState::RewardAwaits; });
-}
-
-const AbstractTask* TaskManager::FirstDistanceTaskInProgress() const {
-    const std::vector<AbstractTask*>* tasks = GetTaskCollectionData();
-    if (!tasks) return nullptr;
-    for (const AbstractTask* task : *tasks) {
-        if (task->State == TaskState::InProgress && dynamic_cast<const AchieveDistanceTask*>(task)) return task;
-    }
-    return nullptr;
 }
 
 std::vector<TaskCollection*> TaskManager::ActiveCarCollections() const {

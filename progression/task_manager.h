@@ -77,8 +77,6 @@ public:
     TaskCollection* GetTasksCollectionByType(CarsEnum car) const;
     // True when a task of the active car waits for its reward to be collected.
     bool IsAnyTaskAvaliable() const;
-    // The first in-progress distance task of the active car; null when none.
-    const AbstractTask* FirstDistanceTaskInProgress() const;
 
     void SaveTasksData();
     void TasksClear();
