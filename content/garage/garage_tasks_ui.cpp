@@ -27,6 +27,9 @@
 #include "progression/task_ui.h"
 
 namespace content {
+
+std::string garage_names::TaskRowButtonName(int index) { return std::string(kTaskRow) + std::to_string(index) + "Button"; }
+
 namespace {
 
 using engine::GameObject;
@@ -65,7 +68,7 @@ B& MakeTasksButton(const std::string& name, const std::string& labelKey, GameObj
 }
 
 // One row: picture, goal, reward slots, progress, and the collect button.
-DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c) {
+DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c, const std::string& buttonName) {
     auto& rect = row.GetComponent<ui::RectTransform>() ? *row.GetComponent<ui::RectTransform>() : row.AddComponent<ui::RectTransform>();
     rect.sizeDelta = {kRowWidth, kRowHeight};
     ui::Image& back = row.AddComponent<ui::Image>();
@@ -99,7 +102,7 @@ DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c) {
     ui.rewardProgress = &fill;
     ui.rewardProgressText = &Label("RewardProgressText", bar.transform(), Fill(), 30, c.mainText);
     Stretch(ui.rewardProgressText->gameObject());
-    MadeButton collect = MakeButton(garage_names::kTaskRowButton, r, Box{{1, 0}, {1, 0}, {-30, 20}, {300, 90}}, c.buttonColorPositive, {}, 0,
+    MadeButton collect = MakeButton(buttonName, r, Box{{1, 0}, {1, 0}, {-30, 20}, {300, 90}}, c.buttonColorPositive, {}, 0,
                                     c.mainText);
     ui::Text& label = Label("TaskRowButtonLabel", collect.image->transform(), Fill(), 38, c.mainText);
     Stretch(label.gameObject());
@@ -112,7 +115,7 @@ DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c) {
     return ui;
 }
 
-void BuildAchievementRow(GameObject& root) { BuildRow(root, Colors()); }
+void BuildAchievementRow(GameObject& root) { BuildRow(root, Colors(), "AchievementRowButton"); }
 
 // A page of the dialog that its tab shows.
 GameObject& Page(const std::string& name, engine::Transform& window) {
@@ -194,7 +197,7 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
     dialog.achievementUIItem = garage_names::kAchievementRowTemplate;
     for (int i = 0; i < kTaskRows; ++i) {
         GameObject& row = ui::CreateUIObject(std::string(garage_names::kTaskRow) + std::to_string(i), &rows.transform());
-        DailyTaskUI& rowUi = BuildRow(row, c);
+        DailyTaskUI& rowUi = BuildRow(row, c, garage_names::TaskRowButtonName(i));
         rowUi.dailyTasksDialog = &dialog;
         dialog.tasksItemsUI.emplace_back(&rowUi);
     }

@@ -3,6 +3,8 @@
 // dialog with its two tabs, the toasts for a task or an achievement done, and the daily gift's
 // dialog.
 
+#include <string>
+
 namespace engine {
 class Engine;
 class GameObject;
@@ -20,8 +22,9 @@ inline constexpr const char* kTasksDialog = "TasksAchievementsDialog";
 inline constexpr const char* kTasksTab = "TasksTab";
 inline constexpr const char* kAchievementsTab = "AchievementsTab";
 inline constexpr const char* kTasksDialogClose = "TasksDialogClose";
-inline constexpr const char* kTaskRow = "TaskRow";                 // "TaskRow0" ... in the tasks tab
-inline constexpr const char* kTaskRowButton = "TaskRowButton";     // the row's collect button
+inline constexpr const char* kTaskRow = "TaskRow";  // "TaskRow0" ... in the tasks tab
+// The collect button of the tasks tab's row `index` ("TaskRow0Button" ...).
+std::string TaskRowButtonName(int index);
 inline constexpr const char* kAchievementRowTemplate = "UI/AchievementRow";
 inline constexpr const char* kToastTaskDone = "ToastTaskDone";
 inline constexpr const char* kToastAchievementDone = "ToastAchievementDone";
