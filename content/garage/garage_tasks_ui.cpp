@@ -279,7 +279,7 @@ DailyRewardsDialog& BuildDailyRewardsDialog(GameObject& canvas, const Style::Col
         GameObject& day = ui::CreateUIObject("Day" + std::to_string(d), &strip.transform());
         day.GetComponent<ui::RectTransform>()->sizeDelta = {214, float(dialog.dayItemHeightNormal)};
         ui::Image& back = day.AddComponent<ui::Image>();
-        back.sprite = "panel";
+        back.sprite = "button";
         back.type = ui::Image::Type::Sliced;
         back.color = d == kDailyRewardDays - 1 ? c.buttonColorPositive : c.buttonColorDark;
         day.AddComponent<ui::CanvasGroup>();
