@@ -86,6 +86,7 @@ void AchievementsButton::Subscribe() {
     if (AchievementsManager* achievements = AchievementsManager::Instance()) {
         achievements->InitFinishedEvent.Add(static_cast<TasksButton*>(this), &TasksButton::OnQuestsInitialized);
         achievements->AchievementDoneEvent.Add(static_cast<TasksButton*>(this), &TasksButton::OnMainQuestTrigger);
+        subscribed_ = true;
     }
 }
 
@@ -94,6 +95,7 @@ void AchievementsButton::Unsubscribe() {
         achievements->InitFinishedEvent.Remove(static_cast<TasksButton*>(this), &TasksButton::OnQuestsInitialized);
         achievements->AchievementDoneEvent.Remove(static_cast<TasksButton*>(this), &TasksButton::OnMainQuestTrigger);
     }
+    subscribed_ = false;
 }
 
 std::vector<AbstractTask*> AchievementsButton::GetTasks() const {

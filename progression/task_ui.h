@@ -53,7 +53,6 @@ protected:
     virtual void Unsubscribe();
     virtual std::vector<AbstractTask*> GetTasks() const;
 
-private:
     bool subscribed_ = false;
 };
 

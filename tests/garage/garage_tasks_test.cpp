@@ -115,6 +115,18 @@ TEST_F(GarageTasks, ClosingTheDialogBeforeTheRowHasHiddenStillBringsTheNextTaskI
     EXPECT_TRUE(Tasks()[3]->subscribed());
 }
 
+TEST_F(GarageTasks, ATaskTheDialogMovesUpCountsAtOnce) {
+    // Collected without the tasks being initialised again: the dialog's own sort brings the
+    // fourth task up, and it listens from then on.
+    Tasks()[0]->State = TaskState::Ended;
+    Dialog().OnTasksInitialized();
+    EXPECT_EQ(Row(2).task, Tasks()[3]);
+    ASSERT_EQ(Tasks()[3]->State, TaskState::InProgress);
+    EXPECT_TRUE(Tasks()[3]->subscribed());
+    EventTriggerCreator::Instance()->JumpDetectTrigger(DistanceDependsStunts{0, 0, 7});
+    EXPECT_EQ(Tasks()[3]->Progress, 7);
+}
+
 TEST_F(GarageTasks, RowsShowProgressClampedAFreeGoalFullAndNothingStaleForACarWithoutTasks) {
     TasksAchievementsDialog& dialog = Dialog();
     AbstractTask& task = *Tasks()[1];
@@ -162,6 +174,10 @@ TEST_F(GarageTasks, AnAchievementShowsItsToastWithTheShineFromItsFirstFrame) {
     EventTriggerCreator::Instance()->RentCarTrigger();
     for (int i = 0; i < 4; ++i) EventTriggerCreator::Instance()->RentCarTrigger();  // five rentals
     EXPECT_TRUE(toast.visible);
+    TasksButton& button = Find<AchievementsButton>(names::kAchievementsButton);
+    const size_t total = AchievementsManager::Instance()->GetAchievementsList()->size();
+    EXPECT_EQ(button.progressText->text(), "1/" + std::to_string(total));
+    EXPECT_TRUE(button.indicator->activeSelf());
     ASSERT_TRUE(toast.animationShine);
     EXPECT_TRUE(toast.animationShine->gameObject().activeSelf());
     EXPECT_TRUE(toast.animationShine->IsPlaying());
