@@ -221,8 +221,11 @@ T& BuildToast(const std::string& name, const std::string& headingKey, GameObject
     ui::Image& panel = Picture(name + "Panel", content.transform(), Fill(), c.buttonColorDark, "panel");
     panel.type = ui::Image::Type::Sliced;
     Stretch(panel.gameObject());
+    // A toast tells, it never stands in the way of a tap.
+    panel.raycastTarget = false;
     engine::Transform& p = panel.transform();
     ui::Image& picture = Picture(name + "Image", p, Box{{0, 0.5f}, {0, 0.5f}, {20, 0}, {130, 130}}, engine::Color(1, 1, 1, 1));
+    picture.raycastTarget = false;
     Localized(Label(name + "Heading", p, Box{{0, 1}, {0, 1}, {170, -10}, {700, 60}}, 40, c.dialogTitle, ui::TextAnchor::MiddleLeft),
               headingKey);
     ui::Text& description = Label(name + "Description", p, Box{{0, 0}, {0, 0}, {170, 14}, {700, 80}}, 34, c.mainText,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/events/event_trigger_creator.h"
 #include "core/localization/language_select_dialog.h"
 #include "core/localization/localization_dic.h"
 #include "core/style/style.h"
@@ -194,6 +195,9 @@ TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
     check("the daily gift");
     ASSERT_TRUE(game->Click(names::kDailyCollect));
     game->AwaitAnimations();
+    EventTriggerCreator::Instance()->AchieveDistanceTrigger(520);  // the first task done: its toast
+    game->AwaitAnimations();
+    check("the task toast");
     ASSERT_TRUE(game->Click(names::kTasksButton));
     game->AwaitAnimations();
     check("the tasks tab");
