@@ -8,6 +8,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "content/garage/garage_scene.h"
+#include "content/garage/garage_tasks_ui.h"
 #include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -29,6 +30,10 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/services/desktop_ads.h"
 #include "services/ads/advert_panel_view.h"
+#include "platform/ui/selectable.h"
+#include "progression/daily_rewards.h"
+#include "progression/task_manager.h"
+#include "progression/task_ui.h"
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
@@ -64,6 +69,13 @@ constexpr int kFinger = 0;
 
 }  // namespace
 
+// A JSON list of hashes.
+std::string Hashes(const std::vector<int>& hashes) {
+    std::string list = "[";
+    for (size_t i = 0; i < hashes.size(); ++i) list += (i ? ", " : "") + std::to_string(hashes[i]);
+    return list + "]";
+}
+
 std::string ToJson(const AutoplayReport& r) {
     std::string scenes;
     for (size_t i = 0; i < r.scenes.size(); ++i) scenes += (i ? ", " : "") + Quoted(r.scenes[i]);
@@ -90,7 +102,9 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
            ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
            scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
-           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"tasksDone\": " + Hashes(r.tasksDone) + ", \"rewardsCollected\": {\"daily\": " +
+           (r.dailyCollected < 0 ? std::string("null") : std::to_string(r.dailyCollected)) + ", \"tasks\": " + Hashes(r.tasksCollected) +
+           "}, \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
@@ -305,6 +319,66 @@ void Autopilot::Leave(engine::Engine& engine) {
     engine.RequestQuit();
 }
 
+void Autopilot::WatchTasks() {
+    if (watchingTasks_) return;
+    TaskManager* tasks = TaskManager::Instance();
+    AchievementsManager* achievements = AchievementsManager::Instance();
+    if (!tasks || !achievements) return;
+    watchingTasks_ = true;
+    // Goals reached from the tap on play until the garage is back count for that run.
+    auto done = [this](AbstractTask& task) {
+        if (phase_ != Phase::InGarage && phase_ != Phase::Starting) report_.tasksDone.push_back(task.Hash);
+    };
+    tasks->TaskDoneEvent.AddOwned(tasks, done);
+    achievements->AchievementDoneEvent.AddOwned(achievements, done);
+}
+
+bool Autopilot::CollectRewards(engine::Engine& engine) {
+    WatchTasks();
+    return CollectDailyGift(engine) && CollectTaskRewards(engine);
+}
+
+bool Autopilot::CollectDailyGift(engine::Engine& engine) {
+    auto* daily = engine.FindObjectOfType<Quoravel::UI::DailyRewardsDialog>();
+    // No dialog, no table of days, or nothing waiting: there is no gift to take.
+    if (!daily || !daily->dailyRewards || !daily_rewards::RewardAwaits(engine.prefs())) return true;
+    // Its dialog comes a few seconds after the garage opens.
+    if (!daily->visible) return false;
+    const int day = daily->rewardedDaysCount();
+    if (Tap(engine, content::garage_names::kDailyCollect)) report_.dailyCollected = day;
+    return false;
+}
+
+bool Autopilot::CollectTaskRewards(engine::Engine& engine) {
+    TaskManager* tasks = TaskManager::Instance();
+    auto* dialog = engine.FindObjectOfType<Quoravel::UI::TasksAchievementsDialog>();
+    if (!tasks || !dialog) return true;
+    if (pendingTask_) {
+        if (pendingTask_->State != TaskState::Ended) return false;
+        report_.tasksCollected.push_back(pendingTask_->Hash);
+        pendingTask_ = nullptr;
+    }
+    if (tasks->IsAnyTaskAvaliable()) {
+        if (!dialog->visible) {
+            Tap(engine, content::garage_names::kTasksButton);
+            return false;
+        }
+        for (const engine::Ref<Quoravel::UI::DailyTaskUI>& ref : dialog->tasksItemsUI) {
+            const Quoravel::UI::DailyTaskUI* row = ref.Get();
+            const ui::Button* button = row ? row->button.Get() : nullptr;
+            if (!row || !row->task || row->task->State != TaskState::RewardAwaits || !button) continue;
+            if (Tap(engine, button->gameObject().name.c_str())) pendingTask_ = row->task;
+            return false;
+        }
+        return false;
+    }
+    if (dialog->visible) {
+        Tap(engine, content::garage_names::kTasksDialogClose);
+        return false;
+    }
+    return true;
+}
+
 void Autopilot::EndRun(int64_t frame) {
     if (const localization::Localization* texts = localization::Localization::Current()) {
         report_.language = texts->currentLanguage().code;
@@ -357,7 +431,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             const Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher();
             // Play acts on the car on show: wait until one stands there.
             if (settled && activeName == "Garage" && switcher && switcher->CurrentVehicle && !switcher->SpawnPending() &&
-                Tap(engine, content::garage_names::kPlay)) {
+                CollectRewards(engine) && Tap(engine, content::garage_names::kPlay)) {
                 ++playTaps_;
                 Enter(Phase::AwaitingRun, frame);
             }

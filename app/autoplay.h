@@ -13,8 +13,10 @@
 // game loses focus, then quits.
 //
 // Each run is reported as one line of JSON: where and with what it drove, how far, why the run
-// ended, its stunts, the fuel left, what it earned, the scenes it went through and whether an
-// interstitial advert was shown on its way back to the garage. Every wait has
+// ended, its stunts, the fuel left, what it earned and the scenes it went through, whether an
+// interstitial advert was shown on its way back to the garage, the tasks it completed and the
+// rewards collected before it. Before each tap on play the autopilot takes the daily gift when
+// its dialog comes and every waiting task reward, through the dialogs' buttons. Every wait has
 // a frame limit: a button that is missing or covered, or a scene that does not come, ends the
 // autoplay with a log line saying which, and `failed()`.
 
@@ -32,6 +34,7 @@ namespace engine {
 class Engine;
 }
 class AdvertPanelView;
+class AbstractTask;
 class GameManager;
 class ItemsDetector;
 class SceneController;
@@ -69,6 +72,12 @@ struct AutoplayReport {
     std::vector<std::array<float, 3>> music;
     std::string language;  // the code of the language the game spoke
     bool interstitial = false;  // an interstitial advert was shown (and closed) in this run
+    // Tasks and achievements (by hash) that reached their goal while this run was played.
+    std::vector<int> tasksDone;
+    // What the autopilot collected in the garage before this run: the daily gift's day (0..6,
+    // -1 for none) and the task rewards, by hash.
+    int dailyCollected = -1;
+    std::vector<int> tasksCollected;
     int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
@@ -151,6 +160,12 @@ private:
     bool CloseAdvert();
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
+    // The daily gift, then every waiting task reward; true once nothing is left to collect.
+    bool CollectRewards(engine::Engine& engine);
+    bool CollectDailyGift(engine::Engine& engine);
+    bool CollectTaskRewards(engine::Engine& engine);
+    // Hears the goal managers' done events once they exist.
+    void WatchTasks();
 
     int runs_ = 1;
     Phase phase_ = Phase::Starting;
@@ -169,6 +184,8 @@ private:
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;
+    bool watchingTasks_ = false;
+    const AbstractTask* pendingTask_ = nullptr;  // a row's reward tapped, not yet seen collected
 };
 
 }  // namespace app

@@ -35,6 +35,9 @@
 #include "services/ads/advert_panel_view.h"
 #include "services/notifications/notification_banner_view.h"
 #include "services/notifications/notification_manager.h"
+#include "progression/daily_rewards.h"
+#include "progression/task_assets.h"
+#include "progression/task_manager.h"
 
 namespace content {
 namespace {
@@ -104,6 +107,14 @@ void BuildMainScene(engine::Scene&) {
     auto& notifications = GameObject::Create("NotificationManager").AddComponent<NotificationManager>();
     notifications.lootBoxes = []() -> LootBoxReminderSource* { return LootBoxSystem::Instance(); };
     BuildServiceOverlay();
+    // Without the tasks file the managers run with no tasks and no achievements.
+    auto& tasks = GameObject::Create("TaskManager").AddComponent<TaskManager>();
+    auto& achievements = GameObject::Create("AchievementsManager").AddComponent<AchievementsManager>();
+    if (auto* table = engine::Engine::Current()->assets().Find<TasksAsset>()) {
+        tasks.ApplySettings(*table);
+        achievements.ApplySettings(*table);
+    }
+    GameObject::Create("DailyRewardsDayListener").AddComponent<DailyRewardsDayListener>();
 }
 
 }  // namespace
@@ -132,6 +143,8 @@ bool LoadDataAssets(engine::Engine& engine) {
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
     ok = LoadAdsSettings(assets) && ok;
+    ok = LoadTasksAssets(assets) && ok;
+    ok = LoadDailyRewardsAssets(assets) && ok;
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
     MainScene::LoadSettingsAsset(assets);  // likewise, with the built-in tiers
     if (localization::Localization* texts = localization::Localization::Current()) {

@@ -111,6 +111,25 @@ std::shared_ptr<const anim::AnimatorController> GameOverAnimations(const std::st
     return c;
 }
 
+std::shared_ptr<const anim::AnimatorController> TaskRowAnimations() {
+    static const std::shared_ptr<const anim::AnimatorController> made = [] {
+        auto c = std::make_shared<anim::AnimatorController>();
+        c->parameters = {{"Show", anim::ParameterType::Trigger}, {"Hide", anim::ParameterType::Trigger}};
+        c->defaultState = "Shown";
+        const float t = kTaskRowAnimationSeconds;
+        c->states = {
+            {"Shown", nullptr},
+            {"Show", Clip("TaskRowShow", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1))})},
+            {"Hide", Clip("TaskRowHide", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
+                                             Curve(Property::PositionX, AnimationCurve::EaseInOut(0, 0, t, kSlide))},
+                          {"OnHideAnimationEnd"})},
+        };
+        c->transitions = {{"", "Show", {{"Show", anim::ConditionMode::If}}}, {"", "Hide", {{"Hide", anim::ConditionMode::If}}}};
+        return c;
+    }();
+    return made;
+}
+
 std::shared_ptr<const anim::AnimatorController> CounterAnimations() {
     static const std::shared_ptr<const anim::AnimatorController> made = [] {
         auto c = std::make_shared<anim::AnimatorController>();
@@ -161,6 +180,10 @@ anim::Animator& AddScreenAnimator(engine::GameObject& screen) {
 
 anim::Animator& AddDialogAnimator(engine::GameObject& dialog) {
     return AddAnimator(dialog, DialogAnimations(), anim::Animator::UpdateMode::UnscaledTime);
+}
+
+anim::Animator& AddTaskRowAnimator(engine::GameObject& row) {
+    return AddAnimator(row, TaskRowAnimations(), anim::Animator::UpdateMode::UnscaledTime);
 }
 
 anim::Animator& AddCounterAnimator(engine::GameObject& counter) {

@@ -11,6 +11,8 @@
 //   the game-over panel: "show_game_over_header" pops the title in with the tap hint and
 //            without the body; "show_game_over" fades the body in and takes the hint away;
 //            "hide_game_over" puts both away (the panel's own visibility stays with the code).
+//   task rows: "Show" fades the row in; "Hide" fades it out sliding aside (0.3 s of real time)
+//            and ends with "OnHideAnimationEnd".
 //   counters: "income" swells the number, "spend" shrinks it for a moment, "shake" shakes it.
 
 #include <memory>
@@ -28,6 +30,7 @@ namespace content {
 
 inline constexpr float kScreenAnimationSeconds = 0.3f;
 inline constexpr float kDialogAnimationSeconds = 0.2f;
+inline constexpr float kTaskRowAnimationSeconds = 0.3f;
 
 std::shared_ptr<const anim::AnimatorController> ScreenAnimations();
 std::shared_ptr<const anim::AnimatorController> DialogAnimations();
@@ -35,10 +38,12 @@ std::shared_ptr<const anim::AnimatorController> DialogAnimations();
 // (with a canvas group) and "TapHint" the clips drive.
 std::shared_ptr<const anim::AnimatorController> GameOverAnimations(const std::string& panel);
 std::shared_ptr<const anim::AnimatorController> CounterAnimations();
+std::shared_ptr<const anim::AnimatorController> TaskRowAnimations();
 
 // Puts the animator with its clips (and the canvas group the fade drives) on the object.
 anim::Animator& AddScreenAnimator(engine::GameObject& screen);
 anim::Animator& AddDialogAnimator(engine::GameObject& dialog);
+anim::Animator& AddTaskRowAnimator(engine::GameObject& row);
 // The counter's number must sit at its holder's origin: the shake moves it from there.
 anim::Animator& AddCounterAnimator(engine::GameObject& counter);
 

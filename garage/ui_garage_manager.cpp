@@ -12,6 +12,7 @@
 #include "platform/localization/localization.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "progression/task_ui.h"
 
 bool UIGarageManager::CameFromRun() const {
     const SceneController* controller = SceneController::Instance();
@@ -28,6 +29,10 @@ void UIGarageManager::OnEnable() {
     if (auto* screens = gameObject().GetComponent<Quoravel::UI::UISystem>()) {
         screens->startScreen = CameFromRun() ? backFromLevelSceneScreen : startUpScreen;
     }
+}
+
+void UIGarageManager::OnRewardCollected() {
+    if (TasksButton* button = tasksButton.Get()) button->ForceButtonUpdate();
 }
 
 void UIGarageManager::Start() {

@@ -26,7 +26,9 @@ class CarSwitcher;
 }
 namespace Quoravel::UI {
 class UIScreen;
+class DailyRewardsDialog;
 }
+class TasksButton;
 
 class UIGarageManager : public engine::Component {
 public:
@@ -39,6 +41,8 @@ public:
     };
 
     engine::Ref<ui::Image> equipmentButtonIndicator;
+    engine::Ref<TasksButton> tasksButton;
+    engine::Ref<Quoravel::UI::DailyRewardsDialog> dailyRewardsDialog;
     ActiveTrackPanel activeTrackPanel;
     engine::Ref<ui::Button> toGarage;
     engine::Ref<ui::Button> toStreet;
@@ -49,6 +53,8 @@ public:
     engine::Ref<Quoravel::UI::UIScreen> backFromLevelSceneScreen;
 
     void UpdateActiveTrackPanel();
+    // A task's reward was collected: the tasks button counts again.
+    void OnRewardCollected();
     void OnClickOfflinePanel();
     // Developer button: selects the next unlocked track.
     void TestChangeLevel();

@@ -12,6 +12,8 @@
 
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
+#include "content/garage/garage_tasks_ui.h"
+#include "content/garage/garage_ui_parts.h"
 #include "content/ui_animations.h"
 #include "core/scenes/scene_controller.h"
 #include "core/screens/ui_screen.h"
@@ -56,80 +58,6 @@ using Garage::GarageCameraViews;
 using glm::vec2;
 
 constexpr int kUpgradeButtons = 7;  // the most components any car has
-
-// Interface building blocks. Positions are canvas units from the anchor, sizes in canvas units.
-struct Box {
-    vec2 anchor{0.5f, 0.5f};
-    vec2 pivot{0.5f, 0.5f};
-    vec2 position{0.0f, 0.0f};
-    vec2 size{100.0f, 100.0f};
-};
-
-GameObject& Element(const std::string& name, engine::Transform& parent, const Box& box) {
-    GameObject& object = ui::CreateUIObject(name, &parent);
-    auto& rect = *object.GetComponent<ui::RectTransform>();
-    rect.anchorMin = rect.anchorMax = box.anchor;
-    rect.pivot = box.pivot;
-    rect.anchoredPosition = box.position;
-    rect.sizeDelta = box.size;
-    return object;
-}
-
-ui::Image& Picture(const std::string& name, engine::Transform& parent, const Box& box, engine::Color color,
-                   std::string sprite = {}) {
-    auto& image = Element(name, parent, box).AddComponent<ui::Image>();
-    image.color = color;
-    image.sprite = std::move(sprite);
-    return image;
-}
-
-ui::Text& Label(const std::string& name, engine::Transform& parent, const Box& box, float fontSize,
-                engine::Color color, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
-    auto& text = Element(name, parent, box).AddComponent<ui::Text>();
-    text.fontSize = fontSize;
-    text.color = color;
-    text.alignment = alignment;
-    text.raycastTarget = false;
-    return text;
-}
-
-// A text that follows the language: the key's text now and after every language change.
-localization::LocalizedText& Localized(ui::Text& text, const std::string& key) {
-    auto& localized = text.gameObject().AddComponent<localization::LocalizedText>();
-    localized.SetText(localization::LocalizedString(key));
-    return localized;
-}
-
-Box Fill() { return Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}}; }
-
-void Stretch(GameObject& object) {
-    auto& rect = *object.GetComponent<ui::RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.sizeDelta = {0, 0};
-    rect.anchoredPosition = {0, 0};
-}
-
-struct MadeButton {
-    ui::Button* button = nullptr;
-    ui::Image* image = nullptr;
-    ui::Text* label = nullptr;
-};
-
-MadeButton MakeButton(const std::string& name, engine::Transform& parent, const Box& box, engine::Color color,
-                      const std::string& labelKey, float fontSize, engine::Color textColor) {
-    MadeButton made;
-    made.image = &Picture(name, parent, box, color, "button");
-    made.image->type = ui::Image::Type::Sliced;
-    made.button = &made.image->gameObject().AddComponent<ui::Button>();
-    made.button->targetGraphic = made.image;
-    if (!labelKey.empty()) {
-        made.label = &Label(name + "Label", made.image->transform(), Fill(), fontSize, textColor);
-        Stretch(made.label->gameObject());
-        Localized(*made.label, labelKey);
-    }
-    return made;
-}
 
 std::shared_ptr<render::Mesh> FloorMesh() {
     const std::array<glm::vec3, 4> corners{{{-30, 0, -30}, {30, 0, -30}, {30, 0, 30}, {-30, 0, 30}}};
@@ -693,6 +621,7 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
 
 void RegisterGarageTemplates(engine::Engine& engine) {
     engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
+    RegisterTasksTemplates(engine);
 }
 
 void BuildGarageScene(engine::Scene& scene) {
@@ -784,6 +713,7 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.backFromLevelSceneScreen = garageScreen;
     BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
+    BuildTasksInterface(canvas, style, dialogs, manager);
     LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
 
     // Settings, at the upper left beside the views; its window above everything else.

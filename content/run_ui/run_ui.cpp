@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "content/ui_animations.h"
 #include "core/settings/audio_settings.h"
@@ -25,9 +27,25 @@
 #include "vehicle/game_manager.h"
 #include "vehicle/hud/run_hud.h"
 #include "vehicle/stunt_detector.h"
+#include "progression/task_kinds.h"
+#include "progression/task_manager.h"
 
 namespace content {
 namespace {
+
+// The active car's distance tasks, in their order: the run shows the metres left to the first one
+// in progress. Null without a task manager.
+std::shared_ptr<std::vector<DistanceTarget>> ActiveCarDistanceTargets() {
+    const TaskManager* tasks = TaskManager::Instance();
+    const std::vector<AbstractTask*>* list = tasks ? tasks->GetTaskCollectionData() : nullptr;
+    if (!list) return nullptr;
+    auto targets = std::make_shared<std::vector<DistanceTarget>>();
+    for (const AbstractTask* task : *list) {
+        if (typeid(*task) != typeid(AchieveDistanceTask)) continue;
+        targets->push_back({task->Limit, task->State == TaskState::InProgress});
+    }
+    return targets;
+}
 
 using engine::GameObject;
 using engine::Transform;
@@ -168,7 +186,7 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     GameObject& targetObject = Rect("DistanceToTarget", hud, {0.0f, 1.0f}, {0.0f, 1.0f}, {48.0f, -128.0f}, {520.0f, 60.0f});
     AddText(targetObject, 48.0f, colors.subText, ui::TextAnchor::UpperLeft);
     AddKey(targetObject, "UI Distance To Target");
-    targetObject.AddComponent<DistanceToTarget>();
+    targetObject.AddComponent<DistanceToTarget>()._quests = ActiveCarDistanceTargets();
 
     GameObject& bestObject = Rect("BestDistance", hud, {0.0f, 1.0f}, {0.0f, 1.0f}, {48.0f, -196.0f}, {520.0f, 60.0f});
     ui::Text& best = AddText(bestObject, 44.0f, colors.dialogTitle, ui::TextAnchor::UpperLeft);

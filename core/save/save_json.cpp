@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/security/safe_values_json.h"
+#include "platform/engine/log.h"
 
 using nlohmann::ordered_json;
 using Security::SafeInt;
@@ -449,8 +450,17 @@ void Read(const ordered_json& j, const std::string& path, TrackSave& out) {
 void Read(const ordered_json& j, const std::string& path, TaskData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
-    Member(j, path, "State", out.State);
+    // A task record out of range is one task's loss, not the whole save's: it starts over.
+    int state = int(out.State);
+    Member(j, path, "State", state);
     Member(j, path, "Progress", out.Progress);
+    if (!IsValidTaskState(state) || out.Progress < 0) {
+        engine::Debug::LogWarning(path + ": task state " + std::to_string(state) + " and progress " +
+                                  std::to_string(out.Progress) + " are out of range, read as waiting with no progress");
+        state = int(TaskState::InQueue);
+        out.Progress = 0;
+    }
+    out.State = TaskState(state);
 }
 
 void Read(const ordered_json& j, const std::string& path, OfferData& out) {

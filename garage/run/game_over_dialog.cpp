@@ -13,6 +13,7 @@
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/task_manager.h"
 #include "vehicle/game_manager.h"
 
 namespace {
@@ -67,7 +68,9 @@ void GameOverDialog::UpdateGameOver(GameOverCasesEnum cause) {
     if (economy->IsEnoughKeysToBuyAnyCar()) hints.push_back(GoToGarageNotifTypes::CarAvailable);
     if (economy->IsEnoughMoneyToBuyAnyComponent()) hints.push_back(GoToGarageNotifTypes::UpgradeAvailable);
     if (economy->IsEnoughMoneyToBuyAnyEquipment()) hints.push_back(GoToGarageNotifTypes::EquipmentAvailable);
-    // Task rewards join the hints once the game keeps tasks.
+    if (const TaskManager* tasks = TaskManager::Instance(); tasks && tasks->IsAnyTaskAvaliable()) {
+        hints.push_back(GoToGarageNotifTypes::TaskRewardAvailable);
+    }
     shownHint.reset();
     if (engine::GameObject* container = goToGarageNotifContainer.Get()) container->SetActive(!hints.empty());
     if (!hints.empty()) {

@@ -12,10 +12,12 @@
 #include "core/save/data_controller.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_screen.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "progression/daily_rewards.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
 #include "tests/run_ui/run_game.h"
@@ -85,7 +87,13 @@ TEST(AutopilotFlow, AGameOverLeavesThroughThePanelAndItsBonusIsInTheReportAndThe
     EXPECT_GE(report.distance, 20);
     auto save = game.ReadSave();
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(int(save->Coins), report.coinsCollected + report.stuntsBonus);
+    // A new player's first garage brings the daily gift, which the autopilot took before playing.
+    ASSERT_EQ(report.dailyCollected, 0);
+    const auto days = LoadDailyRewardsTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/daily_rewards.json").value_or(""));
+    ASSERT_TRUE(days);
+    int gift = 0;
+    for (const TaskReward& reward : days->dailyRewards[0]) gift += reward.currency == CurrencyType::Soft ? reward.value : 0;
+    EXPECT_EQ(int(save->Coins), report.coinsCollected + report.stuntsBonus + gift);
     const std::string json = app::ToJson(report);
     EXPECT_NE(json.find("\"stuntsBonus\": " + std::to_string(bonus)), std::string::npos) << json;
 }
@@ -152,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                      sheet.AddComponent<ui::Image>();
                      return true;
                  },
-                 "PlayButton is covered by Sheet"},
+                 "is covered by Sheet"},
         Sabotage{"GarageButtonHidden",
                  [](RunGame& game) {
                      if (!Driving(game)) return false;

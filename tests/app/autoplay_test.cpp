@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 
 #include "core/save/data_controller.h"
@@ -62,6 +63,7 @@ struct Balances {
     int coins = 0;
     int hard = 0;
     int lootBoxes = 0;
+    std::map<int, TaskState> taskStates;  // by hash
 };
 Balances SavedBalances(const std::filesystem::path& folder) {
     engine::EngineConfig config;
@@ -72,7 +74,51 @@ Balances SavedBalances(const std::filesystem::path& folder) {
         engine::Engine::ConstructionScope scope(engine);
         data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
     }
-    return {data->CoinsProperty().GetValue(), data->HardCurrency().GetValue(), data->LootBoxesPickedUpCount().GetValue()};
+    Balances saved{data->CoinsProperty().GetValue(), data->HardCurrency().GetValue(), data->LootBoxesPickedUpCount().GetValue(), {}};
+    if (data->GameData.TasksData) {
+        const auto& keys = data->GameData.TasksData->keyData;
+        for (size_t i = 0; i < keys.size(); ++i) saved.taskStates[keys[i]] = data->GameData.TasksData->valueData[i].State;
+    }
+    return saved;
+}
+
+// An int preference in the folder's "prefs.json"; -1 when it is not there.
+int PrefInt(const std::filesystem::path& folder, const std::string& key) {
+    const nlohmann::json prefs = nlohmann::json::parse(engine::ReadFile(folder / "prefs.json").value_or(""), nullptr, false);
+    if (!prefs.is_object() || !prefs.contains(key) || !prefs[key].contains("int")) return -1;
+    return prefs[key]["int"].get<int>();
+}
+
+// The coins and hard currency the daily gifts and the task rewards the lines say were collected
+// are worth, by the game's own files.
+struct Paid {
+    int coins = 0;
+    int hard = 0;
+};
+Paid Collected(const std::vector<nlohmann::json>& lines) {
+    const auto asset = [](const char* name) {
+        return nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/" + name).value_or(""), nullptr, false);
+    };
+    const nlohmann::json days = asset("daily_rewards.json")["dailyRewards"];
+    std::map<int, nlohmann::json> rewards;  // of every task, by hash
+    const nlohmann::json tasks = asset("tasks.json");
+    for (const char* list : {"collections", "achievements"}) {
+        for (const nlohmann::json& collection : tasks[list]) {
+            for (const nlohmann::json& task : collection["Tasks"]) rewards[task["Hash"].get<int>()] = task["Rewards"];
+        }
+    }
+    Paid paid;
+    const auto pay = [&](const nlohmann::json& list) {
+        for (const nlohmann::json& r : list) {
+            if (r["currency"] == "Soft") paid.coins += r["value"].get<int>();
+            if (r["currency"] == "Hard") paid.hard += r["value"].get<int>();
+        }
+    };
+    for (const nlohmann::json& line : lines) {
+        if (!line["rewardsCollected"]["daily"].is_null()) pay(days[line["rewardsCollected"]["daily"].get<size_t>()]);
+        for (const nlohmann::json& hash : line["rewardsCollected"]["tasks"]) pay(rewards.at(hash.get<int>()));
+    }
+    return paid;
 }
 
 void ExpectAWellFormedRun(const nlohmann::json& run) {
@@ -112,12 +158,15 @@ TEST(Autoplay, AFreshPlayerGoesThroughTheGarageToAPlayableTrackAndTheSameSeedDri
     EXPECT_EQ(run["bestDistance"], run["distance"]);
     // The intro is skipped as its finish would leave it; then the garage's play button.
     EXPECT_EQ(run["scenes"], kFromIntro);
-    // The pickups the run credited, and the bonus the game-over panel paid, are in the save: a
-    // fresh player starts with no coins and 100 of the hard currency, and no loot box found.
+    // The pickups the run credited, the bonus the game-over panel paid and the first daily gift
+    // are in the save: a fresh player starts with no coins and 100 of the hard currency, and no
+    // loot box found.
     EXPECT_GT(run["coinsCollected"].get<int>(), 0) << run;
+    EXPECT_EQ(run["rewardsCollected"]["daily"], 0);
+    const Paid paid = Collected({run});
     const Balances saved = SavedBalances(first.path());
-    EXPECT_EQ(saved.coins, run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>());
-    EXPECT_EQ(saved.hard, 100 + run["hardCollected"].get<int>());
+    EXPECT_EQ(saved.coins, run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>() + paid.coins);
+    EXPECT_EQ(saved.hard, 100 + run["hardCollected"].get<int>() + paid.hard);
     EXPECT_EQ(saved.lootBoxes, run["lootBoxes"].get<int>());
 
     const nlohmann::json again = Autoplay(second.path(), 7);
@@ -190,10 +239,26 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     // The best distance carries from one run to the next on the same track.
     EXPECT_EQ(played.lines[1]["bestDistance"].get<int>(),
               std::max(played.lines[0]["distance"].get<int>(), played.lines[1]["distance"].get<int>()));
+    // What the autopilot collected in the garage: a new player's first daily gift, and the
+    // rewards of the tasks done in the first run before the second.
+    EXPECT_EQ(played.lines[0]["rewardsCollected"]["daily"], 0);
+    EXPECT_EQ(played.lines[0]["rewardsCollected"]["tasks"], nlohmann::json::array());
+    EXPECT_EQ(played.lines[1]["rewardsCollected"]["tasks"], played.lines[0]["tasksDone"]);
+    const Paid paid = Collected(played.lines);
+    coins += paid.coins;
+    hard += paid.hard;
     const Balances saved = SavedBalances(first.path());
     EXPECT_EQ(saved.coins, coins);
     EXPECT_EQ(saved.hard, 100 + hard);
     EXPECT_EQ(saved.lootBoxes, boxes);
+    EXPECT_EQ(PrefInt(first.path(), "rewardedDaysCount"), 1);
+    // Collected tasks are over; the ones done in the last run wait for their rewards.
+    for (const nlohmann::json& hash : played.lines[1]["rewardsCollected"]["tasks"]) {
+        EXPECT_EQ(saved.taskStates.at(hash.get<int>()), TaskState::Ended) << hash;
+    }
+    for (const nlohmann::json& hash : played.lines[1]["tasksDone"]) {
+        EXPECT_EQ(saved.taskStates.at(hash.get<int>()), TaskState::RewardAwaits) << hash;
+    }
 
     const Played again = Play(second.path(), arguments);
     EXPECT_EQ(again.exitCode, 0) << again.errors;

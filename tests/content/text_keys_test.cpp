@@ -1,6 +1,6 @@
 // Every text key the game names has a text: the keys written in the code (literal keys, and the
 // keys it composes from a prefix), and the keys the data assets hold (loot boxes, equipment,
-// rarities, car keys, track themes). A key without a text shows on screen as the raw key.
+// rarities, car keys, track themes, tasks). A key without a text shows on screen as the raw key.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,13 @@ TEST(TextKeys, EveryKeyTheAssetsNameHasAText) {
     for (const char* list : {"equipmentRarityStyle", "carKeyRarityStyle"}) {
         ASSERT_TRUE(style.contains(list)) << list;
         for (const json& entry : style[list]) uses.emplace(entry.value("title", ""), std::string("style.json: ") + list);
+    }
+    const json tasks = ReadAsset("tasks.json");
+    for (const char* list : {"collections", "achievements"}) {
+        ASSERT_TRUE(tasks.contains(list)) << "tasks.json: no " << list;
+        for (const json& collection : tasks[list]) {
+            for (const json& task : collection["Tasks"]) uses.emplace(task.value("Description", ""), std::string("tasks.json: ") + list);
+        }
     }
     ASSERT_GT(uses.size(), 40u);  // the lists above were found and read
 

@@ -9,12 +9,15 @@
 
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
+#include "content/garage/garage_tasks_ui.h"
+#include "core/events/event_trigger_creator.h"
 #include "core/style/style.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
 #include "platform/engine/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/graphic.h"
+#include "progression/daily_rewards.h"
 #include "tests/garage/garage_game.h"
 #include "tests/platform/gl/screen_picture.h"
 #include "tests/support/temp_dir.h"
@@ -180,6 +183,40 @@ TEST_F(GarageScreenshot, TheLanguageListDrawsEveryNameIncludingHindi) {
     }
     const Style::Colors& c = Style::Instance()->colors;
     ExpectColoured(pic, "LanguageDialogWindow", RectOf("LanguageDialogTitle"), c.tabNormal);
+}
+
+// The daily gift as a new player's first garage brings it: seven days, the first enlarged, the
+// last in the positive colour, today's coins and the collect button. Then the tasks dialog with
+// the first task done: its row's collect button and the selected tab.
+TEST_F(GarageScreenshot, TheDailyGiftAndTheTasksDialogShowTheirDaysRowsAndButtons) {
+    auto* daily = game_->engine.FindObjectOfType<Quoravel::UI::DailyRewardsDialog>();
+    ASSERT_NE(daily, nullptr);
+    for (int i = 0; i < 400 && !daily->visible; ++i) game_->Frame();
+    ASSERT_TRUE(daily->visible);
+    game_->AwaitAnimations();
+    const Picture gift = Capture("daily_rewards.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(gift, names::kDailyCollect, c.buttonColorPositive);
+    EXPECT_GT(gift.Count(RectOf("DailyRewardsTitle"), c.dialogTitle, 0.1f), 80);
+    EXPECT_GT(RectOf("Day0").height, RectOf("Day1").height);
+    ExpectColoured(gift, "Day6", c.buttonColorPositive);
+    EXPECT_GT(gift.Count(RectOf("TodayValue0"), {1, 1, 1, 1}, 0.05f), 40);
+    ASSERT_TRUE(game_->Click(names::kDailyCollect));
+    game_->AwaitAnimations();
+
+    EventTriggerCreator::Instance()->AchieveDistanceTrigger(600);
+    game_->Frames(200);  // the toast has come and gone
+    ASSERT_TRUE(game_->Click(names::kTasksButton));
+    game_->AwaitAnimations();
+    const Picture tasks = Capture("tasks_dialog.png");
+    ExpectColoured(tasks, names::TaskRowButtonName(0), c.buttonColorPositive);
+    ExpectColoured(tasks, names::kTasksTab, c.tabSelected);
+    ExpectColoured(tasks, names::kAchievementsTab, c.tabNormal);
+    for (int i = 0; i < 3; ++i) {
+        const std::string row = std::string(names::kTaskRow) + std::to_string(i);
+        const ui::Rect title = game_->Object(row)->transform().Find("TaskTitle")->gameObject().GetComponent<ui::RectTransform>()->ScreenRect();
+        EXPECT_GT(tasks.Count(title, {1, 1, 1, 1}, 0.05f), 60) << row;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/events/event_trigger_creator.h"
 #include "core/localization/language_select_dialog.h"
 #include "core/localization/localization_dic.h"
 #include "core/style/style.h"
@@ -19,6 +20,7 @@
 #include "platform/text/freetype_text_metrics.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "content/garage/garage_tasks_ui.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/screen_texts.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +31,12 @@ using garage_test::GarageGame;
 namespace names = content::garage_names;
 
 localization::Localization& Texts() { return *localization::Localization::Current(); }
+
+bool Visible(GarageGame& game, const char* dialogName) {
+    engine::GameObject* o = game.Object(dialogName);
+    const AbstractDialog* dialog = o ? o->GetComponent<AbstractDialog>() : nullptr;
+    return dialog && dialog->visible;
+}
 
 LanguageSelectDialog& LanguageDialog(GarageGame& game) {
     engine::GameObject* o = game.Object(names::kLanguageDialog);
@@ -180,6 +188,24 @@ TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
         Texts().SetCurrentLanguage("en");
     };
     check("the garage");
+    // A new player's first day brings the daily gift; taking it clears the way.
+    for (int i = 0; i < 200 && !Visible(*game, names::kDailyRewardsDialog); ++i) game->Frame();
+    ASSERT_TRUE(Visible(*game, names::kDailyRewardsDialog));
+    game->AwaitAnimations();
+    check("the daily gift");
+    ASSERT_TRUE(game->Click(names::kDailyCollect));
+    game->AwaitAnimations();
+    EventTriggerCreator::Instance()->AchieveDistanceTrigger(520);  // the first task done: its toast
+    game->AwaitAnimations();
+    check("the task toast");
+    ASSERT_TRUE(game->Click(names::kTasksButton));
+    game->AwaitAnimations();
+    check("the tasks tab");
+    ASSERT_TRUE(game->Click(names::kAchievementsTab));
+    game->Frames(2);
+    check("the achievements tab");
+    ASSERT_TRUE(game->Click(names::kTasksDialogClose));
+    game->AwaitAnimations();
     ASSERT_TRUE(game->Click(names::kNext));  // a locked car: the unlock panel
     game->Settle();
     check("the unlock panel");

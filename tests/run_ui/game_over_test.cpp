@@ -15,6 +15,7 @@
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/task_manager.h"
 #include "tests/run_ui/run_game.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/game_manager.h"
@@ -258,6 +259,21 @@ TEST_F(GameOverScreen, TheGarageHintNamesSomethingThePlayerCanAfford) {
     const std::string expected = dialog.goToGarageLocalization.at(*dialog.shownHint).Value();
     EXPECT_EQ(game->TextOf("GarageHint"), expected);
     EXPECT_FALSE(expected.empty());
+}
+
+TEST_F(GameOverScreen, AWaitingTaskRewardIsTheHintWhenNothingElseIsAffordable) {
+    economy->SetCoinsCount(0);
+    TaskManager* tasks = TaskManager::Instance();
+    ASSERT_NE(tasks, nullptr);
+    const std::vector<AbstractTask*>* list = tasks->GetTaskCollectionData();
+    ASSERT_TRUE(list && !list->empty());
+    list->front()->State = TaskState::RewardAwaits;
+    ASSERT_TRUE(run->GameOver(GameOverCasesEnum::RolledOver));
+    game->TapAnywhere();
+    const GameOverDialog& dialog = Dialog();
+    ASSERT_TRUE(dialog.shownHint.has_value());
+    EXPECT_EQ(*dialog.shownHint, GameOverDialog::GoToGarageNotifTypes::TaskRewardAvailable);
+    EXPECT_EQ(game->TextOf("GarageHint"), dialog.goToGarageLocalization.at(*dialog.shownHint).Value());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/temp_dir.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/hud/run_hud.h"
 
 namespace {
 
@@ -70,6 +71,17 @@ TEST_F(RunScreen, StartsWithTheDisplayAndNothingElse) {
     game->Frames(2);  // the panel's clips: the header, then the whole panel
     EXPECT_NE(game->Find("GarageButton"), nullptr);
     EXPECT_EQ(game->Find("RestartButton"), nullptr);
+}
+
+// The target is the car's first distance task that counts, as the garage left the tasks: the
+// Tractor's 500 m.
+TEST_F(RunScreen, TheDistanceTargetIsTheCarsFirstDistanceTaskInProgress) {
+    engine::GameObject* object = game->Find("DistanceToTarget");
+    ASSERT_NE(object, nullptr);
+    const DistanceToTarget* target = object->GetComponent<DistanceToTarget>();
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->quest(), nullptr);
+    EXPECT_EQ(target->quest()->Limit, 500);
 }
 
 TEST_F(RunScreen, TheGasPedalDrivesAndTheDistanceFollowsFourTimesASecond) {
