@@ -8,6 +8,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "content/garage/garage_scene.h"
+#include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
+#include "platform/localization/localization.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tap_target.h"
@@ -67,6 +69,12 @@ std::string ToJson(const AutoplayReport& r) {
     std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
     char fuel[32];
     std::snprintf(fuel, sizeof fuel, "%.3f", double(std::clamp(r.fuelLeft, 0.0f, 1.0f)));
+    std::string music;
+    for (size_t i = 0; i < r.music.size(); ++i) {
+        char layers[64];
+        std::snprintf(layers, sizeof layers, "%s[%g,%g,%g]", i ? "," : "", r.music[i][0], r.music[i][1], r.music[i][2]);
+        music += layers;
+    }
     const std::string stunts = "{\"flips\": " + std::to_string(r.stunts.flips) +
                                ", \"jumps\": " + std::to_string(r.stunts.jumps) +
                                ", \"wheelies\": " + std::to_string(r.stunts.wheelies) +
@@ -79,7 +87,7 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"hardCollected\": " + std::to_string(r.hardCollected) +
            ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
            ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
-           scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
@@ -97,6 +105,12 @@ void Autopilot::NoteScene(engine::Engine& engine) {
     engine::Scene* active = engine.ActiveScene();
     if (!active || !ParseSceneName(active->name())) return;
     if (report_.scenes.empty() || report_.scenes.back() != active->name()) report_.scenes.push_back(active->name());
+    // The layers as this scene has set them so far.
+    report_.music.resize(report_.scenes.size());
+    if (const Music* music = Music::Instance()) {
+        report_.music.back() = {music->GetCurrentVolume(BackgroundMusicEnum::Intro), music->GetCurrentVolume(BackgroundMusicEnum::Garage),
+                                music->GetCurrentVolume(BackgroundMusicEnum::Countryside)};
+    }
 }
 
 void Autopilot::Drive() {
@@ -261,6 +275,9 @@ void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
 }
 
 void Autopilot::EndRun(int64_t frame) {
+    if (const localization::Localization* texts = localization::Localization::Current()) {
+        report_.language = texts->currentLanguage().code;
+    }
     report_.frames = frame + 1 - runStart_;
     report_.seconds = double(report_.frames) / 60.0;
     reports_.push_back(report_);

@@ -13,6 +13,7 @@
 // a frame limit: a button that is missing or covered, or a scene that does not come, ends the
 // autoplay with a log line saying which, and `failed()`.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ struct AutoplayReport {
     // The stunt bonus the game-over panel showed and paid; 0 for a run left from the pause screen.
     int stuntsBonus = 0;
     std::vector<std::string> scenes;
+    // The music's intro, garage and countryside layers as each of `scenes` left them.
+    std::vector<std::array<float, 3>> music;
+    std::string language;  // the code of the language the game spoke
     int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };

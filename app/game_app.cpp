@@ -23,6 +23,7 @@
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/services/desktop_notifications.h"
+#include "platform/services/device.h"
 #include "platform/services/service_queue.h"
 #include "platform/sprites/sprite_atlas.h"
 #include "platform/text/font_library.h"
@@ -95,6 +96,10 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
+    // The device: its locale picks the first language.
+    services::DesktopDeviceConfig deviceConfig;
+    deviceConfig.internalStorage = dataFolder;
+    services::DesktopDevice device(deviceConfig);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -157,7 +162,7 @@ int RunGame(const GameOptions& options) {
     content::LoadDataAssets(engine);
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {&notifications});
+    content::ConnectServices(engine, {.notifications = &notifications, .device = &device});
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);

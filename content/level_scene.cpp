@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/dialogs/dialogs_manager.h"
@@ -56,6 +57,9 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     look.ambientLight = {0.45f, 0.5f, 0.58f, 1.0f};
 
     GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
+    manager.playDriverDeathSound = [] {
+        if (Music* music = Music::Instance()) music->OnHumanDeath();
+    };
     LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
     // Each run opens with the throttle held for the car, on the house's fuel.

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "core/audio/music.h"
 #include "core/clock/time_manager.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -7,6 +8,7 @@
 #include "content/level_scene.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/events/event_trigger_creator.h"
+#include "core/localization/localization_dic.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "core/style/style.h"
@@ -14,6 +16,8 @@
 #include "platform/engine/log.h"
 #include "track/pickups/consumable_items.h"
 #include "platform/localization/localization.h"
+#include "platform/services/device.h"
+#include "platform/text/font_library.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -55,6 +59,11 @@ void BuildMainScene(engine::Scene&) {
     data.TrackSegments = TracksSegmentsScriptableObject::Instance();
 
     GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+    auto& music = GameObject::Create("Music").AddComponent<Music>();
+    music.MusicRef = "event:/Music/Background";
+    music.HumanDeathRef = "event:/Driver/HumanDeath";
+    GameObject::Create("LocalizationDicContainer").AddComponent<LocalizationDicContainer>().localization =
+        LocalizationDic::Instance();
 
     // Device time: network time stays off until the build settings give a time server.
     GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
@@ -102,6 +111,7 @@ bool LoadDataAssets(engine::Engine& engine) {
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
+        assets.Add(LocalizationDic::FromTable(*texts, std::string(text::kDefaultFont), std::string(text::kDevanagariFont)));
     }
     if (!ok) engine::Debug::LogError("content: the game's data assets are incomplete");
     return ok;
@@ -109,11 +119,19 @@ bool LoadDataAssets(engine::Engine& engine) {
 
 void ConnectServices(engine::Engine& engine, const GameServices& services) {
     for (LootBoxSystem* boxes : engine.FindObjectsOfType<LootBoxSystem>(true)) boxes->Notifications = services.notifications;
+    for (LocalizationDicContainer* container : engine.FindObjectsOfType<LocalizationDicContainer>(true)) {
+        container->device = services.device;
+    }
+    // The player's language, else the device's.
+    if (localization::Localization* texts = localization::Localization::Current()) {
+        texts->RestoreLanguage(engine.prefs(), services.device ? services.device->LanguageCode() : std::nullopt);
+    }
 }
 
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);
     engine.RegisterScene("Garage", BuildGarageScene);
+    RegisterGarageTemplates(engine);
     RegisterRunScenes(engine);
 }
 

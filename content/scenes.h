@@ -6,6 +6,7 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class DeviceInfo;
 class NotificationService;
 }
 
@@ -20,8 +21,10 @@ void RegisterAll(engine::Engine& engine);
 
 // The outside services the program picked (null: none), linked into the loaded "MainScene" the
 // way the editor would link them. Call after loading "MainScene" and before its first frame.
+// It also picks the language: the player's kept choice, else the device's, else English.
 struct GameServices {
     services::NotificationService* notifications = nullptr;
+    services::DeviceInfo* device = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 

@@ -8,7 +8,10 @@
 #include <glm/vec2.hpp>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/localization/language_select_dialog.h"
+#include "content/ui_animations.h"
 #include "core/scenes/scene_controller.h"
+#include "core/screens/ui_screen.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
@@ -28,6 +31,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
 #include "progression/currency_display.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
@@ -171,11 +175,20 @@ World BuildWorld(GameObject& root) {
     return world;
 }
 
+// A full-canvas page with its slide-and-fade animations.
+GameObject& MakeScreen(const std::string& name, GameObject& canvas) {
+    GameObject& screen = Element(name, canvas.transform(), Fill());
+    Stretch(screen);
+    AddScreenAnimator(screen);
+    screen.AddComponent<Quoravel::UI::UIScreen>();
+    return screen;
+}
+
 // The upgrade buttons along the lower left, their confirm dialog and the downgrade switch.
-UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const Style& style, UIDialogsManager& dialogs,
                                 Garage::UIGarageCarStateDependent& byAccess, const UpgradeComponentsPreferences& looks) {
     const auto& c = style.colors;
-    GameObject& panelObject = Element("UpgradePanel", canvas.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
+    GameObject& panelObject = Element("UpgradePanel", screen.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
     for (int i = 0; i < kUpgradeButtons; ++i) {
         const std::string name = garage_names::UpgradeButtonName(i);
         MadeButton made = MakeButton(name, panelObject.transform(), Box{{0, 0}, {0, 0}, {i * 198.0f, 0}, {180, 220}},
@@ -228,7 +241,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
         if (b) b->upgradePanel = &panel;
     }
 
-    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, canvas.transform(),
+    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, screen.transform(),
                                    Box{{0, 0}, {0, 0}, {40, 280}, {260, 70}}, c.buttonColorNeutral,
                                    "UI Garage Downgrade", 28, c.mainText);
     Garage::AddGuardedClick(*toggle.button, &panel, [p = engine::Ref<UpgradePanel>(&panel)] {
@@ -249,6 +262,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
     ui::Image& window = Picture("UpgradeDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}},
                                 c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
+    AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<UpgradeDialog>();
     dialog.upgradePanel = &panel;
     dialog.gradeLocalization = localization::LocalizedString("UI Garage Grade");
@@ -342,6 +356,7 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         const auto it = style.currencySprites.find(currency);
         return it != style.currencySprites.end() ? it->second : std::string(fallback);
     };
+    // Each number sits in a holder at the pill's origin, which the counter's clips swell and shake.
     auto counter = [&](const std::string& name, float x, const std::string& icon) -> ui::Text& {
         ui::Image& pill = Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark,
                                   "button");
@@ -349,18 +364,21 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         pill.raycastTarget = false;
         Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}}, engine::Color(1, 1, 1, 1), icon)
             .raycastTarget = false;
-        return Label(name + "Text", pill.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
+        GameObject& holder = Element(name + "Counter", pill.transform(), Fill());
+        Stretch(holder);
+        AddCounterAnimator(holder);
+        return Label(name + "Text", holder.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
                      ui::TextAnchor::MiddleRight);
     };
     ui::Text& coins = counter(garage_names::kCoinBalance, -340, sprite(CurrencyType::Soft, "coins"));
-    coins.gameObject().AddComponent<CoinDisplay>().display = &coins;
+    coins.transform().parent()->gameObject().AddComponent<CoinDisplay>().display = &coins;
     ui::Text& hard = counter(garage_names::kHardCurrencyBalance, -40, sprite(CurrencyType::Hard, "hard_currency"));
-    hard.gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
+    hard.transform().parent()->gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
 }
 
-void BuildActiveTrackPanel(GameObject& canvas, const Style& style, UIGarageManager& manager) {
+void BuildActiveTrackPanel(GameObject& screen, const Style& style, UIGarageManager& manager) {
     const auto& c = style.colors;
-    ui::Image& panel = Picture("ActiveTrackPanel", canvas.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
+    ui::Image& panel = Picture("ActiveTrackPanel", screen.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
                                c.tabNormal, "button");
     panel.type = ui::Image::Type::Sliced;
     engine::Transform& p = panel.transform();
@@ -408,7 +426,60 @@ const UpgradeComponentsPreferences& ComponentLooks() {
     return looks;
 }
 
+// One entry of the language list: a dark button with the language's own name.
+void BuildLanguageItem(GameObject& root) {
+    const Style* style = Style::Instance();
+    const Style::Colors c = style ? style->colors : Style::Colors{};
+    auto& rect = root.AddComponent<ui::RectTransform>();
+    rect.sizeDelta = {440, 110};
+    auto& image = root.AddComponent<ui::Image>();
+    image.sprite = "button";
+    image.type = ui::Image::Type::Sliced;
+    image.color = c.buttonColorDark;
+    auto& button = root.AddComponent<ui::Button>();
+    button.targetGraphic = &image;
+    ui::Text& label = Label("LanguageName", root.transform(), Fill(), 44, c.mainText);
+    Stretch(label.gameObject());
+    auto& item = root.AddComponent<LanguageUIItem>();
+    item.button = &button;
+    item.image = &image;
+    item.text = &label;
+}
+
+// The language list: the languages in two columns, the device's language code in the corner.
+void BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kLanguageDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("LanguageDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("LanguageDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 760}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("LanguageDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {900, 80}}, 52, c.dialogTitle), "UI Language");
+    GameObject& list = Element("LanguageList", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -130}, {900, 530}});
+    auto& grid = list.AddComponent<ui::GridLayoutGroup>();
+    grid.cellSize = {440, 110};
+    grid.spacing = {20, 20};
+    grid.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    ui::Text& check = Label("LocalizationCheck", w, Box{{1, 0}, {1, 0}, {-24, 16}, {160, 40}}, 26, c.subText,
+                            ui::TextAnchor::LowerRight);
+    check.gameObject().AddComponent<LocalizationCheckUI>();
+
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<LanguageSelectDialog>();
+    dialog.dialogsManager = &dialogs;
+    dialog.languageItemPrefab = garage_names::kLanguageItemTemplate;
+    dialog.containerToPopulate = &list.transform();
+}
+
 }  // namespace
+
+void RegisterGarageTemplates(engine::Engine& engine) {
+    engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
+}
 
 void BuildGarageScene(engine::Scene& scene) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
@@ -431,6 +502,14 @@ void BuildGarageScene(engine::Scene& scene) {
     scaler.matchWidthOrHeight = 0.5f;
 
     auto& byAccess = canvas.AddComponent<Garage::UIGarageCarStateDependent>();
+
+    // The two views, under everything else on the canvas. The street view holds the selected
+    // track's panel; the garage view holds the upgrade buttons and the downgrade switch. The
+    // car arrows and counter, the play button, the view buttons, the balances, the unlock panel
+    // and the dialogs belong to both.
+    auto& screens = canvas.AddComponent<Quoravel::UI::UISystem>();
+    GameObject& outdoor = MakeScreen(garage_names::kStreetScreen, canvas);
+    GameObject& inside = MakeScreen(garage_names::kGarageScreen, canvas);
     const Garage::CarSwitcher* switcherPtr = world.switcher;
     const engine::Ref<Garage::CarSwitcher> switcher(world.switcher);
 
@@ -463,26 +542,34 @@ void BuildGarageScene(engine::Scene& scene) {
                                      c.tabNormal, "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
+    const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
+    const engine::Ref<Quoravel::UI::UIScreen> streetScreen(outdoor.GetComponent<Quoravel::UI::UIScreen>());
+    const engine::Ref<Quoravel::UI::UIScreen> garageScreen(inside.GetComponent<Quoravel::UI::UIScreen>());
     const engine::Color normal = c.tabNormal, selected = c.tabSelected;
-    Garage::AddGuardedClick(*toGarage.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toGarage.button, world.views, [=] {
         if (views) views->ToGarage();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
         if (garageTab) garageTab->color = selected;
         if (streetTab) streetTab->color = normal;
     });
-    Garage::AddGuardedClick(*toStreet.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toStreet.button, world.views, [=] {
         if (views) views->ToStreet();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(streetScreen.Get());
         if (garageTab) garageTab->color = normal;
         if (streetTab) streetTab->color = selected;
     });
 
-    UpgradePanel& upgrades = BuildUpgradePanel(canvas, style, dialogs, byAccess, ComponentLooks());
+    UpgradePanel& upgrades = BuildUpgradePanel(canvas, inside, style, dialogs, byAccess, ComponentLooks());
     BuildUnlockPanel(canvas, style, upgrades);
 
     auto& manager = canvas.AddComponent<UIGarageManager>();
     manager.toGarage = toGarage.button;
     manager.toStreet = toStreet.button;
-    BuildActiveTrackPanel(canvas, style, manager);
+    manager.startUpScreen = streetScreen;
+    manager.backFromLevelSceneScreen = garageScreen;
+    BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
+    BuildLanguageDialog(canvas, style, dialogs);
 }
 
 }  // namespace content

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "content/ui_animations.h"
 #include "core/style/style.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_controls.h"
 #include "garage/run/run_screen.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
@@ -192,8 +194,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     warning.SetActive(false);
     bars.outOfFuel = &warning;
 
-    // The stunt in progress, under the bars.
-    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1000.0f, 80.0f});
+    // The stunt in progress, under the bars; wide enough for a jump and a double flip in German.
+    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1400.0f, 80.0f});
     ui::Text& stuntText = AddText(stuntObject, 64.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
     stuntText.SetEnabled(false);
     auto& stunts = stuntObject.AddComponent<StuntDisplay>();
@@ -266,6 +268,7 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
 
     // The body: shown after the first tap.
     GameObject& body = Stretched("Body", root);
+    body.AddComponent<ui::CanvasGroup>();  // the body fades in
     screen.gameOverBody = &body;
     Transform& b = body.transform();
     GameObject& distanceObject = Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
@@ -352,6 +355,7 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
                "UI To Garage", colors.buttonColorNegative, [screenRef] {
                    if (screenRef) screenRef->OnClickToGarage();
                });
+    AddDialogAnimator(dialogObject);
     screen.PauseDialog = &dialogObject.AddComponent<PauseDialog>();
 }
 
@@ -392,6 +396,7 @@ UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, ve
         gameOver.AddComponent<ui::CanvasGroup>();
         screen.GameOverDialog = gameOver.GetComponent<ui::RectTransform>();
         BuildGameOver(screen, gameOver);
+        canvasObject.AddComponent<anim::Animator>().controller = GameOverAnimations(gameOver.name);
     }
 
     BuildPause(screen, Stretched("PauseDialog", canvasObject.transform()));

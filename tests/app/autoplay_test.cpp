@@ -22,11 +22,11 @@ struct Played {
     std::string errors;                 // stderr
 };
 
-// Runs the game with `arguments` and collects its lines.
-Played Play(const std::filesystem::path& dataFolder, const std::string& arguments) {
+// Runs the game with `arguments` (under the locale `locale`) and collects its lines.
+Played Play(const std::filesystem::path& dataFolder, const std::string& arguments, const std::string& locale = "C") {
     testing_support::TempDir errors;
     const std::filesystem::path errorFile = errors.path() / "stderr.txt";
-    const std::string command = std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
+    const std::string command = "LC_ALL=" + locale + " " + std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
                                 dataFolder.string() + " --assets-dir " + TW_ASSETS_DIR + " 2>" + errorFile.string();
     Played played;
     FILE* pipe = popen(command.c_str(), "r");
@@ -93,6 +93,9 @@ void ExpectAWellFormedRun(const nlohmann::json& run) {
 
 const nlohmann::json kFromIntro = nlohmann::json::parse(R"(["IntroScene", "Garage", "LevelScene", "Garage"])");
 const nlohmann::json kFromGarage = nlohmann::json::parse(R"(["Garage", "LevelScene", "Garage"])");
+// The music's intro, garage and countryside layers in each of those scenes.
+const nlohmann::json kMusicFromIntro = nlohmann::json::parse("[[1,0,0],[0,1,0],[0,0,1],[0,1,0]]");
+const nlohmann::json kMusicFromGarage = nlohmann::json::parse("[[0,1,0],[0,0,1],[0,1,0]]");
 
 TEST(Autoplay, AFreshPlayerGoesThroughTheGarageToAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     testing_support::TempDir first, second;
@@ -151,6 +154,17 @@ TEST(Autoplay, ASaveOnALaterTrackWithAnotherCarDrivesThatCarThere) {
     EXPECT_EQ(run["scenes"], kFromGarage);
 }
 
+// A first run speaks the device's language; a language the game does not have gives English.
+TEST(Autoplay, AFreshPlayerHearsTheDevicesLanguage) {
+    for (const auto& [locale, code] : {std::pair{"de_DE.UTF-8", "de"}, std::pair{"ja_JP.UTF-8", "en"}}) {
+        testing_support::TempDir folder;
+        const Played played = Play(folder.path(), "--autoplay --frames 300 --seed 3", locale);
+        ASSERT_EQ(played.lines.size(), 1u) << played.errors;
+        EXPECT_EQ(played.lines[0]["language"], code) << locale;
+        EXPECT_EQ(played.lines[0]["music"], kMusicFromIntro) << locale;
+    }
+}
+
 TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     testing_support::TempDir first, second;
     // Short drives keep the test quick; each run still goes out and back through the buttons.
@@ -161,6 +175,9 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     for (const nlohmann::json& run : played.lines) ExpectAWellFormedRun(run);
     EXPECT_EQ(played.lines[0]["scenes"], kFromIntro);
     EXPECT_EQ(played.lines[1]["scenes"], kFromGarage);
+    EXPECT_EQ(played.lines[0]["music"], kMusicFromIntro);
+    EXPECT_EQ(played.lines[1]["music"], kMusicFromGarage);
+    EXPECT_EQ(played.lines[1]["language"], "en");
     int coins = 0, hard = 0, boxes = 0;
     for (const nlohmann::json& run : played.lines) {
         EXPECT_GT(run["distance"].get<int>(), 0) << run;

@@ -63,6 +63,7 @@ TEST_F(RunScreen, StartsWithTheDisplayAndNothingElse) {
     // A player who has not picked up three boxes sees no restart button.
     game->manager()->GameOver(GameOverCasesEnum::OutOfFuel);
     game->TapAnywhere();
+    game->Frames(2);  // the panel's clips: the header, then the whole panel
     EXPECT_NE(game->Find("GarageButton"), nullptr);
     EXPECT_EQ(game->Find("RestartButton"), nullptr);
 }
@@ -115,6 +116,7 @@ TEST_F(RunScreen, PauseStopsTheRunAndContinueResumesIt) {
     EXPECT_EQ(game->Find("PauseButton") != nullptr && game->interface.Raycast({1800.0f, 1000.0f}) == game->Find("PauseButton"), false);
 
     ASSERT_TRUE(game->Tap("ContinueButton"));
+    game->Frames(15);  // the dialog's hide clip
     EXPECT_EQ(game->Find("ContinueButton"), nullptr);
     EXPECT_EQ(game->GroupAlpha("InGame"), 1.0f);
     game->Frames(400);
