@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,18 @@ TEST(EquipmentTable, EveryKindIsTunedAndItsTopLevelIsAboutTwiceItsFirst) {
         }
         EXPECT_GT(ratio, 1.6f) << ToString(definition->TypeName);
         EXPECT_LT(ratio, 2.5f) << ToString(definition->TypeName);
+    }
+}
+
+TEST(EquipmentTable, EverySpriteItNamesIsDrawn) {
+    engine::LogCapture quiet;
+    auto table = LoadCarsTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/cars.json").value_or(""));
+    const std::string sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json").value_or("");
+    ASSERT_TRUE(table);
+    for (const auto& definition : table->equipmentDefinitions) {
+        for (const std::string& sprite : {definition->ItemSprite, definition->ItemSpriteBlueprint}) {
+            EXPECT_NE(sheet.find("\"name\": \"" + sprite + "\""), std::string::npos) << sprite;
+        }
     }
 }
 
