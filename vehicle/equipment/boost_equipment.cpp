@@ -30,7 +30,7 @@ void BurstBoosterEquipment::StartBurst() {
     if (bursting_) StopCoroutine(burst_);
     if (Kicks()) {
         sound_.Play();
-        if (physics::Rigidbody* body = CarBody()) body->AddForce({0.0f, 0.0f, JerrycanBoostEquipment::kKick}, physics::ForceMode::Impulse);
+        if (physics::Rigidbody* body = CarBody()) body->AddForce({0.0f, 0.0f, kKick}, physics::ForceMode::Impulse);
     }
     claim_.On();
     if (!Kicks()) sound_.Play();

@@ -22,6 +22,7 @@ inline constexpr const char* kNitroActivationEvent = "event:/Nitro/NitroActivati
 // frame; a new burst first ends the one still running.
 class BurstBoosterEquipment : public AbstractEquipment {
 public:
+    static constexpr float kKick = 300.0f;  // N·s, world forward, opening a kicking burst
     float Duration = 1.5f;                          // s
     glm::vec3 StartForce{0.0f, 0.0f, 0.0f};         // N·s per 1/60 s, world axes
     std::string NitroActivatedRef = kNitroActivationEvent;
@@ -49,7 +50,6 @@ private:
 // A burst on each jerrycan picked up (not on batteries), opening with a forward kick.
 class JerrycanBoostEquipment : public BurstBoosterEquipment {
 public:
-    static constexpr float kKick = 300.0f;  // N·s, world forward
     float power = 0.0f;
     EquipmentEnum Kind() const override { return EquipmentEnum::EngineBoostJerrycan; }
     void OnItemDetected(ConsumableItemsEnum kind);
