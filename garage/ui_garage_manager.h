@@ -49,6 +49,9 @@ public:
     engine::Ref<Quoravel::UI::UIScreen> backFromLevelSceneScreen;
 
     void UpdateActiveTrackPanel();
+    // The equipment button's mark: shown while an item of the car on show can be upgraded now.
+    void EquipmentCanBeUpgraded();
+    void OnCarEquipmentUpgrade() { EquipmentCanBeUpgraded(); }
     void OnClickOfflinePanel();
     // Developer button: selects the next unlocked track.
     void TestChangeLevel();

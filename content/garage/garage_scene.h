@@ -35,6 +35,12 @@ inline constexpr const char* kAccept = "UpgradeAcceptButton";
 inline constexpr const char* kReject = "UpgradeRejectButton";
 inline constexpr const char* kStreetScreen = "Screen Outdoor";
 inline constexpr const char* kGarageScreen = "Screen Garage";
+inline constexpr const char* kEquipmentScreen = "Screen Equipment";
+inline constexpr const char* kEquipmentButton = "EquipmentButton";
+inline constexpr const char* kEquipmentBack = "EquipmentBackButton";
+inline constexpr const char* kEquip = "EquipButton";
+inline constexpr const char* kUnequip = "UnequipButton";
+inline constexpr const char* kEquipmentUpgrade = "EquipmentUpgradeButton";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
 // "UpgradeButton0" ... in panel order.

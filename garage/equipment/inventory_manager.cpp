@@ -114,6 +114,8 @@ void InventorySlotBtn::UpdateSlotState() {
         UpdateDetails(*data);
     } else {
         canUpgrade = false;
+        Show(isApplyedObject, false);
+        if (ui::Image* arrow = progressBarUpArrow.Get()) arrow->gameObject().SetActive(false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
 #include "core/style/style.h"
+#include "garage/equipment/inventory_manager.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
 #include "platform/engine/log.h"
@@ -180,6 +181,30 @@ TEST_F(GarageScreenshot, TheLanguageListDrawsEveryNameIncludingHindi) {
     }
     const Style::Colors& c = Style::Instance()->colors;
     ExpectColoured(pic, "LanguageDialogWindow", RectOf("LanguageDialogTitle"), c.tabNormal);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageScreenshot, TheEquipmentScreenShowsTheCardsTheHeaderAndItsButtons) {
+    EquipmentData* magnet = game_->Data().GetCarEquipmentData(EquipmentEnum::Magnet, CarsEnum::Tractor);
+    ASSERT_NE(magnet, nullptr);
+    magnet->level = 3;
+    magnet->Stuck = 4;
+    ASSERT_TRUE(game_->OpenGarageView());
+    ASSERT_TRUE(game_->Click(names::kEquipmentButton));
+    InventoryManager::Instance()->RebuildInventory();
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click("InventoryMainCard3"));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("equipment_screen.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kEquip, c.buttonColorPositive);
+    // The header's title in the magnet's rarity colour, and the picture of an owned item.
+    const engine::Color uncommon = Style::Instance()->equipmentRarityStyle[2].color;
+    EXPECT_GT(pic.Count(RectOf("HeaderTitle"), uncommon, 0.1f), 80);
+    EXPECT_GT(pic.Count(RectOf("InventoryMainCard3Picture"), {0.85f, 0.2f, 0.16f, 1.0f}, 0.15f), 200);
 }
 
 }  // namespace
