@@ -13,7 +13,9 @@
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/screens/ui_screen.h"
 #include "garage/car_switcher.h"
+#include "garage/equipment/inventory_manager.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/engine.h"
@@ -30,6 +32,7 @@
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/equipment/equipment_records.h"
 #include "vehicle/stunt_detector.h"
 
 namespace app {
@@ -79,7 +82,12 @@ std::string ToJson(const AutoplayReport& r) {
                                ", \"jumps\": " + std::to_string(r.stunts.jumps) +
                                ", \"wheelies\": " + std::to_string(r.stunts.wheelies) +
                                ", \"stoppies\": " + std::to_string(r.stunts.stoppies) + "}";
-    return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
+    std::string equipment;
+    for (size_t i = 0; i < r.equipment.size(); ++i) {
+        equipment += (i ? ", " : "") + Quoted(r.equipment[i].first) + ": " + std::to_string(r.equipment[i].second);
+    }
+    if (!equipment.empty()) equipment = ", \"equipment\": {" + equipment + "}";
+    return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) + equipment +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
            ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
            ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
@@ -214,6 +222,7 @@ std::string Autopilot::Waiting() const {
     switch (phase_) {
         case Phase::Starting: return "the first scene (the intro or the garage)";
         case Phase::InGarage: return std::string("a tap on the garage's ") + content::garage_names::kPlay;
+        case Phase::Equipment: return "a tap on the equipment screen";
         case Phase::AwaitingRun: return "the run after the play button";
         case Phase::GameOverTap: return "the game-over panel's tap to continue";
         case Phase::GameOverExit: return std::string("a tap on the game-over panel's ") + kGameOverGarageButton;
@@ -261,8 +270,39 @@ void Autopilot::SkipIntro(SceneController& scenes, int64_t frame) {
     Enter(Phase::InGarage, frame);
 }
 
+std::string Autopilot::NextEquipmentTap(engine::Engine& engine) const {
+    namespace names = content::garage_names;
+    const InventoryManager* inventory = InventoryManager::Instance();
+    const Inventory* main = inventory ? inventory->InventoryMain.Get() : nullptr;
+    const Inventory* places = inventory ? inventory->InventoryEquiped.Get() : nullptr;
+    if (!main || !places || equipmentTaps_ >= kEquipmentTaps) return {};
+    const auto* screens = engine.FindObjectOfType<Quoravel::UI::UISystem>();
+    const Quoravel::UI::UIScreen* current = screens ? screens->CurrentScreen() : nullptr;
+    const std::string shown = current ? current->gameObject().name : std::string();
+    const bool open = shown == names::kEquipmentScreen;
+    const InventorySlotBtn* work = nullptr;
+    for (const auto& ref : main->SlotBtns) {
+        const InventorySlotBtn* card = ref.Get();
+        const EquipmentData* data = card && card->item ? card->Data() : nullptr;
+        if (!data) continue;
+        const bool fit = data->level.GetValue() > 0 && !data->Equipped && places->HasFreeSlot();
+        if (card->canUpgrade || fit) {
+            work = card;
+            break;
+        }
+    }
+    if (!work) return open ? names::kEquipmentBack : std::string();
+    if (!open) return shown == names::kStreetScreen ? names::kToGarage : names::kEquipmentButton;
+    if (inventory->selectedSlot.Get() != work) return work->gameObject().name;
+    return work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip;
+}
+
 void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     Enter(Phase::Driving, frame);
+    report_.equipment.clear();
+    for (const FittedEquipment& item : ActiveCarEquipment()) {
+        report_.equipment.emplace_back(std::string(ToString(item.kind)), item.level);
+    }
     driveStart_ = frame;
     // The autopilot's foot, on the pedals of this run; it stays where it was until the run is left.
     if (auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>()) {
@@ -287,6 +327,8 @@ void Autopilot::EndRun(int64_t frame) {
     jumpTotal_ = wheelieTotal_ = stoppieTotal_ = 0;
     runStart_ = frame + 1;
     playTaps_ = 0;
+    equipmentDone_ = false;
+    equipmentTaps_ = 0;
     if (int(reports_.size()) >= runs_) {
         Enter(Phase::Done, frame);
         return;
@@ -323,11 +365,32 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             break;
         case Phase::InGarage: {
             const Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher();
+            const bool carShown = switcher && switcher->CurrentVehicle && !switcher->SpawnPending();
+            if (settled && activeName == "Garage" && carShown && !equipmentDone_) {
+                // First what the equipment screen marks, as a player would before driving.
+                equipmentDone_ = true;
+                if (!NextEquipmentTap(engine).empty()) {
+                    Enter(Phase::Equipment, frame);
+                    break;
+                }
+            }
             // Play acts on the car on show: wait until one stands there.
-            if (settled && activeName == "Garage" && switcher && switcher->CurrentVehicle && !switcher->SpawnPending() &&
-                Tap(engine, content::garage_names::kPlay)) {
+            if (settled && activeName == "Garage" && carShown && Tap(engine, content::garage_names::kPlay)) {
                 ++playTaps_;
                 Enter(Phase::AwaitingRun, frame);
+            }
+            break;
+        }
+        case Phase::Equipment: {
+            if (!settled || waited < kScreenFrames) break;
+            const std::string next = NextEquipmentTap(engine);
+            if (next.empty()) {
+                Enter(Phase::InGarage, frame);
+            } else if (Tap(engine, next.c_str())) {
+                ++equipmentTaps_;
+                Enter(Phase::Equipment, frame);
+            } else if (waited >= kWaitFrames) {
+                Fail("the equipment screen's " + next + " could not be pressed: " + tapProblem_);
             }
             break;
         }

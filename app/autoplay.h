@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -44,6 +45,9 @@ struct StuntCounts {
 struct AutoplayReport {
     int track = 0;
     std::string car;
+    // Kind and level of every item the run's car wears; the line names them only when there are
+    // any.
+    std::vector<std::pair<std::string, int>> equipment;
     int distance = 0;
     int bestDistance = 0;
     std::string gameOver;  // empty: the run did not end
@@ -90,6 +94,10 @@ public:
     // often it is pressed.
     static constexpr int64_t kPlayRetryFrames = 120;
     static constexpr int kPlayTaps = 3;
+    // Taps the equipment work of one garage visit may take, and frames each screen change is
+    // given to settle before the next tap.
+    static constexpr int kEquipmentTaps = 40;
+    static constexpr int64_t kScreenFrames = 30;
 
     explicit Autopilot(int runs = 1) : runs_(runs < 1 ? 1 : runs) {}
 
@@ -109,6 +117,7 @@ private:
     enum class Phase {
         Starting,      // until the first scene settles: the intro or the garage
         InGarage,      // the garage settles, then play is tapped
+        Equipment,     // on the equipment screen: what it marks is upgraded and fitted
         AwaitingRun,   // the level opens and its run has a car
         Driving,
         GameOverTap,   // a tap on the panel's header for the whole panel
@@ -134,6 +143,9 @@ private:
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
     void SkipIntro(SceneController& scenes, int64_t frame);
+    // The next button of the equipment work in the garage: an upgrade the screen marks, an owned
+    // item that has a free place, then the way back; empty when there is nothing to do.
+    std::string NextEquipmentTap(engine::Engine& engine) const;
     void StartDriving(GameManager& manager, int64_t frame);
     // The run is back in the garage: its report is done, and the next run begins from there.
     void EndRun(int64_t frame);
@@ -144,6 +156,8 @@ private:
     int64_t driveStart_ = -1;
     int64_t runStart_ = 0;
     int playTaps_ = 0;
+    bool equipmentDone_ = false;  // this garage visit's equipment work
+    int equipmentTaps_ = 0;
     bool releasePending_ = false;
     glm::vec2 tapPoint_{0.0f};
     std::string tapProblem_;  // why the last tap could not be made

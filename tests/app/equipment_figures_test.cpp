@@ -36,8 +36,9 @@ struct Outcome {
 };
 
 // A save in `folder`: the intro done, the first playable track, `car` unlocked and chosen, and
-// `kind` at level 10 equipped unless `bare`.
-void MakeSave(const std::filesystem::path& folder, CarsEnum car, EquipmentEnum kind, bool bare) {
+// `kind` at `level` with `parts`, equipped or not, unless `bare`.
+void MakeSave(const std::filesystem::path& folder, CarsEnum car, EquipmentEnum kind, bool bare, int level = 10,
+              int parts = 0, bool equipped = true, int coins = 0) {
     engine::EngineConfig config;
     config.dataFolder = folder;
     engine::Engine engine(config);
@@ -58,10 +59,12 @@ void MakeSave(const std::filesystem::path& folder, CarsEnum car, EquipmentEnum k
     if (!bare) {
         EquipmentData item;
         item.TypeName = kind;
-        item.level = 10;
-        item.Equipped = true;
+        item.level = level;
+        item.Stuck = parts;
+        item.Equipped = equipped;
         record->InventoryEquipment.push_back(item);
     }
+    data->SetCoinsProperty(coins);
     ASSERT_TRUE(data->SaveGameData());
 }
 
@@ -138,5 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FigureCase{"Spoiler", K::Spoiler, Car::SmartFortwo, FigureCase::Reported},
                     FigureCase{"Ballast", K::CenterOfMass, Car::UAZ469, FigureCase::Reported}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In the garage the autopilot presses what a player would: the magnet's marked upgrade, then
+// equip, then back, then play; the run's line names what the car wears.
+TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
+    engine::LogCapture quiet;
+    testing_support::TempDir folder;
+    MakeSave(folder.path(), CarsEnum::Tractor, EquipmentEnum::Magnet, false, 2, 8, false, 5000);
+    RunGame game(folder.path());
+    app::Autopilot pilot;
+    pilot.Prepare(game.engine);
+    for (int64_t frame = 0; frame < 60000; ++frame) {
+        game.engine.Step(RunGame::kFrame);
+        if (!pilot.AfterFrame(game.engine, frame, 600)) break;
+    }
+    ASSERT_FALSE(pilot.failed());
+    ASSERT_EQ(pilot.reports().size(), 1u);
+    const app::AutoplayReport& report = pilot.reports().front();
+    ASSERT_EQ(report.equipment.size(), 1u);
+    EXPECT_EQ(report.equipment[0], (std::pair<std::string, int>{"Magnet", 3}));
+    EXPECT_NE(app::ToJson(report).find("\"car\": \"Tractor\", \"equipment\": {\"Magnet\": 3}"), std::string::npos)
+        << app::ToJson(report);
+}
 
 }  // namespace
