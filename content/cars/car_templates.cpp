@@ -30,6 +30,7 @@
 #include "vehicle/auto_lights.h"
 #include "vehicle/car_engine_audio.h"
 #include "vehicle/car_gravity.h"
+#include "vehicle/car_paint.h"
 #include "vehicle/car_upgrade.h"
 #include "vehicle/driver_ragdoll.h"
 #include "vehicle/flip_control.h"
@@ -194,6 +195,8 @@ glm::vec3 WindResistOf(const CarTuning& t) {
 
 void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
     const CarTuning& t = *looks.tuning;
+    auto& paint = root.AddComponent<CarPaint>();
+    paint.parts = {{looks.paint, 0}, {looks.cabinPaint, 1}};
     GameObject& body = GameObject::Create("Body", &root.transform());
     body.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
     AddVisual(body, looks.body, looks.paint);
@@ -348,7 +351,7 @@ void BuildShowCar(GameObject& root, const CarLooks& looks, bool withEquipment) {
 engine::Color PaintOf(const CarProperties& car, int channel) {
     if (car.colors.empty()) return channel == 0 ? engine::Color(0.6f, 0.6f, 0.6f) : engine::Color(0.9f, 0.9f, 0.9f);
     const ColorScheme& s = car.colors.front();
-    return channel == 0 ? s.colorR : s.colorG;
+    return channel == 0 ? s.colorR : channel == 1 ? s.colorG : s.colorB;
 }
 
 }  // namespace
@@ -498,6 +501,11 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
                                                                      : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
         looks->paint = ColourMaterial(name + "Paint", PaintOf(car, 0));
         looks->cabinPaint = ColourMaterial(name + "Cabin", PaintOf(car, 1));
+        for (const auto& material : {looks->paint, looks->cabinPaint}) {
+            for (int channel = 0; channel < 3; ++channel) {
+                material->SetColor(channel == 0 ? "_ColorR" : channel == 1 ? "_ColorG" : "_ColorB", PaintOf(car, channel));
+            }
+        }
         looks->tyre = tyreMaterial;
 
         engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),

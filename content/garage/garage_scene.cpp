@@ -16,6 +16,7 @@
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
 #include "garage/equipment/inventory_manager.h"
+#include "garage/paint/paint_shop.h"
 #include "garage/garage_camera_views.h"
 #include "garage/ui_garage_manager.h"
 #include "garage/unlock_vehicle.h"
@@ -28,6 +29,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
@@ -42,6 +44,7 @@
 namespace content {
 
 std::string garage_names::UpgradeButtonName(int index) { return "UpgradeButton" + std::to_string(index); }
+std::string garage_names::PaintCardName(int index) { return "PaintCard" + std::to_string(index); }
 
 namespace {
 
@@ -585,6 +588,58 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
     return manager;
 }
 
+// The paint shop tab: a card per scheme of the car on show (three stripes in its colours, marks
+// for applied, locked and previewed), the buy button with the price, and the recolourer with its
+// particles around the car.
+Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garage::GarageVehicleRecolor& recolor) {
+    const auto c = style.colors;
+    auto& shop = content.AddComponent<Garage::PaintShop>();
+    shop.garageVehicleRecolor = &recolor;
+    GameObject& grid = Element("PaintShopGrid", content.transform(), Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}});
+    MadeButton buy = MakeButton(garage_names::kPaintBuy, content.transform(), Box{{1, 0}, {1, 0}, {-500, 40}, {300, 110}},
+                                c.buttonColorPositive, "", 0, c.mainText);
+    Picture("PaintBuyCoin", buy.image->transform(), Box{{0, 0.5f}, {0, 0.5f}, {24, 0}, {48, 48}}, c.mainText, "coins")
+        .raycastTarget = false;
+    ui::Text& price = Label("PaintBuyPrice", buy.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-20, 0}, {200, 60}}, 40,
+                            c.mainText, ui::TextAnchor::MiddleRight);
+    buy.image->gameObject().SetActive(false);
+    const engine::Ref<Garage::PaintShop> shopRef(&shop);
+    Garage::AddGuardedClick(*buy.button, &shop, [shopRef] { if (shopRef) (void)shopRef->PurchaseColor(); });
+    const engine::Ref<engine::Transform> gridRef(&grid.transform());
+    const engine::Ref<engine::GameObject> buyRef(&buy.image->gameObject());
+    const engine::Ref<ui::Text> priceRef(&price);
+    shop.makeItem = [c, shopRef, gridRef, buyRef, priceRef]() -> Garage::PaintShopItem* {
+        Garage::PaintShop* owner = shopRef.Get();
+        engine::Transform* parent = gridRef.Get();
+        if (!owner || !parent) return nullptr;
+        const int i = int(owner->paintShopItems.size());
+        const std::string name = garage_names::PaintCardName(i);
+        ui::Image& back = Picture(name, *parent, Box{{0, 1}, {0, 1}, {float(i % 3) * 244.0f, -float(i / 3) * 240.0f},
+                                                     {234, 230}}, c.buttonColorNeutral, "panel");
+        back.gameObject().AddComponent<ui::CanvasGroup>();
+        auto& card = back.gameObject().AddComponent<Garage::PaintShopItem>();
+        card.paintShop = owner;
+        card.root = &back;
+        card.canvasGroup = back.gameObject().GetComponent<ui::CanvasGroup>();
+        engine::Transform& t = back.transform();
+        card.top = &Picture(name + "R", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {170, 50}}, c.mainText);
+        card.middle = &Picture(name + "G", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -90}, {170, 50}}, c.mainText);
+        card.bottom = &Picture(name + "B", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -150}, {170, 50}}, c.mainText);
+        for (ui::Image* stripe : {card.top.Get(), card.middle.Get(), card.bottom.Get()}) stripe->raycastTarget = false;
+        card.applied = &Picture(name + "Applied", t, Box{{0, 0}, {0, 0}, {14, 14}, {40, 40}}, c.buttonColorPositive).gameObject();
+        card.locked = &Picture(name + "Locked", t, Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 80}}, c.buttonColorDark, "key").gameObject();
+        card.preview = &Picture(name + "Preview", t, Box{{1, 0}, {1, 0}, {-14, 14}, {40, 40}}, c.buttonColorNeutral).gameObject();
+        card.purchaseButton = buyRef;
+        card.purchasePrice = priceRef;
+        auto& click = back.gameObject().AddComponent<ui::Button>();
+        click.targetGraphic = &back;
+        const engine::Ref<Garage::PaintShopItem> target(&card);
+        Garage::AddGuardedClick(click, &card, [target] { if (target) target->OnClick(); });
+        return &card;
+    };
+    return shop;
+}
+
 }  // namespace
 
 void RegisterGarageTemplates(engine::Engine& engine) {
@@ -669,10 +724,48 @@ void BuildGarageScene(engine::Scene& scene) {
         if (streetTab) streetTab->color = selected;
     });
 
-    // The equipment screen, behind the garage view's equipment button, and back.
-    GameObject& equipmentScreen = MakeScreen(garage_names::kEquipmentScreen, canvas);
-    InventoryManager& inventory = BuildEquipmentScreen(equipmentScreen, style);
-    const engine::Ref<Quoravel::UI::UIScreen> equipmentPage(equipmentScreen.GetComponent<Quoravel::UI::UIScreen>());
+    // The equipment screen and the paint shop, two tabs of one screen behind the garage view's
+    // equipment button, and back.
+    GameObject& equipmentScreen = Element(garage_names::kEquipmentScreen, canvas.transform(), Fill());
+    Stretch(equipmentScreen);
+    AddScreenAnimator(equipmentScreen);
+    auto& tabs = equipmentScreen.AddComponent<Quoravel::UI::EquipmentAndPaintScreen>();
+    GameObject& equipmentContent = Element("EquipmentContent", equipmentScreen.transform(), Fill());
+    Stretch(equipmentContent);
+    tabs.equipment = &equipmentContent.AddComponent<ui::CanvasGroup>();
+    GameObject& paintContent = Element("PaintContent", equipmentScreen.transform(), Fill());
+    Stretch(paintContent);
+    tabs.paintshop = &paintContent.AddComponent<ui::CanvasGroup>();
+    InventoryManager& inventory = BuildEquipmentScreen(equipmentContent, style);
+    tabs.inventory = &inventory;
+    auto& recolor = equipmentScreen.AddComponent<Garage::GarageVehicleRecolor>();
+    for (int k = 0; k < 3; ++k) {
+        GameObject& sparks = GameObject::Create("PaintParticles" + std::to_string(k), &root.transform());
+        sparks.transform().SetPosition({-1.5f + 1.5f * float(k), 1.2f, 0.0f});
+        auto& ps = sparks.AddComponent<render::ParticleSystem>();
+        ps.playOnAwake = false;
+        ps.loop = false;
+        ps.duration = 0.6f;
+        ps.startLifetime = render::MinMaxValue{0.8f};
+        ps.startSpeed = render::MinMaxValue{3.0f};
+        ps.rateOverTime = 60.0f;
+        ps.maxParticles = 60;
+        recolor.particleSystems.emplace_back(&ps);
+    }
+    tabs.paintShop = &BuildPaintShop(paintContent, style, recolor);
+    const engine::Ref<Quoravel::UI::EquipmentAndPaintScreen> tabsRef(&tabs);
+    MadeButton equipmentTab = MakeButton(garage_names::kEquipmentTab, equipmentScreen.transform(),
+                                         Box{{0.5f, 1}, {0.5f, 1}, {-150, -40}, {280, 90}}, c.tabSelected,
+                                         "UI Garage Equipment", 34, c.mainText);
+    MadeButton paintTab = MakeButton(garage_names::kPaintTab, equipmentScreen.transform(),
+                                     Box{{0.5f, 1}, {0.5f, 1}, {150, -40}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34,
+                                     c.mainText);
+    tabs.equipmentTabBackground = equipmentTab.image;
+    tabs.paintshopTabBackground = paintTab.image;
+    Garage::AddGuardedClick(*equipmentTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowEquipment(); });
+    Garage::AddGuardedClick(*paintTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowPaintShop(); });
+    tabs.ShowEquipment();
+    const engine::Ref<Quoravel::UI::UIScreen> equipmentPage(&tabs);
     const engine::Ref<InventoryManager> inventoryRef(&inventory);
     MadeButton equipmentButton = MakeButton(garage_names::kEquipmentButton, inside.transform(),
                                             Box{{1, 1}, {1, 1}, {-40, -170}, {300, 110}}, c.buttonColorNeutral,

@@ -41,10 +41,15 @@ inline constexpr const char* kEquipmentBack = "EquipmentBackButton";
 inline constexpr const char* kEquip = "EquipButton";
 inline constexpr const char* kUnequip = "UnequipButton";
 inline constexpr const char* kEquipmentUpgrade = "EquipmentUpgradeButton";
+inline constexpr const char* kEquipmentTab = "EquipmentTab";
+inline constexpr const char* kPaintTab = "PaintTab";
+inline constexpr const char* kPaintBuy = "PaintBuyButton";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
 // "UpgradeButton0" ... in panel order.
 std::string UpgradeButtonName(int index);
+// "PaintCard0" ... in scheme order.
+std::string PaintCardName(int index);
 }  // namespace garage_names
 
 }  // namespace content
