@@ -16,6 +16,8 @@
 #include "core/screens/ui_screen.h"
 #include "garage/car_switcher.h"
 #include "garage/equipment/inventory_manager.h"
+#include "garage/paint/paint_shop.h"
+#include "platform/ui/canvas.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/engine.h"
@@ -87,6 +89,7 @@ std::string ToJson(const AutoplayReport& r) {
         equipment += (i ? ", " : "") + Quoted(r.equipment[i].first) + ": " + std::to_string(r.equipment[i].second);
     }
     if (!equipment.empty()) equipment = ", \"equipment\": {" + equipment + "}";
+    if (r.paint > 0) equipment += ", \"paint\": " + std::to_string(r.paint);
     return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) + equipment +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
            ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
@@ -291,15 +294,40 @@ std::string Autopilot::NextEquipmentTap(engine::Engine& engine) const {
             break;
         }
     }
-    if (!work) return open ? names::kEquipmentBack : std::string();
+    // Then a scheme for sale the coins cover.
+    int scheme = -1;
+    DataController* data = DataController::Instance();
+    const CarProperties* props = data ? data->GetCurrentCarProperties() : nullptr;
+    const std::vector<CarColorSave>* states = data ? data->GetCurrentCarColorStates() : nullptr;
+    if (!work && props && states) {
+        const int coins = data->CoinsProperty().GetValue();
+        for (size_t i = 0; i < props->colors.size() && i < states->size(); ++i) {
+            if ((*states)[i].carColorState == CarColorState::Unlocked && props->colors[i].price <= coins) {
+                scheme = int(i);
+                break;
+            }
+        }
+    }
+    if (!work && scheme < 0) return open ? names::kEquipmentBack : std::string();
     if (!open) return shown == names::kStreetScreen ? names::kToGarage : names::kEquipmentButton;
-    if (inventory->selectedSlot.Get() != work) return work->gameObject().name;
-    return work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip;
+    const auto* tabs = dynamic_cast<const Quoravel::UI::EquipmentAndPaintScreen*>(current);
+    const bool paintShown = tabs && tabs->paintshop && tabs->paintshop->alpha > 0.5f;
+    if (work) {
+        if (paintShown) return names::kEquipmentTab;
+        if (inventory->selectedSlot.Get() != work) return work->gameObject().name;
+        return work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip;
+    }
+    if (!paintShown) return names::kPaintTab;
+    const Garage::PaintShop* shop = tabs->paintShop.Get();
+    const Garage::PaintShopItem* chosen = shop ? shop->selectedItem.Get() : nullptr;
+    if (!chosen || chosen->colorIndex != scheme) return names::PaintCardName(scheme);
+    return names::kPaintBuy;
 }
 
 void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     Enter(Phase::Driving, frame);
     report_.equipment.clear();
+    if (DataController* data = DataController::Instance()) report_.paint = data->GetCurrentCarActiveColorIndex();
     for (const FittedEquipment& item : ActiveCarEquipment()) {
         report_.equipment.emplace_back(std::string(ToString(item.kind)), item.level);
     }

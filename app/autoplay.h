@@ -48,6 +48,9 @@ struct AutoplayReport {
     // Kind and level of every item the run's car wears; the line names them only when there are
     // any.
     std::vector<std::pair<std::string, int>> equipment;
+    // The applied paint scheme of the run's car; the line names it only when it is not the car's
+    // first (factory) scheme.
+    int paint = 0;
     int distance = 0;
     int bestDistance = 0;
     std::string gameOver;  // empty: the run did not end
@@ -143,8 +146,9 @@ private:
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
     void SkipIntro(SceneController& scenes, int64_t frame);
-    // The next button of the equipment work in the garage: an upgrade the screen marks, an owned
-    // item that has a free place, then the way back; empty when there is nothing to do.
+    // The next button of the garage work before a run: an upgrade the equipment screen marks, an
+    // owned item that has a free place, a paint scheme for sale the coins cover, then the way
+    // back; empty when there is nothing to do.
     std::string NextEquipmentTap(engine::Engine& engine) const;
     void StartDriving(GameManager& manager, int64_t frame);
     // The run is back in the garage: its report is done, and the next run begins from there.

@@ -755,10 +755,10 @@ void BuildGarageScene(engine::Scene& scene) {
     tabs.paintShop = &BuildPaintShop(paintContent, style, recolor);
     const engine::Ref<Quoravel::UI::EquipmentAndPaintScreen> tabsRef(&tabs);
     MadeButton equipmentTab = MakeButton(garage_names::kEquipmentTab, equipmentScreen.transform(),
-                                         Box{{0.5f, 1}, {0.5f, 1}, {-150, -40}, {280, 90}}, c.tabSelected,
+                                         Box{{0.5f, 1}, {0.5f, 1}, {-130, -150}, {280, 90}}, c.tabSelected,
                                          "UI Garage Equipment", 34, c.mainText);
     MadeButton paintTab = MakeButton(garage_names::kPaintTab, equipmentScreen.transform(),
-                                     Box{{0.5f, 1}, {0.5f, 1}, {150, -40}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34,
+                                     Box{{0.5f, 1}, {0.5f, 1}, {170, -150}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34,
                                      c.mainText);
     tabs.equipmentTabBackground = equipmentTab.image;
     tabs.paintshopTabBackground = paintTab.image;

@@ -65,6 +65,10 @@ void MakeSave(const std::filesystem::path& folder, CarsEnum car, EquipmentEnum k
         record->InventoryEquipment.push_back(item);
     }
     data->SetCoinsProperty(coins);
+    // The car's second scheme for sale.
+    if (std::vector<CarColorSave>* schemes = data->GetCarColorStates(car); schemes && schemes->size() > 1) {
+        (*schemes)[1].carColorState = CarColorState::Unlocked;
+    }
     ASSERT_TRUE(data->SaveGameData());
 }
 
@@ -143,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // In the garage the autopilot presses what a player would: the magnet's marked upgrade, then
-// equip, then back, then play; the run's line names what the car wears.
+// equip, then the paint tab and a scheme for sale, then back, then play; the run's line names
+// what the car wears and its paint.
 TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
     engine::LogCapture quiet;
     testing_support::TempDir folder;
@@ -160,7 +165,9 @@ TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
     const app::AutoplayReport& report = pilot.reports().front();
     ASSERT_EQ(report.equipment.size(), 1u);
     EXPECT_EQ(report.equipment[0], (std::pair<std::string, int>{"Magnet", 3}));
-    EXPECT_NE(app::ToJson(report).find("\"car\": \"Tractor\", \"equipment\": {\"Magnet\": 3}"), std::string::npos)
+    EXPECT_EQ(report.paint, 1);
+    EXPECT_NE(app::ToJson(report).find("\"car\": \"Tractor\", \"equipment\": {\"Magnet\": 3}, \"paint\": 1"),
+              std::string::npos)
         << app::ToJson(report);
 }
 

@@ -183,6 +183,25 @@ TEST_F(GarageScreenshot, TheLanguageListDrawsEveryNameIncludingHindi) {
     ExpectColoured(pic, "LanguageDialogWindow", RectOf("LanguageDialogTitle"), c.tabNormal);
 }
 
+TEST_F(GarageScreenshot, ThePaintShopShowsASchemeForSaleOnTheCar) {
+    std::vector<CarColorSave>* schemes = game_->Data().GetCarColorStates(CarsEnum::Tractor);
+    ASSERT_TRUE(schemes && schemes->size() >= 3);
+    (*schemes)[1].carColorState = CarColorState::Unlocked;
+    ASSERT_TRUE(game_->OpenGarageView());
+    ASSERT_TRUE(game_->Click(names::kEquipmentButton));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click(names::kPaintTab));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click(names::PaintCardName(1)));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("paint_shop.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kPaintBuy, c.buttonColorPositive);
+    // The car on show in the previewed scheme's body colour.
+    const ColorScheme& sale = game_->Data().GetCurrentCarProperties()->colors[1];
+    EXPECT_GT(pic.Count({0, 0, float(kWidth), float(kHeight)}, sale.colorR, 0.15f), 3000);
+}
+
 }  // namespace
 
 namespace {
