@@ -109,7 +109,6 @@ void InventorySlotBtn::UpdateSlotState() {
         } else if (Has(slotState, SlotState::Normal)) {
             // A missing owned picture falls back to the blueprint one.
             if (picture) picture->sprite = item->ItemSprite.empty() ? item->ItemSpriteBlueprint : item->ItemSprite;
-            if (ui::Text* level = levelTxt.Get()) level->SetText(std::to_string(ClampedLevel(*item, data->level.GetValue())));
         }
         UpdateDetails(*data);
     } else {
