@@ -31,6 +31,8 @@
 #include "platform/ui/ui_system.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/services/desktop_ads.h"
+#include "services/ads/advert_panel_view.h"
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
@@ -98,10 +100,12 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"hardCollected\": " + std::to_string(r.hardCollected) +
            ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
            ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
-           scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
+           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
+    advert_ = engine.FindObjectOfType<AdvertPanelView>(true);
     if (engine.FindObjectOfType<DataController>(true)) return;
     // Until the main scene carries its own, the autopilot gives the game its save.
     engine::Engine::ConstructionScope scope(engine);
@@ -342,6 +346,33 @@ void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     WatchStunts(manager);
 }
 
+bool Autopilot::CloseAdvert() {
+    const AdvertPanelView* view = advert_.Get();
+    const services::AdPanelState* panel = view && view->client ? &view->client->panel() : nullptr;
+    if (!panel || !panel->visible) {
+        advertFrames_ = 0;
+        return false;
+    }
+    if (++advertFrames_ < kAdvertLookFrames) return true;
+    ui::UISystem* input = ui::UISystem::Current();
+    const ui::TapAim aim = input ? ui::AimAt(*input, view->gameObject().scene(), AdvertPanelView::kCloseButton) : ui::TapAim{};
+    if (!aim.reaches()) {
+        tapProblem_ = aim.whyNot(AdvertPanelView::kCloseButton);
+        return true;
+    }
+    if (!panel->rewarded) report_.interstitial = true;
+    input->InjectPointerDown(aim.point, kFinger);
+    tapPoint_ = aim.point;
+    releasePending_ = true;
+    advertFrames_ = 0;
+    return true;
+}
+
+void Autopilot::Leave(engine::Engine& engine) {
+    engine.SetFocus(false);
+    engine.RequestQuit();
+}
+
 void Autopilot::EndRun(int64_t frame) {
     if (const localization::Localization* texts = localization::Localization::Current()) {
         report_.language = texts->currentLanguage().code;
@@ -375,6 +406,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         if (ui::UISystem* input = ui::UISystem::Current()) input->InjectPointerUp(tapPoint_, kFinger);
         if (phase_ != Phase::Driving) return true;
     }
+    if (CloseAdvert()) return true;
     SceneController* scenes = SceneController::Instance();
     engine::Scene* active = engine.ActiveScene();
     const std::string activeName = active ? active->name() : std::string();
@@ -483,7 +515,10 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::Done:
         case Phase::Failed: break;
     }
-    if (phase_ == Phase::Done) return false;
+    if (phase_ == Phase::Done) {
+        Leave(engine);
+        return false;
+    }
     if (phase_ != Phase::Driving && phase_ != Phase::Failed && frame - phaseStart_ >= kWaitFrames) {
         Fail(Waiting() + " did not happen within " + std::to_string(kWaitFrames) + " frames" +
              (tapProblem_.empty() ? std::string() : ": " + tapProblem_));

@@ -6,9 +6,13 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class AdClient;
+class DesktopAdClient;
+class DesktopNotifications;
 class DeviceInfo;
+class GamesServiceClient;
 class NotificationService;
-}
+}  // namespace services
 
 namespace content {
 
@@ -25,6 +29,11 @@ void RegisterAll(engine::Engine& engine);
 struct GameServices {
     services::NotificationService* notifications = nullptr;
     services::DeviceInfo* device = nullptr;
+    services::GamesServiceClient* gamesService = nullptr;
+    services::AdClient* ads = nullptr;
+    // What the desktop stand-ins draw over the game: the advert panel and the notification banner.
+    services::DesktopAdClient* advertPanel = nullptr;
+    const services::DesktopNotifications* banner = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 

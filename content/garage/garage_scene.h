@@ -46,6 +46,10 @@ inline constexpr const char* kPaintTab = "PaintTab";
 inline constexpr const char* kPaintBuy = "PaintBuyButton";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
+inline constexpr const char* kSettings = "SettingsButton";
+inline constexpr const char* kSettingsDialog = "SettingsDialog";
+inline constexpr const char* kSettingsClose = "SettingsCloseButton";
+inline constexpr const char* kCreditsDialog = "CreditsDialog";
 // "UpgradeButton0" ... in panel order.
 std::string UpgradeButtonName(int index);
 // "PaintCard0" ... in scheme order.

@@ -1,8 +1,10 @@
 #include "content/run_ui/run_ui.h"
 
+#include <memory>
 #include <string>
 
 #include "content/ui_animations.h"
+#include "core/settings/audio_settings.h"
 #include "core/style/style.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_controls.h"
@@ -337,7 +339,7 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
     // The dialog's content is its first child.
     GameObject& content = Stretched("Content", dialogObject.transform());
     AddImage(Stretched("Dim", content.transform()), "", WithAlpha(colors.buttonColorDark, 0.8f), true);
-    GameObject& window = Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 640.0f});
+    GameObject& window = Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 780.0f});
     AddImage(window, "panel", colors.tabNormal, true);
     GameObject& title = Rect("Title", window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -40.0f}, {800.0f, 110.0f});
     AddText(title, 88.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
@@ -356,7 +358,32 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
                    if (screenRef) screenRef->OnClickToGarage();
                });
     AddDialogAnimator(dialogObject);
-    screen.PauseDialog = &dialogObject.AddComponent<PauseDialog>();
+    auto& pause = dialogObject.AddComponent<PauseDialog>();
+    // Music and effects on or off for now; the settings keep what the next start plays.
+    auto& sound = dialogObject.AddComponent<AudioSettings>();
+    const engine::Ref<AudioSettings> soundRef(sound);
+    const auto addSwitch = [&](const char* name, const char* key, float x, bool music) {
+        auto image = std::make_shared<engine::Ref<ui::Image>>();
+        const engine::Color on = colors.buttonColorPositive, off = colors.buttonColorNegative;
+        ui::Button& button = MakeButton(name, window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {x, -620.0f}, {290.0f, 110.0f},
+                                        key, on, [soundRef, image, music, on, off] {
+                                            AudioSettings* s = soundRef.Get();
+                                            if (!s) return;
+                                            const bool muting = !(music ? s->musicBus : s->sfxBus).GetMute();
+                                            if (music) muting ? s->MusicOffButton() : s->MusicOnButton();
+                                            else muting ? s->SFXOffButton() : s->SFXOnButton();
+                                            if (ui::Image* i = image->Get()) i->color = muting ? off : on;
+                                        });
+        *image = dynamic_cast<ui::Image*>(button.targetGraphic.Get());
+        // Each time the window opens the switch shows the bus as it is.
+        pause.OnShow.AddOwned(&button, [soundRef, image, music, on, off] {
+            const AudioSettings* s = soundRef.Get();
+            if (ui::Image* i = image->Get(); s && i) i->color = (music ? s->musicBus : s->sfxBus).GetMute() ? off : on;
+        });
+    };
+    addSwitch("PauseMusicSwitch", "UI Music", -150.0f, true);
+    addSwitch("PauseSfxSwitch", "UI Sounds", 150.0f, false);
+    screen.PauseDialog = &pause;
 }
 
 // The stunt names the stunt text shows, when the scene has not named them.

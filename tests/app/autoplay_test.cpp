@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "core/save/data_controller.h"
@@ -196,6 +198,44 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     const Played again = Play(second.path(), arguments);
     EXPECT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_EQ(again.lines, played.lines);
+}
+
+// Every third game over shows an interstitial, which the autopilot closes with its button; then
+// it leaves as a phone player does, and the box waiting in a slot leaves a reminder a minute
+// later, whose id the save already holds.
+TEST(Autoplay, TheThirdGameOverShowsAnInterstitialAndLeavingLeavesAReminder) {
+    testing_support::TempDir folder;
+    const Played played = Play(folder.path(), "--autoplay --runs 3 --seed 7");
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    ASSERT_EQ(played.lines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_FALSE(played.lines[i]["gameOver"].is_null()) << "every run must end in a game over: " << played.lines[i];
+        EXPECT_EQ(played.lines[i]["interstitial"], i == 2) << i;
+    }
+    ASSERT_GT(played.lines[0]["lootBoxes"].get<int>(), 0) << "the reminder needs a box in a slot";
+
+    const nlohmann::json notes = nlohmann::json::parse(engine::ReadFile(folder / "notifications.json").value_or(""), nullptr, false);
+    ASSERT_TRUE(notes.is_object());
+    ASSERT_EQ(notes["scheduled"].size(), 1u) << notes;
+    const nlohmann::json& reminder = notes["scheduled"][0];
+    const nlohmann::json texts = nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/localization.json").value_or(""));
+    EXPECT_EQ(reminder["text"], texts["texts"]["UI Reminder Start Unlock Box"]["en"]);
+    EXPECT_EQ(reminder["smallIcon"], "icon_0");
+    EXPECT_EQ(reminder["channel"], "channel_id");
+    // Written as the game left: due a minute after that.
+    const auto written = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::file_clock::to_sys(std::filesystem::last_write_time(folder / "notifications.json")).time_since_epoch());
+    EXPECT_NEAR(double(reminder["fireTimeMs"].get<int64_t>() - written.count()), 60000.0, 2000.0);
+
+    engine::EngineConfig config;
+    config.dataFolder = folder.path();
+    engine::Engine engine(config);
+    DataController* data = nullptr;
+    {
+        engine::Engine::ConstructionScope scope(engine);
+        data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
+    }
+    EXPECT_EQ(data->Notifications().ReminderForgotStartUnlockBox.Id, reminder["id"].get<int>());
 }
 
 TEST(Autoplay, TheCommandLineRefusesRunsItCannotPlay) {

@@ -227,3 +227,33 @@ TEST_F(GarageScreenshot, TheEquipmentScreenShowsTheCardsTheHeaderAndItsButtons) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GarageScreenshot, TheSettingsWindowShowsEachRowInItsStateColourAndTheFoldedFlags) {
+    ASSERT_TRUE(game_->Click(names::kSettings));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click("GraphicsMoreButton"));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("settings_dialog.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    EXPECT_GT(pic.Count(RectOf("SettingsDialogTitle"), c.dialogTitle, 0.1f), 80);
+    // A fresh device at the desktop's tier: sound on, ads by region (on here), cloud on by
+    // default; the middle tier has no shadows and no high resolution.
+    ExpectColoured(pic, "MusicSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "SfxSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "GraphicsQualitySetting", c.buttonColorPositive);
+    ExpectColoured(pic, "FpsSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "DetailsSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "ShadowsSetting", c.buttonColorNegative);
+    ExpectColoured(pic, "HighResSetting", c.buttonColorNegative);
+    ExpectColoured(pic, "ExitButton", c.buttonColorNegative);
+    ExpectColoured(pic, "LanguageSetting", c.buttonColorNeutral);
+    // The state words in white on their buttons.
+    EXPECT_GT(pic.Count(RectOf("FpsSettingState"), {1, 1, 1, 1}, 0.05f), 40);
+    EXPECT_GT(pic.Count(RectOf("MusicSettingState"), {1, 1, 1, 1}, 0.05f), 60);
+    const ui::Rect window = RectOf("SettingsDialogWindow");
+    EXPECT_LT(ColorDistance(pic.At({window.x + 20, window.center().y}), c.tabNormal), 0.12f);
+}
+
+}  // namespace

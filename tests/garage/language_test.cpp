@@ -193,6 +193,14 @@ TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
     UIDialogsManager::Instance()->PostOverlayDialog(LanguageDialog(*game));
     game->Frames(30);
     check("the language list");
+    UIDialogsManager::Instance()->CloseDialog(&LanguageDialog(*game));
+    UIDialogsManager::Instance()->CloseActiveDialog();
+    game->Frames(30);
+    ASSERT_TRUE(game->Click(names::kSettings));
+    game->Frames(30);
+    ASSERT_TRUE(game->Click("GraphicsMoreButton"));
+    game->Frames(30);
+    check("the settings window");
 }
 
 // The diagnostic label: the device's language code, or "Error" when it cannot tell.

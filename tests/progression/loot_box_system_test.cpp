@@ -51,7 +51,7 @@ struct LootBoxes : ::testing::Test {
             clock.SetDeviceClock(device);
             system = &engine::GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
             system->ApplySettings(*table);
-            system->Notifications = &notifications;
+            engine::GameObject::Create("NotificationManager").AddComponent<NotificationManager>().service = &notifications;
         }
         system->OnQueueUpdated.Add([this] { ++updates; });
         Frame();
