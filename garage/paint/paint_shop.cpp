@@ -334,6 +334,22 @@ void EquipmentAndPaintScreen::ShowPaintShop() {
     if (Garage::PaintShop* shop = paintShop.Get()) shop->OnShowPaintShop();
 }
 
+void EquipmentAndPaintScreen::OnEnable() {
+    if (Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher()) {
+        switcher_ = switcher;
+        spawnToken_ = switcher->CarSpawnEvent.AddOwned(this, [this](bool, const CarProperties&) {
+            const ui::CanvasGroup* paint = paintshop.Get();
+            Garage::PaintShop* shop = paintShop.Get();
+            if (paint && shop && paint->alpha > 0.5f) shop->OnShowPaintShop();
+        });
+    }
+}
+
+void EquipmentAndPaintScreen::OnDisable() {
+    if (auto* switcher = static_cast<Garage::CarSwitcher*>(switcher_.Get())) switcher->CarSpawnEvent.Remove(spawnToken_);
+    switcher_ = nullptr;
+}
+
 void EquipmentAndPaintScreen::Show() {
     UIScreen::Show();
     ShowEquipment();

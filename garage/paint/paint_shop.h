@@ -122,9 +122,16 @@ public:
 
     void ShowEquipment();
     void ShowPaintShop();
+    // Another car on show while the shop is open: its schemes.
+    void OnEnable() override;
+    void OnDisable() override;
     // Leaving the screen leaves the paint shop too.
     void Hide() override;
     void Show() override;
+
+private:
+    engine::Ref<engine::Component> switcher_;
+    engine::EventToken spawnToken_;
 };
 
 }  // namespace Quoravel::UI

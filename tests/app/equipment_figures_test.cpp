@@ -19,6 +19,7 @@
 #include "platform/ui/tap_target.h"
 #include "tests/run_ui/run_game.h"
 #include "tests/support/temp_dir.h"
+#include "vehicle/car_paint.h"
 #include "vehicle/game_manager.h"
 
 namespace {
@@ -156,11 +157,19 @@ TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
     RunGame game(folder.path());
     app::Autopilot pilot;
     pilot.Prepare(game.engine);
+    engine::Color runPaint{0, 0, 0, 0};
     for (int64_t frame = 0; frame < 60000; ++frame) {
         game.engine.Step(RunGame::kFrame);
         if (!pilot.AfterFrame(game.engine, frame, 600)) break;
+        const GameManager* run = game.manager();
+        engine::GameObject* car = run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->CurrentCar.Get() : nullptr;
+        if (const CarPaint* paint = car ? car->GetComponent<CarPaint>() : nullptr) runPaint = paint->Current().rgb[0];
     }
     ASSERT_FALSE(pilot.failed());
+    // The bought scheme is on the car on the road too.
+    const CarsPropertiesScriptableObject* cars = CarsPropertiesScriptableObject::Instance();
+    ASSERT_NE(cars, nullptr);
+    EXPECT_EQ(runPaint, cars->Find(CarsEnum::Tractor)->colors[1].colorR);
     ASSERT_EQ(pilot.reports().size(), 1u);
     const app::AutoplayReport& report = pilot.reports().front();
     ASSERT_EQ(report.equipment.size(), 1u);
