@@ -14,7 +14,11 @@
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/screens/ui_screen.h"
 #include "garage/car_switcher.h"
+#include "garage/equipment/inventory_manager.h"
+#include "garage/paint/paint_shop.h"
+#include "platform/ui/canvas.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/engine.h"
@@ -37,6 +41,7 @@
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/equipment/equipment_records.h"
 #include "vehicle/stunt_detector.h"
 
 namespace app {
@@ -93,7 +98,13 @@ std::string ToJson(const AutoplayReport& r) {
                                ", \"jumps\": " + std::to_string(r.stunts.jumps) +
                                ", \"wheelies\": " + std::to_string(r.stunts.wheelies) +
                                ", \"stoppies\": " + std::to_string(r.stunts.stoppies) + "}";
-    return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) +
+    std::string equipment;
+    for (size_t i = 0; i < r.equipment.size(); ++i) {
+        equipment += (i ? ", " : "") + Quoted(r.equipment[i].first) + ": " + std::to_string(r.equipment[i].second);
+    }
+    if (!equipment.empty()) equipment = ", \"equipment\": {" + equipment + "}";
+    if (r.paint > 0) equipment += ", \"paint\": " + std::to_string(r.paint);
+    return "{\"track\": " + std::to_string(r.track) + ", \"car\": " + Quoted(r.car) + equipment +
            ", \"distance\": " + std::to_string(r.distance) + ", \"bestDistance\": " + std::to_string(r.bestDistance) +
            ", \"gameOver\": " + (r.gameOver.empty() ? std::string("null") : Quoted(r.gameOver)) +
            ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
@@ -232,6 +243,7 @@ std::string Autopilot::Waiting() const {
     switch (phase_) {
         case Phase::Starting: return "the first scene (the intro or the garage)";
         case Phase::InGarage: return std::string("a tap on the garage's ") + content::garage_names::kPlay;
+        case Phase::Equipment: return "a tap on the equipment screen";
         case Phase::AwaitingRun: return "the run after the play button";
         case Phase::GameOverTap: return "the game-over panel's tap to continue";
         case Phase::GameOverExit: return std::string("a tap on the game-over panel's ") + kGameOverGarageButton;
@@ -279,8 +291,64 @@ void Autopilot::SkipIntro(SceneController& scenes, int64_t frame) {
     Enter(Phase::InGarage, frame);
 }
 
+std::string Autopilot::NextEquipmentTap(engine::Engine& engine) const {
+    namespace names = content::garage_names;
+    const InventoryManager* inventory = InventoryManager::Instance();
+    const Inventory* main = inventory ? inventory->InventoryMain.Get() : nullptr;
+    const Inventory* places = inventory ? inventory->InventoryEquiped.Get() : nullptr;
+    if (!main || !places || equipmentTaps_ >= kEquipmentTaps) return {};
+    const auto* screens = engine.FindObjectOfType<Quoravel::UI::UISystem>();
+    const Quoravel::UI::UIScreen* current = screens ? screens->CurrentScreen() : nullptr;
+    const std::string shown = current ? current->gameObject().name : std::string();
+    const bool open = shown == names::kEquipmentScreen;
+    const InventorySlotBtn* work = nullptr;
+    for (const auto& ref : main->SlotBtns) {
+        const InventorySlotBtn* card = ref.Get();
+        const EquipmentData* data = card && card->item ? card->Data() : nullptr;
+        if (!data) continue;
+        const bool fit = data->level.GetValue() > 0 && !data->Equipped && places->HasFreeSlot();
+        if (card->canUpgrade || fit) {
+            work = card;
+            break;
+        }
+    }
+    // Then a scheme for sale the coins cover.
+    int scheme = -1;
+    DataController* data = DataController::Instance();
+    const CarProperties* props = data ? data->GetCurrentCarProperties() : nullptr;
+    const std::vector<CarColorSave>* states = data ? data->GetCurrentCarColorStates() : nullptr;
+    if (!work && props && states) {
+        const int coins = data->CoinsProperty().GetValue();
+        for (size_t i = 0; i < props->colors.size() && i < states->size(); ++i) {
+            if ((*states)[i].carColorState == CarColorState::Unlocked && props->colors[i].price <= coins) {
+                scheme = int(i);
+                break;
+            }
+        }
+    }
+    if (!work && scheme < 0) return open ? names::kEquipmentBack : std::string();
+    if (!open) return shown == names::kStreetScreen ? names::kToGarage : names::kEquipmentButton;
+    const auto* tabs = dynamic_cast<const Quoravel::UI::EquipmentAndPaintScreen*>(current);
+    const bool paintShown = tabs && tabs->paintshop && tabs->paintshop->alpha > 0.5f;
+    if (work) {
+        if (paintShown) return names::kEquipmentTab;
+        if (inventory->selectedSlot.Get() != work) return work->gameObject().name;
+        return work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip;
+    }
+    if (!paintShown) return names::kPaintTab;
+    const Garage::PaintShop* shop = tabs->paintShop.Get();
+    const Garage::PaintShopItem* chosen = shop ? shop->selectedItem.Get() : nullptr;
+    if (!chosen || chosen->colorIndex != scheme) return names::PaintCardName(scheme);
+    return names::kPaintBuy;
+}
+
 void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     Enter(Phase::Driving, frame);
+    report_.equipment.clear();
+    if (DataController* data = DataController::Instance()) report_.paint = data->GetCurrentCarActiveColorIndex();
+    for (const FittedEquipment& item : ActiveCarEquipment()) {
+        report_.equipment.emplace_back(std::string(ToString(item.kind)), item.level);
+    }
     driveStart_ = frame;
     // The autopilot's foot, on the pedals of this run; it stays where it was until the run is left.
     if (auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>()) {
@@ -392,6 +460,8 @@ void Autopilot::EndRun(int64_t frame) {
     jumpTotal_ = wheelieTotal_ = stoppieTotal_ = 0;
     runStart_ = frame + 1;
     playTaps_ = 0;
+    equipmentDone_ = false;
+    equipmentTaps_ = 0;
     if (int(reports_.size()) >= runs_) {
         Enter(Phase::Done, frame);
         return;
@@ -429,11 +499,40 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             break;
         case Phase::InGarage: {
             const Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher();
+            const bool carShown = switcher && switcher->CurrentVehicle && !switcher->SpawnPending();
+            // The daily gift and the task rewards first: the gift's dialog covers the garage.
+            const bool collected = settled && activeName == "Garage" && carShown && CollectRewards(engine);
+            if (collected && !equipmentDone_) {
+                // Then what the equipment screen marks, as a player would before driving.
+                equipmentDone_ = true;
+                if (!NextEquipmentTap(engine).empty()) {
+                    Enter(Phase::Equipment, frame);
+                    break;
+                }
+            }
             // Play acts on the car on show: wait until one stands there.
-            if (settled && activeName == "Garage" && switcher && switcher->CurrentVehicle && !switcher->SpawnPending() &&
-                CollectRewards(engine) && Tap(engine, content::garage_names::kPlay)) {
+            if (collected && Tap(engine, content::garage_names::kPlay)) {
                 ++playTaps_;
                 Enter(Phase::AwaitingRun, frame);
+            }
+            break;
+        }
+        case Phase::Equipment: {
+            if (!settled || waited < kScreenFrames) break;
+            // The daily gift's dialog can come over the screen: take the gift, then go on.
+            if (const auto* daily = engine.FindObjectOfType<Quoravel::UI::DailyRewardsDialog>(); daily && daily->visible) {
+                CollectDailyGift(engine);
+                Enter(Phase::Equipment, frame);
+                break;
+            }
+            const std::string next = NextEquipmentTap(engine);
+            if (next.empty()) {
+                Enter(Phase::InGarage, frame);
+            } else if (Tap(engine, next.c_str())) {
+                ++equipmentTaps_;
+                Enter(Phase::Equipment, frame);
+            } else if (waited >= kWaitFrames) {
+                Fail("the equipment screen's " + next + " could not be pressed: " + tapProblem_);
             }
             break;
         }

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -53,6 +54,12 @@ struct StuntCounts {
 struct AutoplayReport {
     int track = 0;
     std::string car;
+    // Kind and level of every item the run's car wears; the line names them only when there are
+    // any.
+    std::vector<std::pair<std::string, int>> equipment;
+    // The applied paint scheme of the run's car; the line names it only when it is not the car's
+    // first (factory) scheme.
+    int paint = 0;
     int distance = 0;
     int bestDistance = 0;
     std::string gameOver;  // empty: the run did not end
@@ -106,6 +113,10 @@ public:
     // often it is pressed.
     static constexpr int64_t kPlayRetryFrames = 120;
     static constexpr int kPlayTaps = 3;
+    // Taps the equipment work of one garage visit may take, and frames each screen change is
+    // given to settle before the next tap.
+    static constexpr int kEquipmentTaps = 40;
+    static constexpr int64_t kScreenFrames = 30;
     // Frames an advert stays in view before its close button is tapped.
     static constexpr int64_t kAdvertLookFrames = 30;
 
@@ -127,6 +138,7 @@ private:
     enum class Phase {
         Starting,      // until the first scene settles: the intro or the garage
         InGarage,      // the garage settles, then play is tapped
+        Equipment,     // on the equipment screen: what it marks is upgraded and fitted
         AwaitingRun,   // the level opens and its run has a car
         Driving,
         GameOverTap,   // a tap on the panel's header for the whole panel
@@ -152,6 +164,10 @@ private:
     // Counts the stunt detector's completed stunts while this run is being driven.
     void WatchStunts(GameManager& manager);
     void SkipIntro(SceneController& scenes, int64_t frame);
+    // The next button of the garage work before a run: an upgrade the equipment screen marks, an
+    // owned item that has a free place, a paint scheme for sale the coins cover, then the way
+    // back; empty when there is nothing to do.
+    std::string NextEquipmentTap(engine::Engine& engine) const;
     void StartDriving(GameManager& manager, int64_t frame);
     // The run is back in the garage: its report is done, and the next run begins from there.
     void EndRun(int64_t frame);
@@ -173,6 +189,8 @@ private:
     int64_t driveStart_ = -1;
     int64_t runStart_ = 0;
     int playTaps_ = 0;
+    bool equipmentDone_ = false;  // this garage visit's equipment work
+    int equipmentTaps_ = 0;
     bool releasePending_ = false;
     glm::vec2 tapPoint_{0.0f};
     std::string tapProblem_;  // why the last tap could not be made

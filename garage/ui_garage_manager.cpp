@@ -13,6 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "progression/task_ui.h"
+#include "progression/economics_manager.h"
 
 bool UIGarageManager::CameFromRun() const {
     const SceneController* controller = SceneController::Instance();
@@ -53,6 +54,13 @@ void UIGarageManager::OnCarSpawn(bool, const CarProperties& props) { currentCarP
 void UIGarageManager::OnCarStateUpdate() {
     if (const Garage::CarSwitcher* switcher = subscribed_.Get()) {
         if (const CarProperties* props = switcher->CurrentCarProps()) currentCarProps = *props;
+    }
+}
+
+void UIGarageManager::EquipmentCanBeUpgraded() {
+    const EconomicsManager* economy = EconomicsManager::Instance();
+    if (ui::Image* mark = equipmentButtonIndicator.Get()) {
+        mark->gameObject().SetActive(economy && economy->IsEnoughMoneyToBuyAnyEquipment());
     }
 }
 

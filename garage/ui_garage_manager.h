@@ -55,6 +55,9 @@ public:
     void UpdateActiveTrackPanel();
     // A task's reward was collected: the tasks button counts again.
     void OnRewardCollected();
+    // The equipment button's mark: shown while an item of the car on show can be upgraded now.
+    void EquipmentCanBeUpgraded();
+    void OnCarEquipmentUpgrade() { EquipmentCanBeUpgraded(); }
     void OnClickOfflinePanel();
     // Developer button: selects the next unlocked track.
     void TestChangeLevel();

@@ -23,6 +23,7 @@
 namespace LevelScene {
 class CarSpawner;
 }
+class PickupPoint;
 class StuntDetector;
 class RunInterface;
 class TimeWarp;
@@ -60,6 +61,9 @@ public:
     std::function<void()> playDriverDeathSound;
 
     engine::Event<GameOverCasesEnum> GameOverEvent;
+    // Each spawn point the pickups' visibility pass finds in the camera's view (the magnets
+    // listen).
+    engine::Event<PickupPoint&> ItemVisibleByCameraEvent;
     engine::Event<> NewHighscoreEvent;
     engine::Event<> TrackLoaded;
     engine::Event<> SetOnPause;

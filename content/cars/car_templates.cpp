@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "content/cars/car_tuning.h"
+#include "content/cars/equipment_templates.h"
+#include "content/cars/model_meshes.h"
 #include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
 #include "platform/engine/animation_curve.h"
@@ -28,6 +30,7 @@
 #include "vehicle/auto_lights.h"
 #include "vehicle/car_engine_audio.h"
 #include "vehicle/car_gravity.h"
+#include "vehicle/car_paint.h"
 #include "vehicle/car_upgrade.h"
 #include "vehicle/driver_ragdoll.h"
 #include "vehicle/flip_control.h"
@@ -60,84 +63,9 @@ std::string_view VariantName(CarPrefabType variant) {
     return "Track";
 }
 
-// A box centred on the origin; four vertices per face so each face keeps its own normal.
-std::shared_ptr<render::Mesh> BoxMesh(std::string name, Size3 size) {
-    const glm::vec3 h{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
-    // Each face: its normal axis and two in-plane axes, wound counter-clockwise seen from outside.
-    struct Face {
-        glm::vec3 n, u, v;
-    };
-    const std::array<Face, 6> faces = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                                        {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                                        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                                        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-                                        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}}};
-    std::vector<glm::vec3> vertices;
-    std::vector<uint32_t> indices;
-    vertices.reserve(24);
-    indices.reserve(36);
-    for (const Face& f : faces) {
-        const uint32_t base = uint32_t(vertices.size());
-        for (const glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-            vertices.push_back((f.n + f.u * c.x + f.v * c.y) * h);
-        }
-        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    auto mesh = std::make_shared<render::Mesh>(std::move(name));
-    mesh->SetVertices(vertices);
-    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: box mesh refused");
-    mesh->RecalculateNormals();
-    return mesh;
-}
-
-// A tyre: a cylinder along x, `radius` round and `width` wide, with flat side walls.
-std::shared_ptr<render::Mesh> TyreMesh(float radius, float width) {
-    std::vector<glm::vec3> vertices;
-    std::vector<uint32_t> indices;
-    const float hw = width * 0.5f;
-    // Tread: two rings; side walls: a centre and a ring of their own on each side.
-    for (int i = 0; i <= kTyreSides; ++i) {
-        const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
-        const float y = std::cos(a) * radius, z = std::sin(a) * radius;
-        vertices.push_back({-hw, y, z});
-        vertices.push_back({hw, y, z});
-    }
-    for (int i = 0; i < kTyreSides; ++i) {
-        const uint32_t a = uint32_t(2 * i), b = a + 2;
-        indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
-    }
-    for (const float side : {-1.0f, 1.0f}) {
-        const uint32_t centre = uint32_t(vertices.size());
-        vertices.push_back({side * hw, 0.0f, 0.0f});
-        for (int i = 0; i <= kTyreSides; ++i) {
-            const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
-            vertices.push_back({side * hw, std::cos(a) * radius, std::sin(a) * radius});
-        }
-        for (int i = 0; i < kTyreSides; ++i) {
-            const uint32_t p = centre + 1 + uint32_t(i), q = p + 1;
-            if (side > 0.0f) {
-                indices.insert(indices.end(), {centre, p, q});
-            } else {
-                indices.insert(indices.end(), {centre, q, p});
-            }
-        }
-    }
-    auto mesh = std::make_shared<render::Mesh>("Tyre");
-    mesh->SetVertices(vertices);
-    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: tyre mesh refused");
-    mesh->RecalculateNormals();
-    return mesh;
-}
-
-std::shared_ptr<render::Material> ColourMaterial(std::string name, engine::Color colour) {
-    auto m = std::make_shared<render::Material>("Lit", std::move(name));
-    m->SetColor(colour);
-    return m;
-}
-
 // What the three templates of one car share: its row, the derived figures, meshes and paint.
 struct CarLooks {
+    std::vector<EquipmentEnum> equipment;  // the kinds the car can carry
     const CarTuning* tuning = nullptr;
     const CarUpgradeSteps* upgrades = nullptr;
     DerivedTuning derived;
@@ -267,6 +195,8 @@ glm::vec3 WindResistOf(const CarTuning& t) {
 
 void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
     const CarTuning& t = *looks.tuning;
+    auto& paint = root.AddComponent<CarPaint>();
+    paint.parts = {{looks.paint, 0}, {looks.cabinPaint, 1}};
     GameObject& body = GameObject::Create("Body", &root.transform());
     body.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
     AddVisual(body, looks.body, looks.paint);
@@ -389,11 +319,12 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
     }
     AddCarSystems(root, looks);
     AddItemsDetector(root);
+    AddEquipmentSlots(root, t, looks.equipment);
     SetLayerRecursively(root, kCarLayer);
 }
 
 // The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
-void BuildShowCar(GameObject& root, const CarLooks& looks) {
+void BuildShowCar(GameObject& root, const CarLooks& looks, bool withEquipment) {
     const CarTuning& t = *looks.tuning;
     BuildBodyAndSeat(root, looks, false);
     const float rest = t.springTravel * (1.0f - std::clamp(t.restSag, 0.0f, 1.0f));
@@ -413,15 +344,91 @@ void BuildShowCar(GameObject& root, const CarLooks& looks) {
     for (engine::Transform* part : root.transform().children()) {
         part->SetLocalPosition(part->localPosition() + glm::vec3(0.0f, lift, 0.0f));
     }
+    // The showroom car wears its equipment; the loot cards show the car alone.
+    if (withEquipment) AddEquipmentSlots(root, t, looks.equipment);
 }
 
 engine::Color PaintOf(const CarProperties& car, int channel) {
     if (car.colors.empty()) return channel == 0 ? engine::Color(0.6f, 0.6f, 0.6f) : engine::Color(0.9f, 0.9f, 0.9f);
     const ColorScheme& s = car.colors.front();
-    return channel == 0 ? s.colorR : s.colorG;
+    return channel == 0 ? s.colorR : channel == 1 ? s.colorG : s.colorB;
 }
 
 }  // namespace
+
+std::shared_ptr<render::Mesh> BoxMesh(std::string name, Size3 size) {
+    const glm::vec3 h{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
+    // Each face: its normal axis and two in-plane axes, wound counter-clockwise seen from outside.
+    struct Face {
+        glm::vec3 n, u, v;
+    };
+    const std::array<Face, 6> faces = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                        {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+                                        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}}};
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    vertices.reserve(24);
+    indices.reserve(36);
+    for (const Face& f : faces) {
+        const uint32_t base = uint32_t(vertices.size());
+        for (const glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            vertices.push_back((f.n + f.u * c.x + f.v * c.y) * h);
+        }
+        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    auto mesh = std::make_shared<render::Mesh>(std::move(name));
+    mesh->SetVertices(vertices);
+    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: box mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+std::shared_ptr<render::Mesh> CylinderMesh(std::string name, float radius, float width) {
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    const float hw = width * 0.5f;
+    // Tread: two rings; side walls: a centre and a ring of their own on each side.
+    for (int i = 0; i <= kTyreSides; ++i) {
+        const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
+        const float y = std::cos(a) * radius, z = std::sin(a) * radius;
+        vertices.push_back({-hw, y, z});
+        vertices.push_back({hw, y, z});
+    }
+    for (int i = 0; i < kTyreSides; ++i) {
+        const uint32_t a = uint32_t(2 * i), b = a + 2;
+        indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+    for (const float side : {-1.0f, 1.0f}) {
+        const uint32_t centre = uint32_t(vertices.size());
+        vertices.push_back({side * hw, 0.0f, 0.0f});
+        for (int i = 0; i <= kTyreSides; ++i) {
+            const float a = 2.0f * 3.14159265f * float(i) / float(kTyreSides);
+            vertices.push_back({side * hw, std::cos(a) * radius, std::sin(a) * radius});
+        }
+        for (int i = 0; i < kTyreSides; ++i) {
+            const uint32_t p = centre + 1 + uint32_t(i), q = p + 1;
+            if (side > 0.0f) {
+                indices.insert(indices.end(), {centre, p, q});
+            } else {
+                indices.insert(indices.end(), {centre, q, p});
+            }
+        }
+    }
+    auto mesh = std::make_shared<render::Mesh>(std::move(name));
+    mesh->SetVertices(vertices);
+    if (!mesh->SetTriangles(indices)) engine::Debug::LogError("car model: cylinder mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+std::shared_ptr<render::Material> ColourMaterial(std::string name, engine::Color colour) {
+    auto m = std::make_shared<render::Material>("Lit", std::move(name));
+    m->SetColor(colour);
+    return m;
+}
 
 std::string CarTemplatePath(CarPrefabType variant, CarsEnum car) {
     return "Cars/" + std::string(VariantName(variant)) + "/" + std::string(ToString(car));
@@ -469,6 +476,7 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
     physics::Physics::IgnoreLayerCollision(kCarLayer, ManSpawner::kLayerAfterGameOver);
     RegisterDriverTemplate(engine);
     RegisterWheelDirtTemplate(engine);
+    RegisterEquipmentTemplates(engine, cars);
     auto tyreMaterial = ColourMaterial("Tyre", {0.08f, 0.08f, 0.08f});
     for (const CarProperties& car : cars.carProperties) {
         const CarTuning* tuning = FindCarTuning(car.type);
@@ -479,24 +487,34 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
             continue;
         }
         auto looks = std::make_shared<CarLooks>();
+        for (const EquipmentInfo& info : car.InventoryEquipment) {
+            if (info.InventoryEquipment) looks->equipment.push_back(info.InventoryEquipment->TypeName);
+        }
         looks->tuning = tuning;
         looks->upgrades = upgrades;
         looks->derived = Derive(*tuning);
         const std::string name(ToString(car.type));
         looks->body = BoxMesh(name + "Body", tuning->body);
         looks->cabin = BoxMesh(name + "Cabin", tuning->cabin);
-        looks->frontTyre = TyreMesh(tuning->frontRadius, tuning->wheelWidth);
+        looks->frontTyre = CylinderMesh("Tyre", tuning->frontRadius, tuning->wheelWidth);
         looks->rearTyre = tuning->rearRadius == tuning->frontRadius ? looks->frontTyre
-                                                                     : TyreMesh(tuning->rearRadius, tuning->wheelWidth);
+                                                                     : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
         looks->paint = ColourMaterial(name + "Paint", PaintOf(car, 0));
         looks->cabinPaint = ColourMaterial(name + "Cabin", PaintOf(car, 1));
+        for (const auto& material : {looks->paint, looks->cabinPaint}) {
+            for (int channel = 0; channel < 3; ++channel) {
+                material->SetColor(channel == 0 ? "_ColorR" : channel == 1 ? "_ColorG" : "_ColorB", PaintOf(car, channel));
+            }
+        }
         looks->tyre = tyreMaterial;
 
         engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),
                                     [looks](GameObject& root) { BuildTrackCar(root, *looks); });
         for (CarPrefabType variant : {CarPrefabType::Garage, CarPrefabType::Card}) {
             engine.templates().Register(CarTemplatePath(variant, car.type),
-                                        [looks](GameObject& root) { BuildShowCar(root, *looks); });
+                                        [looks, variant](GameObject& root) {
+                                            BuildShowCar(root, *looks, variant == CarPrefabType::Garage);
+                                        });
         }
     }
 }

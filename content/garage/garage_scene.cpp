@@ -25,6 +25,8 @@
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
+#include "garage/equipment/inventory_manager.h"
+#include "garage/paint/paint_shop.h"
 #include "garage/garage_camera_views.h"
 #include "garage/ui_garage_manager.h"
 #include "garage/unlock_vehicle.h"
@@ -37,6 +39,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
@@ -46,10 +49,12 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
+#include "vehicle/equipment/equipment_instantiator.h"
 
 namespace content {
 
 std::string garage_names::UpgradeButtonName(int index) { return "UpgradeButton" + std::to_string(index); }
+std::string garage_names::PaintCardName(int index) { return "PaintCard" + std::to_string(index); }
 
 namespace {
 
@@ -617,6 +622,166 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     return dialog;
 }
 
+// The equipment screen: the car's items on the right (two rows of three cards), the three places
+// on the car along the bottom, the selected item's header with the equip, unequip and upgrade
+// buttons on the left, and the way back to the garage view. The buttons act on the selected card.
+InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
+    const auto& c = style.colors;
+    engine::Transform& root = screen.transform();
+    auto& manager = screen.AddComponent<InventoryManager>();
+    GameObject& headerObject = Element("EquipmentHeader", root, Box{{0, 1}, {0, 1}, {60, -170}, {620, 560}});
+    auto& header = headerObject.AddComponent<InventoryHeader>();
+    engine::Color dim = c.buttonColorDark;
+    dim.a = 0.85f;
+    Picture("HeaderBackground", headerObject.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {620, 560}}, dim, "panel")
+        .raycastTarget = false;
+    const auto makeCard = [&](const std::string& name, engine::Transform& parent, const Box& box, SlotVariant variant) {
+        ui::Image& back = Picture(name, parent, box, c.buttonColorNeutral, "panel");
+        auto& card = back.gameObject().AddComponent<InventorySlotBtn>();
+        card.slotVariant = variant;
+        card.cardBackground = &back;
+        engine::Transform& t = back.transform();
+        card.itemImage = &Picture(name + "Picture", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -12}, {110, 110}}, c.mainText);
+        card.levelTxt = &Label(name + "Level", t, Box{{1, 1}, {1, 1}, {-10, -8}, {60, 44}}, 34, c.mainText);
+        GameObject& bar = Element(name + "Parts", t, Box{{0.5f, 0}, {0.5f, 0}, {0, 12}, {224, 48}});
+        // What an empty card does not show.
+        for (GameObject* part : {&card.itemImage->gameObject(), &card.levelTxt->gameObject(), &bar}) {
+            part->AddComponent<EquipmentSlotUIComponent>().turnOnAtSlotState =
+                int(SlotState::Locked) | int(SlotState::Normal) | int(SlotState::Selected);
+        }
+        ui::Image& frame = Picture(name + "PartsFrame", bar.transform(), Fill(), c.buttonColorInactive, "button");
+        Stretch(frame.gameObject());
+        frame.raycastTarget = false;
+        ui::Image& fill = Picture(name + "PartsFill", bar.transform(), Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {224, 48}},
+                                  c.progressBarNormal);
+        // Stretched with the frame: its width offset runs from −224 (empty) to 0 (full).
+        auto& fillRect = *fill.gameObject().GetComponent<ui::RectTransform>();
+        fillRect.anchorMin = {0, 0.5f};
+        fillRect.anchorMax = {1, 0.5f};
+        fillRect.pivot = {0, 0.5f};
+        fillRect.anchoredPosition = {0, 0};
+        fillRect.sizeDelta = {-PartsProgress::kBarWidth, 48};
+        fill.raycastTarget = false;
+        card.progressBar = &bar;
+        card.progressBarFill = &fill;
+        card.stuckNumText = &Label(name + "PartsText", bar.transform(), Fill(), 28, c.mainText);
+        Stretch(card.stuckNumText->gameObject());
+        card.progressBarUpArrow = &Picture(name + "UpArrow", t, Box{{0, 1}, {0, 1}, {10, -10}, {40, 40}}, c.buttonColorPositive);
+        card.isApplyedObject = &Picture(name + "Equipped", t, Box{{0, 0}, {0, 0}, {10, 72}, {36, 36}}, c.buttonColorPositive).gameObject();
+        const engine::Ref<InventorySlotBtn> target(&card);
+        auto& click = back.gameObject().AddComponent<ui::Button>();
+        click.targetGraphic = &back;
+        Garage::AddGuardedClick(click, &card, [target] { if (target) target->OnClick(); });
+        return &card;
+    };
+    // The header's picture is a card of its own, without parts or buttons.
+    InventorySlotBtn* picture = makeCard("HeaderPicture", headerObject.transform(),
+                                         Box{{0.5f, 1}, {0.5f, 1}, {0, -20}, {234, 230}}, SlotVariant::Header);
+    header.image = picture;
+    ui::Text& title = Label("HeaderTitle", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -280}, {580, 64}}, 52,
+                            c.dialogTitle);
+    header.title = &title.gameObject().AddComponent<localization::LocalizedText>();
+    ui::Text& rarity = Label("HeaderRarity", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -340}, {580, 44}}, 34,
+                             c.subText);
+    header.rarity = &rarity.gameObject().AddComponent<localization::LocalizedText>();
+    ui::Text& about = Label("HeaderDescription", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -390}, {580, 60}},
+                            30, c.mainText);
+    header.description = &about.gameObject().AddComponent<localization::LocalizedText>();
+    const engine::Ref<InventoryManager> owner(&manager);
+    MadeButton equip = MakeButton(garage_names::kEquip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
+                                  c.buttonColorPositive, "UI Equipment Equip", 38, c.mainText);
+    MadeButton unequip = MakeButton(garage_names::kUnequip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
+                                    c.buttonColorNegative, "UI Equipment Unequip", 38, c.mainText);
+    MadeButton upgrade = MakeButton(garage_names::kEquipmentUpgrade, headerObject.transform(),
+                                    Box{{0.5f, 0}, {0.5f, 0}, {150, 20}, {280, 90}}, c.buttonColorNeutral, "", 0, c.mainText);
+    ui::Text& upgradeTitle = Label("UpgradeTitle", upgrade.image->transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -4}, {260, 46}}, 32, c.mainText);
+    Localized(upgradeTitle, "UI Equipment Upgrade");
+    Picture("UpgradeCoin", upgrade.image->transform(), Box{{0, 0}, {0, 0}, {30, 26}, {40, 40}}, c.mainText, "coins").raycastTarget = false;
+    ui::Text& price = Label("UpgradePrice", upgrade.image->transform(), Box{{0.5f, 0}, {0.5f, 0}, {20, 6}, {200, 46}}, 32, c.mainText);
+    const auto selectedItem = [owner]() -> const EquipmentScriptableObj* {
+        const InventorySlotBtn* card = owner ? owner->selectedSlot.Get() : nullptr;
+        return card ? card->item : nullptr;
+    };
+    Garage::AddGuardedClick(*equip.button, &manager, [owner, selectedItem] { if (owner) (void)owner->EquipItem(selectedItem()); });
+    Garage::AddGuardedClick(*unequip.button, &manager, [owner, selectedItem] { if (owner) (void)owner->UnequipItem(selectedItem()); });
+    Garage::AddGuardedClick(*upgrade.button, &manager, [owner] { if (owner) (void)owner->UpgradeSelectedItem(); });
+    for (MadeButton* b : {&equip, &unequip, &upgrade}) b->image->gameObject().SetActive(false);
+
+    const auto makeGrid = [&](const std::string& name, const Box& box, int columns, int count, SlotVariant variant) {
+        GameObject& gridObject = Element(name, root, box);
+        auto& grid = gridObject.AddComponent<Inventory>();
+        for (int i = 0; i < count; ++i) {
+            const float x = float(i % columns) * 244.0f, y = -float(i / columns) * 240.0f;
+            InventorySlotBtn* card = makeCard(name + "Card" + std::to_string(i), gridObject.transform(),
+                                              Box{{0, 1}, {0, 1}, {x, y}, {234, 230}}, variant);
+            card->equip = &equip.image->gameObject();
+            card->unequip = &unequip.image->gameObject();
+            card->upgrade = &upgrade.image->gameObject();
+            card->upgradePrice = &price;
+            grid.SlotBtns.emplace_back(card);
+        }
+        return &grid;
+    };
+    manager.InventoryMain = makeGrid("InventoryMain", Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}}, 3, 6, SlotVariant::Inventory);
+    manager.InventoryEquiped = makeGrid("InventoryEquipped", Box{{0.5f, 0}, {0.5f, 0}, {-200, 30}, {722, 230}}, 3, 3, SlotVariant::Equiped);
+    ui::Text& placesTitle = Label("EquippedTitle", root, Box{{0.5f, 0}, {0.5f, 0}, {-200, 270}, {722, 44}}, 34, c.subText);
+    Localized(placesTitle, "UI Equipment Equipped");
+    manager.inventoryHeader = &header;
+    return manager;
+}
+
+// The paint shop tab: a card per scheme of the car on show (three stripes in its colours, marks
+// for applied, locked and previewed), the buy button with the price, and the recolourer with its
+// particles around the car.
+Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garage::GarageVehicleRecolor& recolor) {
+    const auto c = style.colors;
+    auto& shop = content.AddComponent<Garage::PaintShop>();
+    shop.garageVehicleRecolor = &recolor;
+    GameObject& grid = Element("PaintShopGrid", content.transform(), Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}});
+    MadeButton buy = MakeButton(garage_names::kPaintBuy, content.transform(), Box{{1, 0}, {1, 0}, {-500, 40}, {300, 110}},
+                                c.buttonColorPositive, "", 0, c.mainText);
+    Picture("PaintBuyCoin", buy.image->transform(), Box{{0, 0.5f}, {0, 0.5f}, {24, 0}, {48, 48}}, c.mainText, "coins")
+        .raycastTarget = false;
+    ui::Text& price = Label("PaintBuyPrice", buy.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-20, 0}, {200, 60}}, 40,
+                            c.mainText, ui::TextAnchor::MiddleRight);
+    buy.image->gameObject().SetActive(false);
+    const engine::Ref<Garage::PaintShop> shopRef(&shop);
+    Garage::AddGuardedClick(*buy.button, &shop, [shopRef] { if (shopRef) (void)shopRef->PurchaseColor(); });
+    const engine::Ref<engine::Transform> gridRef(&grid.transform());
+    const engine::Ref<engine::GameObject> buyRef(&buy.image->gameObject());
+    const engine::Ref<ui::Text> priceRef(&price);
+    shop.makeItem = [c, shopRef, gridRef, buyRef, priceRef]() -> Garage::PaintShopItem* {
+        Garage::PaintShop* owner = shopRef.Get();
+        engine::Transform* parent = gridRef.Get();
+        if (!owner || !parent) return nullptr;
+        const int i = int(owner->paintShopItems.size());
+        const std::string name = garage_names::PaintCardName(i);
+        ui::Image& back = Picture(name, *parent, Box{{0, 1}, {0, 1}, {float(i % 3) * 244.0f, -float(i / 3) * 240.0f},
+                                                     {234, 230}}, c.buttonColorNeutral, "panel");
+        back.gameObject().AddComponent<ui::CanvasGroup>();
+        auto& card = back.gameObject().AddComponent<Garage::PaintShopItem>();
+        card.paintShop = owner;
+        card.root = &back;
+        card.canvasGroup = back.gameObject().GetComponent<ui::CanvasGroup>();
+        engine::Transform& t = back.transform();
+        card.top = &Picture(name + "R", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {170, 50}}, c.mainText);
+        card.middle = &Picture(name + "G", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -90}, {170, 50}}, c.mainText);
+        card.bottom = &Picture(name + "B", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -150}, {170, 50}}, c.mainText);
+        for (ui::Image* stripe : {card.top.Get(), card.middle.Get(), card.bottom.Get()}) stripe->raycastTarget = false;
+        card.applied = &Picture(name + "Applied", t, Box{{0, 0}, {0, 0}, {14, 14}, {40, 40}}, c.buttonColorPositive).gameObject();
+        card.locked = &Picture(name + "Locked", t, Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 80}}, c.buttonColorDark, "key").gameObject();
+        card.preview = &Picture(name + "Preview", t, Box{{1, 0}, {1, 0}, {-14, 14}, {40, 40}}, c.buttonColorNeutral).gameObject();
+        card.purchaseButton = buyRef;
+        card.purchasePrice = priceRef;
+        auto& click = back.gameObject().AddComponent<ui::Button>();
+        click.targetGraphic = &back;
+        const engine::Ref<Garage::PaintShopItem> target(&card);
+        Garage::AddGuardedClick(click, &card, [target] { if (target) target->OnClick(); });
+        return &card;
+    };
+    return shop;
+}
+
 }  // namespace
 
 void RegisterGarageTemplates(engine::Engine& engine) {
@@ -703,6 +868,71 @@ void BuildGarageScene(engine::Scene& scene) {
         if (streetTab) streetTab->color = selected;
     });
 
+    // The equipment screen and the paint shop, two tabs of one screen behind the garage view's
+    // equipment button, and back.
+    GameObject& equipmentScreen = Element(garage_names::kEquipmentScreen, canvas.transform(), Fill());
+    Stretch(equipmentScreen);
+    AddScreenAnimator(equipmentScreen);
+    auto& tabs = equipmentScreen.AddComponent<Quoravel::UI::EquipmentAndPaintScreen>();
+    GameObject& equipmentContent = Element("EquipmentContent", equipmentScreen.transform(), Fill());
+    Stretch(equipmentContent);
+    tabs.equipment = &equipmentContent.AddComponent<ui::CanvasGroup>();
+    GameObject& paintContent = Element("PaintContent", equipmentScreen.transform(), Fill());
+    Stretch(paintContent);
+    tabs.paintshop = &paintContent.AddComponent<ui::CanvasGroup>();
+    InventoryManager& inventory = BuildEquipmentScreen(equipmentContent, style);
+    tabs.inventory = &inventory;
+    auto& recolor = equipmentScreen.AddComponent<Garage::GarageVehicleRecolor>();
+    for (int k = 0; k < 3; ++k) {
+        GameObject& sparks = GameObject::Create("PaintParticles" + std::to_string(k), &root.transform());
+        sparks.transform().SetPosition({-1.5f + 1.5f * float(k), 1.2f, 0.0f});
+        auto& ps = sparks.AddComponent<render::ParticleSystem>();
+        ps.playOnAwake = false;
+        ps.loop = false;
+        ps.duration = 0.6f;
+        ps.startLifetime = render::MinMaxValue{0.8f};
+        ps.startSpeed = render::MinMaxValue{3.0f};
+        ps.rateOverTime = 60.0f;
+        ps.maxParticles = 60;
+        recolor.particleSystems.emplace_back(&ps);
+    }
+    tabs.paintShop = &BuildPaintShop(paintContent, style, recolor);
+    const engine::Ref<Quoravel::UI::EquipmentAndPaintScreen> tabsRef(&tabs);
+    MadeButton equipmentTab = MakeButton(garage_names::kEquipmentTab, equipmentScreen.transform(),
+                                         Box{{0.5f, 1}, {0.5f, 1}, {-130, -150}, {280, 90}}, c.tabSelected,
+                                         "UI Garage Equipment", 34, c.mainText);
+    MadeButton paintTab = MakeButton(garage_names::kPaintTab, equipmentScreen.transform(),
+                                     Box{{0.5f, 1}, {0.5f, 1}, {170, -150}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34,
+                                     c.mainText);
+    tabs.equipmentTabBackground = equipmentTab.image;
+    tabs.paintshopTabBackground = paintTab.image;
+    Garage::AddGuardedClick(*equipmentTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowEquipment(); });
+    Garage::AddGuardedClick(*paintTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowPaintShop(); });
+    tabs.ShowEquipment();
+    const engine::Ref<Quoravel::UI::UIScreen> equipmentPage(&tabs);
+    const engine::Ref<InventoryManager> inventoryRef(&inventory);
+    MadeButton equipmentButton = MakeButton(garage_names::kEquipmentButton, inside.transform(),
+                                            Box{{1, 1}, {1, 1}, {-40, -170}, {300, 110}}, c.buttonColorNeutral,
+                                            "UI Garage Equipment", 38, c.mainText);
+    ui::Image& equipmentMark = Picture("EquipmentMark", equipmentButton.image->transform(),
+                                       Box{{1, 1}, {1, 1}, {10, 10}, {44, 44}}, c.buttonColorPositive);
+    equipmentMark.raycastTarget = false;
+    Garage::AddGuardedClick(*equipmentButton.button, &inventory, [switcherOfScreens, equipmentPage, inventoryRef] {
+        if (inventoryRef) inventoryRef->UpdateInventory();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(equipmentPage.Get());
+    });
+    MadeButton equipmentBack = MakeButton(garage_names::kEquipmentBack, equipmentScreen.transform(),
+                                          Box{{0, 0}, {0, 0}, {40, 40}, {280, 110}}, c.buttonColorNeutral,
+                                          "UI Equipment Back", 38, c.mainText);
+    Garage::AddGuardedClick(*equipmentBack.button, &inventory, [switcherOfScreens, garageScreen] {
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
+    });
+    // The car on show wears what the screen fits.
+    inventory.CarEquipmentUpgradeEvent.AddOwned(&inventory, [switcher] {
+        engine::GameObject* car = switcher ? switcher->CurrentVehicle.Get() : nullptr;
+        if (EquipmentRack* rack = car ? car->GetComponent<EquipmentRack>() : nullptr) rack->Refresh();
+    });
+
     UpgradePanel& upgrades = BuildUpgradePanel(canvas, inside, style, dialogs, byAccess, ComponentLooks());
     BuildUnlockPanel(canvas, style, upgrades);
 
@@ -711,6 +941,11 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.toStreet = toStreet.button;
     manager.startUpScreen = streetScreen;
     manager.backFromLevelSceneScreen = garageScreen;
+    manager.equipmentButtonIndicator = &equipmentMark;
+    const engine::Ref<UIGarageManager> garageRoot(&manager);
+    inventory.EquipmentMarksChanged.AddOwned(&manager, [garageRoot] {
+        if (garageRoot) garageRoot->EquipmentCanBeUpgraded();
+    });
     BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
     BuildTasksInterface(canvas, style, dialogs, manager);

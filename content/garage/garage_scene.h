@@ -35,6 +35,15 @@ inline constexpr const char* kAccept = "UpgradeAcceptButton";
 inline constexpr const char* kReject = "UpgradeRejectButton";
 inline constexpr const char* kStreetScreen = "Screen Outdoor";
 inline constexpr const char* kGarageScreen = "Screen Garage";
+inline constexpr const char* kEquipmentScreen = "Screen Equipment";
+inline constexpr const char* kEquipmentButton = "EquipmentButton";
+inline constexpr const char* kEquipmentBack = "EquipmentBackButton";
+inline constexpr const char* kEquip = "EquipButton";
+inline constexpr const char* kUnequip = "UnequipButton";
+inline constexpr const char* kEquipmentUpgrade = "EquipmentUpgradeButton";
+inline constexpr const char* kEquipmentTab = "EquipmentTab";
+inline constexpr const char* kPaintTab = "PaintTab";
+inline constexpr const char* kPaintBuy = "PaintBuyButton";
 inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
 inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
 inline constexpr const char* kSettings = "SettingsButton";
@@ -43,6 +52,8 @@ inline constexpr const char* kSettingsClose = "SettingsCloseButton";
 inline constexpr const char* kCreditsDialog = "CreditsDialog";
 // "UpgradeButton0" ... in panel order.
 std::string UpgradeButtonName(int index);
+// "PaintCard0" ... in scheme order.
+std::string PaintCardName(int index);
 }  // namespace garage_names
 
 }  // namespace content

@@ -38,6 +38,17 @@ const EquipmentInfo* CarProperties::FindEquipment(EquipmentEnum kind) const {
     return nullptr;
 }
 
+float EquipmentTuning::Number(std::string_view name, float fallback) const {
+    const auto it = fields.find(name);
+    return it != fields.end() && it->second.size() == 1 ? it->second.front() : fallback;
+}
+
+glm::vec3 EquipmentTuning::Vector(std::string_view name, glm::vec3 fallback) const {
+    const auto it = fields.find(name);
+    if (it == fields.end() || it->second.size() != 3) return fallback;
+    return {it->second[0], it->second[1], it->second[2]};
+}
+
 const CarProperties* CarsPropertiesScriptableObject::Find(CarsEnum car) const {
     for (const CarProperties& props : carProperties) {
         if (props.type == car)
@@ -83,6 +94,28 @@ CarComponentsEnum Component(const json& j, const std::string& where) {
 // Car figures are never negative, and nothing in the table is larger than a thousand.
 float Float(const json& j, const std::string& where) { return table_reading::Float(j, where, 0.0, 1000.0); }
 
+// A field is a number or a list of three; names other than the curve and bounds are the kind's.
+EquipmentTuning ReadTuning(const json& j, const std::string& where) {
+    EquipmentTuning t;
+    t.ProgressCurve = Curve(Need(j, "Curve", where), where + ".Curve");
+    t.Min = table_reading::Float(Need(j, "Min", where), where + ".Min");
+    t.Max = table_reading::Float(Need(j, "Max", where), where + ".Max");
+    for (const auto& [key, value] : j.items()) {
+        if (key == "Curve" || key == "Min" || key == "Max") continue;
+        const std::string at = where + "." + key;
+        std::vector<float> numbers;
+        if (value.is_number()) {
+            numbers.push_back(table_reading::Float(value, at));
+        } else if (value.is_array() && value.size() == 3) {
+            for (const json& n : value) numbers.push_back(table_reading::Float(n, at));
+        } else {
+            Fail(at, "expected a number or three numbers");
+        }
+        t.fields.emplace(key, std::move(numbers));
+    }
+    return t;
+}
+
 std::unique_ptr<EquipmentScriptableObj> ReadEquipment(const json& j, const std::string& where) {
     auto e = std::make_unique<EquipmentScriptableObj>();
     e->TypeName = Equipment(Need(j, "TypeName", where), where + ".TypeName");
@@ -97,6 +130,7 @@ std::unique_ptr<EquipmentScriptableObj> ReadEquipment(const json& j, const std::
     EachOptional(j, "EquipmentLevelsList", where, [&](const json& level, const std::string& at) {
         e->EquipmentLevelsList.push_back({Int(Need(level, "StuckToUpgrade", at), at + ".StuckToUpgrade")});
     });
+    if (j.contains("Tuning")) e->Tuning = ReadTuning(j["Tuning"], where + ".Tuning");
     return e;
 }
 

@@ -6,14 +6,20 @@
 // Equipment definitions (EquipmentScriptableObj) are assets of their own, one per kind, held by
 // the same table file; a car's equipment list points at them.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "core/patterns/serialized_dictionary.h"
 #include "core/patterns/singleton_scriptable_object.h"
 #include "core/save/save_enums.h"
+#include "platform/engine/animation_curve.h"
 #include "platform/engine/color.h"
 
 enum class PowerType : int32_t { Fuel = 0, Electric = 1 };
@@ -29,6 +35,22 @@ struct CurrencyPrice {
 struct VehicleUpgradePrices {
     CarComponentsEnum CarComponent = CarComponentsEnum::Engine;
     std::vector<CurrencyPrice> Prices;
+};
+
+// How one kind of equipment grows with its level and how it behaves on the car. The kind's value
+// at level L is Lerp(`Min`, `Max`, g) with g = `ProgressCurve`(L / 10) clamped to 0..1. The named
+// fields are the kind's own settings (durations, forces, thresholds, angles): a number, or three
+// numbers for a vector.
+struct EquipmentTuning {
+    engine::AnimationCurve ProgressCurve = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    float Min = 0.0f;
+    float Max = 0.0f;
+    std::map<std::string, std::vector<float>, std::less<>> fields;
+
+    // The field's number; `fallback` when the table has no such field.
+    float Number(std::string_view name, float fallback) const;
+    // The field's vector; `fallback` when the table has no such field of three numbers.
+    glm::vec3 Vector(std::string_view name, glm::vec3 fallback) const;
 };
 
 struct EquipmentLevels {
@@ -47,6 +69,8 @@ public:
     std::string prefab;
     std::string prefabCard;
     std::vector<EquipmentLevels> EquipmentLevelsList;
+    // None: the kind is never fitted to a car.
+    std::optional<EquipmentTuning> Tuning;
 
     void Reset() override {}
 };

@@ -1,11 +1,11 @@
 #include "garage/run/run_controls.h"
 
 #include "core/events/event_trigger_creator.h"
-#include "core/save/data_controller.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/ui_system.h"
+#include "vehicle/equipment/equipment_records.h"
 
 DriveKeys ReadDriveKeys(const ui::UISystem& s) {
     using ui::KeyCode;
@@ -84,8 +84,7 @@ void NitroButton::Awake() {
 }
 
 void NitroButton::Start() {
-    DataController* data = DataController::Instance();
-    if (!data || !data->IsEquipped(EquipmentEnum::Nitro)) gameObject().SetActive(false);
+    if (!Wears(ActiveCarEquipment(), EquipmentEnum::Nitro)) gameObject().SetActive(false);
 }
 
 void NitroButton::NitroButtonDown() {

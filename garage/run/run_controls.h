@@ -65,7 +65,8 @@ private:
 
 // The nitro button, on the object of its press-and-hold control: the hub's nitro-down every frame
 // it is held, nitro-up when it is let go. The equipped nitro listens to these. When the run starts
-// the button hides itself unless the player's car has nitro equipped.
+// the button hides itself unless the player's car wears nitro (equipped, and a kind the car can
+// carry).
 class NitroButton : public engine::Component {
 public:
     // After the scene's own set-up (the intro picks its car and equipment when it starts).

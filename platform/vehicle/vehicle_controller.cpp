@@ -332,4 +332,76 @@ void FuelPause::Release() {
     if (car && car->fuel) car->fuel->Resume();
 }
 
+// ---- BoostClaim
+
+BoostClaim::BoostClaim(VehicleController& car, uint32_t slot, uint32_t generation)
+    : car_(car), slot_(slot), generation_(generation) {}
+
+BoostClaim::BoostClaim(BoostClaim&& other) noexcept
+    : car_(std::exchange(other.car_, nullptr)),
+      slot_(std::exchange(other.slot_, 0u)),
+      generation_(std::exchange(other.generation_, 0u)) {}
+
+BoostClaim& BoostClaim::operator=(BoostClaim&& other) noexcept {
+    if (this != &other) {
+        Release();
+        car_ = std::exchange(other.car_, nullptr);
+        slot_ = std::exchange(other.slot_, 0u);
+        generation_ = std::exchange(other.generation_, 0u);
+    }
+    return *this;
+}
+
+void BoostClaim::Set(bool on) {
+    VehicleController* car = car_.Get();
+    auto* slot = car ? car->FindBoost(slot_, generation_) : nullptr;
+    if (!slot || slot->on == on) return;
+    slot->on = on;
+    car->UpdateBoost();
+}
+
+bool BoostClaim::on() const {
+    VehicleController* car = car_.Get();
+    const auto* slot = car ? car->FindBoost(slot_, generation_) : nullptr;
+    return slot && slot->on;
+}
+
+bool BoostClaim::active() const {
+    VehicleController* car = car_.Get();
+    return car && car->FindBoost(slot_, generation_);
+}
+
+void BoostClaim::Release() {
+    if (VehicleController* car = car_.Get()) car->FreeBoost(slot_, generation_);
+    car_ = nullptr;
+    slot_ = generation_ = 0;
+}
+
+BoostClaim VehicleController::ClaimBoost() {
+    auto free = std::find_if(boostSlots_.begin(), boostSlots_.end(), [](const BoostSlot& s) { return !s.live; });
+    if (free == boostSlots_.end()) free = boostSlots_.insert(boostSlots_.end(), BoostSlot{});
+    free->live = true;
+    free->on = false;
+    return BoostClaim(*this, uint32_t(free - boostSlots_.begin()), free->generation);
+}
+
+VehicleController::BoostSlot* VehicleController::FindBoost(uint32_t slot, uint32_t generation) {
+    if (slot >= boostSlots_.size()) return nullptr;
+    BoostSlot& s = boostSlots_[slot];
+    return s.live && s.generation == generation ? &s : nullptr;
+}
+
+void VehicleController::FreeBoost(uint32_t slot, uint32_t generation) {
+    if (BoostSlot* s = FindBoost(slot, generation)) {
+        s->live = s->on = false;
+        ++s->generation;
+        UpdateBoost();
+    }
+}
+
+void VehicleController::UpdateBoost() {
+    engine.forcedInduction.useForcedInduction =
+        std::any_of(boostSlots_.begin(), boostSlots_.end(), [](const BoostSlot& s) { return s.live && s.on; });
+}
+
 }  // namespace vehicle_pkg

@@ -13,6 +13,7 @@
 // and is cut at `maxRPM`. A stopped engine gives no torque but the brakes still work. The game's
 // fuel module can refuse a start: StartEngine does nothing while it reports an empty tank.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,37 @@ namespace vehicle_pkg {
 
 class VehicleController;
 class WheelController;
+
+// One source's hold on the car's boost (the nitro, each booster). Every source switches its own
+// claim on and off; the boost is on while any claim is, so one source letting go never cuts
+// another's boost. A claim ends when it is released, moved from, or destroyed with its owner. A
+// default-made claim, or one whose car is gone, does nothing.
+class BoostClaim {
+public:
+    BoostClaim() = default;
+    BoostClaim(BoostClaim&& other) noexcept;
+    BoostClaim& operator=(BoostClaim&& other) noexcept;
+    BoostClaim(const BoostClaim&) = delete;
+    BoostClaim& operator=(const BoostClaim&) = delete;
+    ~BoostClaim() { Release(); }
+
+    void On() { Set(true); }
+    void Off() { Set(false); }
+    void Set(bool on);
+    // This claim asks for the boost now.
+    bool on() const;
+    // Switches this claim off and ends it.
+    void Release();
+    bool active() const;
+
+private:
+    friend class VehicleController;
+    BoostClaim(VehicleController& car, uint32_t slot, uint32_t generation);
+
+    engine::Ref<VehicleController> car_;
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+};
 
 // Hooks for the game's own per-step car logic (the tank, air control). Initialised with the
 // controller and updated after the power train each step.
@@ -72,7 +104,8 @@ struct VehicleInput {
 
 // Forced induction: while on (and the throttle pressed) it spools up over `spoolUpTime` to
 // `maxPowerGainMultiplier` times the engine's power. The nitro amount is the game's reserve,
-// spent by the game; the controller only keeps it.
+// spent by the game; the controller only keeps it. `useForcedInduction` is the controller's to
+// set: it is on while any `BoostClaim` on the car is on.
 struct ForcedInduction {
     bool useForcedInduction = false;
     float spoolUpTime = 1.0f;             // s from off to full boost
@@ -166,6 +199,9 @@ public:
     // Runs once, when the controller wakes.
     void Initialize();
 
+    // A new claim on the boost, off at first.
+    [[nodiscard]] BoostClaim ClaimBoost();
+
     // False (engine stays off) while the fuel module reports an empty tank.
     bool StartEngine();
     void StopEngine();
@@ -194,6 +230,17 @@ private:
         bool sliding = false;
     };
     std::vector<TyreContact> contacts_;
+
+    friend class BoostClaim;
+    struct BoostSlot {
+        uint32_t generation = 1;  // bumped when the slot is freed, so a stale claim finds nothing
+        bool live = false;
+        bool on = false;
+    };
+    BoostSlot* FindBoost(uint32_t slot, uint32_t generation);
+    void FreeBoost(uint32_t slot, uint32_t generation);
+    void UpdateBoost();
+    std::vector<BoostSlot> boostSlots_;
 
     engine::Ref<physics::Rigidbody> body_;
     bool initialized_ = false;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/style/style.h"
+#include "garage/car_switcher.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
+#include "platform/engine/transform.h"
 #include "platform/ui/selectable.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/temp_dir.h"
@@ -313,3 +315,54 @@ TEST(GarageFlow, EnoughKeysUnlockTheCarForGood) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Tractor with a magnet at level 2, owned but not fitted, and parts and coins for its next
+// level.
+void OwnAMagnet(DataController& data) {
+    data.SetCoinsProperty(5000);
+    EquipmentData* magnet = data.GetCarEquipmentData(EquipmentEnum::Magnet, CarsEnum::Tractor);
+    ASSERT_NE(magnet, nullptr);
+    magnet->level = 2;
+    magnet->Stuck = 8;
+}
+
+}  // namespace
+
+TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
+    testing_support::TempDir folder;
+    engine::LogCapture log;
+    GarageGame game(folder.path(), OwnAMagnet);
+    ASSERT_TRUE(game.OpenGarageView());
+    EXPECT_TRUE(Shown(game, "EquipmentMark"));  // parts and coins for the magnet's next level
+    ASSERT_TRUE(game.Click(names::kEquipmentButton));
+    game.AwaitAnimations();
+    // The Tractor's four items fill the first four cards; the magnet is the fourth.
+    EXPECT_EQ(TextOf(game, "InventoryMainCard3Level"), "2");
+    EXPECT_EQ(TextOf(game, "InventoryMainCard3PartsText"), "8/6");
+    ASSERT_TRUE(game.Click("InventoryMainCard3"));
+    EXPECT_EQ(TextOf(game, "HeaderTitle"), "Magnet");
+    ASSERT_TRUE(game.Click(names::kEquip));
+    EXPECT_TRUE(game.Data().IsEquipped(EquipmentEnum::Magnet));
+    EXPECT_TRUE(Shown(game, "InventoryEquippedCard0Picture"));
+    engine::GameObject* car = Garage::GarageLinks::Switcher()->CurrentVehicle.Get();
+    ASSERT_NE(car, nullptr);
+    engine::Transform* slot = car->transform().Find("SlotMagnet");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->childCount(), 1);
+    EXPECT_TRUE(slot->GetChild(0)->gameObject().activeSelf());
+
+    const int price = game.Data().GetCurrentCarProperties()->FindEquipment(EquipmentEnum::Magnet)->Prices[2];
+    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
+    EXPECT_EQ(int(game.Data().CoinsProperty()), 5000 - price);
+    EXPECT_EQ(TextOf(game, "InventoryMainCard3Level"), "3");
+
+    ASSERT_TRUE(game.Click(names::kUnequip));
+    EXPECT_FALSE(game.Data().IsEquipped(EquipmentEnum::Magnet));
+    EXPECT_FALSE(slot->GetChild(0)->gameObject().activeSelf());
+    ASSERT_TRUE(game.Click(names::kEquipmentBack));
+    game.AwaitAnimations();
+    EXPECT_TRUE(Shown(game, names::kEquipmentButton));
+}

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "content/garage/garage_scene.h"
+#include "content/garage/garage_tasks_ui.h"
 #include "content/scenes.h"
 #include "core/save/data_controller.h"
+#include "core/dialogs/abstract_dialog.h"
 #include "core/save/save_data.h"
 #include "core/scenes/scene_controller.h"
 #include "garage/car_switcher.h"
@@ -106,6 +108,21 @@ public:
         const bool clicked = Click(content::garage_names::kToGarage);
         AwaitAnimations();
         return clicked;
+    }
+    // A new player's first garage brings the daily gift a few seconds after it opens, over
+    // everything else: waits for it and takes it, as the player would.
+    bool TakeDailyGift() {
+        auto shown = [this] {
+            engine::GameObject* o = Object(content::garage_names::kDailyRewardsDialog);
+            const AbstractDialog* dialog = o ? o->GetComponent<AbstractDialog>() : nullptr;
+            return dialog && dialog->visible;
+        };
+        for (int i = 0; i < 600 && !shown(); ++i) Frame();
+        if (!shown()) return false;
+        AwaitAnimations();
+        const bool clicked = Click(content::garage_names::kDailyCollect);
+        AwaitAnimations();
+        return clicked && !shown();
     }
     // A mouse click at the button's centre; true when the button was what the pointer hit.
     bool Click(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "content/garage/garage_tasks_ui.h"
 #include "core/events/event_trigger_creator.h"
 #include "core/style/style.h"
+#include "garage/equipment/inventory_manager.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/canvas.h"
 #include "platform/engine/log.h"
@@ -217,6 +218,50 @@ TEST_F(GarageScreenshot, TheDailyGiftAndTheTasksDialogShowTheirDaysRowsAndButton
         const ui::Rect title = game_->Object(row)->transform().Find("TaskTitle")->gameObject().GetComponent<ui::RectTransform>()->ScreenRect();
         EXPECT_GT(tasks.Count(title, {1, 1, 1, 1}, 0.05f), 60) << row;
     }
+}
+
+TEST_F(GarageScreenshot, ThePaintShopShowsASchemeForSaleOnTheCar) {
+    std::vector<CarColorSave>* schemes = game_->Data().GetCarColorStates(CarsEnum::Tractor);
+    ASSERT_TRUE(schemes && schemes->size() >= 3);
+    (*schemes)[1].carColorState = CarColorState::Unlocked;
+    ASSERT_TRUE(game_->TakeDailyGift());
+    ASSERT_TRUE(game_->OpenGarageView());
+    ASSERT_TRUE(game_->Click(names::kEquipmentButton));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click(names::kPaintTab));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click(names::PaintCardName(1)));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("paint_shop.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kPaintBuy, c.buttonColorPositive);
+    // The car on show in the previewed scheme's body colour.
+    const ColorScheme& sale = game_->Data().GetCurrentCarProperties()->colors[1];
+    EXPECT_GT(pic.Count({0, 0, float(kWidth), float(kHeight)}, sale.colorR, 0.15f), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageScreenshot, TheEquipmentScreenShowsTheCardsTheHeaderAndItsButtons) {
+    EquipmentData* magnet = game_->Data().GetCarEquipmentData(EquipmentEnum::Magnet, CarsEnum::Tractor);
+    ASSERT_NE(magnet, nullptr);
+    magnet->level = 3;
+    magnet->Stuck = 4;
+    ASSERT_TRUE(game_->OpenGarageView());
+    ASSERT_TRUE(game_->Click(names::kEquipmentButton));
+    InventoryManager::Instance()->RebuildInventory();
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click("InventoryMainCard3"));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("equipment_screen.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kEquip, c.buttonColorPositive);
+    // The header's title in the magnet's rarity colour, and the picture of an owned item.
+    const engine::Color uncommon = Style::Instance()->equipmentRarityStyle[2].color;
+    EXPECT_GT(pic.Count(RectOf("HeaderTitle"), uncommon, 0.1f), 80);
+    EXPECT_GT(pic.Count(RectOf("InventoryMainCard3Picture"), {0.85f, 0.2f, 0.16f, 1.0f}, 0.15f), 200);
 }
 
 }  // namespace

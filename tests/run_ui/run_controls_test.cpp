@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data/car_properties.h"
 #include "core/events/event_trigger_creator.h"
 #include "core/save/data_controller.h"
 #include "garage/run/run_controls.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/ui_system.h"
@@ -163,16 +165,20 @@ TEST(ControlClaims, OneSourceLettingGoLeavesTheOtherAndAGonePedalLetsGo) {
 
 // ---- the nitro button
 
-// A save whose active car carries nitro or not, the hub, and the button on its hold control.
+// A save whose active car has a nitro record or not, the game's car table, the hub, and the
+// button on its hold control. The car is one that can carry nitro, unless `car` says otherwise.
 struct NitroWorld {
-    NitroWorld(bool carriesNitro, bool equipped) {
+    NitroWorld(bool carriesNitro, bool equipped, CarsEnum carType = CarsEnum::VWBeetle) {
         {
             engine::Engine::ConstructionScope scope(engine);
             GameObject::Create("Data").AddComponent<DataController>().dataFolder = folder.path();
         }
+        if (auto text = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/cars.json")) {
+            if (auto table = LoadCarsTable(*text)) engine.assets().Add(std::move(table));
+        }
         DataController& data = *DataController::Instance();
         CarsData car;
-        car.CarType = CarsEnum::Tractor;
+        car.CarType = carType;
         if (carriesNitro) {
             EquipmentData nitro;
             nitro.TypeName = EquipmentEnum::Nitro;
@@ -180,7 +186,7 @@ struct NitroWorld {
             car.InventoryEquipment.push_back(nitro);
         }
         data.GameData.VehiclesData = {car};
-        data.SetActiveVehicle(CarsEnum::Tractor);
+        data.SetActiveVehicle(carType);
         auto& hub = GameObject::Create("Hub").AddComponent<EventTriggerCreator>();
         hub.NitroDownEvent.Add([this] { ++down; });
         hub.NitroUpEvent.Add([this] { ++up; });
@@ -207,6 +213,12 @@ TEST_P(NitroButtonShown, OnlyForACarWithNitroEquipped) {
     const NitroCase c = GetParam();
     NitroWorld world(c.carriesNitro, c.equipped);
     EXPECT_EQ(world.button->gameObject().activeSelf(), c.shown);
+}
+
+// A tampered save can equip nitro on a car that has no place for it: there is no nitro to press.
+TEST(NitroButton, HiddenForNitroSavedOnACarThatCannotCarryIt) {
+    NitroWorld world(true, true, CarsEnum::Tractor);
+    EXPECT_FALSE(world.button->gameObject().activeSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, NitroButtonShown,

@@ -8,6 +8,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
+#include "vehicle/equipment/equipment_records.h"
 #include "track/pickups/consumable_items_system.h"
 #include "track/pickups/economy_link.h"
 #include "track/pickups/item_type.h"
@@ -28,13 +29,9 @@ void CoinDispenser::Dispense() {
 }
 
 void CoinDispenser::SetActiveEquipment() {
+    // What the car wears, as its equipment reads it: a kind the car cannot carry brings no nitro.
     ActiveEquipment.clear();
-    DataController* data = DataController::Instance();
-    const CarsData* car = data ? data->GetCurrentCarData() : nullptr;
-    if (!car) return;
-    for (const EquipmentData& equipment : car->InventoryEquipment) {
-        if (equipment.Equipped) ActiveEquipment.push_back(equipment.TypeName);
-    }
+    for (const FittedEquipment& item : ActiveCarEquipment()) ActiveEquipment.push_back(item.kind);
 }
 
 void CoinDispenser::SetCoinDenominationsV2() {

@@ -14,6 +14,7 @@
 #include "track/pickups/item_type.h"
 #include "track/track_links.h"
 #include "vehicle/car_spawner.h"
+#include "vehicle/game_manager.h"
 
 void ConsumableItemsSystem::Awake() { MakeSpawnPointsList(); }
 
@@ -99,6 +100,7 @@ bool ConsumableItemsSystem::IsVisibleFromCamera(glm::vec3 position) const {
 }
 
 void ConsumableItemsSystem::CheckCameraView() {
+    GameManager* run = GameManager::Instance();
     const int count = int(SetTypeList.size());
     const int last = lastActiveItemIndex;
     const int end = std::clamp(last + CheckRange, last, count);
@@ -109,12 +111,15 @@ void ConsumableItemsSystem::CheckCameraView() {
         SpawnedItemDetails& details = marker->SpawnedObjDetails;
         if (IsVisibleFromCamera(marker->transform().position())) {
             lastActiveItemIndex = i;
-            if (details.IsPickedUp || details.IsSpawned) continue;
-            if (ItemType* item = SpawnFromPool(*marker)) {
+            if (details.IsPickedUp) continue;
+            if (!details.IsSpawned) {
+                ItemType* item = SpawnFromPool(*marker);
+                if (!item) continue;
                 details.SpawnedObjLink = &item->gameObject();
                 details.IsSpawned = true;
                 shown_.push_back(i);
             }
+            if (run) run->ItemVisibleByCameraEvent.Invoke(*marker);
         } else if (!details.IsPickedUp && details.IsSpawned) {
             Hide(i);
         }

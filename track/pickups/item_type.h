@@ -19,6 +19,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "track/pickups/consumable_items.h"
+#include "vehicle/pickup_point.h"
 
 namespace physics {
 class Collider;
@@ -32,18 +33,10 @@ class MeshRenderer;
 
 class ItemType;
 
-// The state of one spawn point during a run.
-struct SpawnedItemDetails {
-    bool IsSpawned = false;   // a pooled item is shown here
-    bool IsPickedUp = false;  // collected, or withheld for the run; never cleared in a run
-    engine::Ref<engine::GameObject> SpawnedObjLink;  // the pooled item shown here
-};
-
-class SetItemType : public engine::Component {
+// A spawn point: its kind and state (`ItemTypeEnum`, `SpawnedObjDetails`) are the pickup point's.
+class SetItemType : public PickupPoint {
 public:
-    ConsumableItemsEnum ItemTypeEnum = ConsumableItemsEnum::None;
     const ScriptableObjects::ConsumableItemsContainerScriptableObj* ConsumableSOContainer = nullptr;
-    SpawnedItemDetails SpawnedObjDetails;
     bool DropItem = false;  // put the point on the ground before each placement
     engine::Color GizmoColor{255.0f / 255.0f, 180.0f / 255.0f, 20.0f / 255.0f, 10.0f / 255.0f};
     int Value = 0;

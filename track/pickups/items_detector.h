@@ -10,6 +10,7 @@
 #include "platform/engine/object.h"
 #include "platform/physics/physics.h"
 #include "track/pickups/consumable_items.h"
+#include "vehicle/pickup_point.h"
 
 class ItemType;
 namespace render {
@@ -19,7 +20,8 @@ namespace vehicle_pkg {
 class VehicleController;
 }
 
-class ItemsDetector : public engine::Component {
+// Raises the sensor's `ItemDetectEvent`.
+class ItemsDetector : public PickupSensor {
 public:
     // What this detector has credited since the car was made (the run's pickups).
     struct CreditedTotals {
@@ -33,8 +35,6 @@ public:
 
     engine::Ref<vehicle_pkg::VehicleController> vc;
     physics::LayerMask ScanLayer;
-    // After fuel, nitro, coin and hard-currency pickups; not after blueprints or loot boxes.
-    engine::Event<ConsumableItemsEnum> ItemDetectEvent;
 
     void Start() override;
     void OnTriggerEnter(physics::Collider& other) override;
