@@ -8,8 +8,10 @@
 #include <type_traits>
 
 #include "core/security/safe_values_json.h"
+#include "platform/engine/bounded_json.h"
 
 using nlohmann::ordered_json;
+using Json = nlohmann::json;  // reading: members found by look-up, never in order
 using Security::SafeInt;
 
 namespace {
@@ -238,12 +240,12 @@ std::string Join(const std::string& path, std::string_view member) {
     throw FormatError(path + ": " + why);
 }
 
-void RequireObject(const ordered_json& j, const std::string& path) {
+void RequireObject(const Json& j, const std::string& path) {
     if (!j.is_object())
         Fail(path, std::string("expected an object, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, int& out) {
+void Read(const Json& j, const std::string& path, int& out) {
     if (j.is_number_integer()) {
         if (j.is_number_unsigned()) {
             const auto v = j.get<uint64_t>();
@@ -263,7 +265,7 @@ void Read(const ordered_json& j, const std::string& path, int& out) {
     Fail(path, std::string("expected an integer, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, int64_t& out) {
+void Read(const Json& j, const std::string& path, int64_t& out) {
     if (j.is_number_unsigned()) {
         const auto v = j.get<uint64_t>();
         if (v > uint64_t(std::numeric_limits<int64_t>::max()))
@@ -278,13 +280,13 @@ void Read(const ordered_json& j, const std::string& path, int64_t& out) {
     Fail(path, std::string("expected an integer, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, bool& out) {
+void Read(const Json& j, const std::string& path, bool& out) {
     if (!j.is_boolean())
         Fail(path, std::string("expected true or false, found ") + j.type_name());
     out = j.get<bool>();
 }
 
-void Read(const ordered_json& j, const std::string& path, float& out) {
+void Read(const Json& j, const std::string& path, float& out) {
     if (!j.is_number())
         Fail(path, std::string("expected a number, found ") + j.type_name());
     const double v = j.get<double>();
@@ -293,18 +295,18 @@ void Read(const ordered_json& j, const std::string& path, float& out) {
     out = float(v);
 }
 
-void Read(const ordered_json& j, const std::string& path, std::string& out) {
+void Read(const Json& j, const std::string& path, std::string& out) {
     if (!j.is_string())
         Fail(path, std::string("expected a string, found ") + j.type_name());
     out = j.get<std::string>();
 }
 
-void Read(const ordered_json& j, const std::string& path, SafeInt& out) {
+void Read(const Json& j, const std::string& path, SafeInt& out) {
     try {
         SafeInt v;
         Security::from_json(j, v);
         out = v;
-    } catch (const ordered_json::exception& e) {
+    } catch (const Json::exception& e) {
         Fail(path, e.what());
     }
 }
@@ -332,7 +334,7 @@ TW_SAVE_ENUM(TaskState, IsValidTaskState)
 
 template <class E>
 requires std::is_enum_v<E>
-void Read(const ordered_json& j, const std::string& path, E& out) {
+void Read(const Json& j, const std::string& path, E& out) {
     int v = 0;
     Read(j, path, v);
     if (!EnumInfo<E>::Valid(v))
@@ -341,55 +343,55 @@ void Read(const ordered_json& j, const std::string& path, E& out) {
 }
 
 // Every reader, declared first so the templates find each of them.
-void Read(const ordered_json& j, const std::string& path, JsonDateTime& out);
-void Read(const ordered_json& j, const std::string& path, GradeLevelData& out);
-void Read(const ordered_json& j, const std::string& path, CarColorSave& out);
-void Read(const ordered_json& j, const std::string& path, EquipmentData& out);
-void Read(const ordered_json& j, const std::string& path, CarsData& out);
-void Read(const ordered_json& j, const std::string& path, TrackSave& out);
-void Read(const ordered_json& j, const std::string& path, TaskData& out);
-void Read(const ordered_json& j, const std::string& path, OfferData& out);
-void Read(const ordered_json& j, const std::string& path, LootBoxDescription& out);
-void Read(const ordered_json& j, const std::string& path, DropCycleId& out);
-void Read(const ordered_json& j, const std::string& path, NotificationData& out);
-void Read(const ordered_json& j, const std::string& path, NotificationsSaves& out);
-void Read(const ordered_json& j, const std::string& path, SessionsData& out);
-void Read(const ordered_json& j, const std::string& path, std::optional<TasksDataDictionary>& out);
-void Read(const ordered_json& j, const std::string& path, std::optional<OffersDataDictionary>& out);
+void Read(const Json& j, const std::string& path, JsonDateTime& out);
+void Read(const Json& j, const std::string& path, GradeLevelData& out);
+void Read(const Json& j, const std::string& path, CarColorSave& out);
+void Read(const Json& j, const std::string& path, EquipmentData& out);
+void Read(const Json& j, const std::string& path, CarsData& out);
+void Read(const Json& j, const std::string& path, TrackSave& out);
+void Read(const Json& j, const std::string& path, TaskData& out);
+void Read(const Json& j, const std::string& path, OfferData& out);
+void Read(const Json& j, const std::string& path, LootBoxDescription& out);
+void Read(const Json& j, const std::string& path, DropCycleId& out);
+void Read(const Json& j, const std::string& path, NotificationData& out);
+void Read(const Json& j, const std::string& path, NotificationsSaves& out);
+void Read(const Json& j, const std::string& path, SessionsData& out);
+void Read(const Json& j, const std::string& path, std::optional<TasksDataDictionary>& out);
+void Read(const Json& j, const std::string& path, std::optional<OffersDataDictionary>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::vector<T>& out);
+void Read(const Json& j, const std::string& path, std::vector<T>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::deque<T>& out);
+void Read(const Json& j, const std::string& path, std::deque<T>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::optional<T>& out);
+void Read(const Json& j, const std::string& path, std::optional<T>& out);
 
 // The member `key` of object `j` into `out` when present; a missing one keeps the default.
 template <class T>
-void Member(const ordered_json& j, const std::string& path, const char* key, T& out) {
+void Member(const Json& j, const std::string& path, const char* key, T& out) {
     const auto it = j.find(key);
     if (it == j.end())
         return;
     Read(*it, Join(path, key), out);
 }
 
-void Read(const ordered_json& j, const std::string& path, JsonDateTime& out) {
+void Read(const Json& j, const std::string& path, JsonDateTime& out) {
     RequireObject(j, path);
     Member(j, path, "value", out.value);
 }
 
-void Read(const ordered_json& j, const std::string& path, GradeLevelData& out) {
+void Read(const Json& j, const std::string& path, GradeLevelData& out) {
     RequireObject(j, path);
     Member(j, path, "CurrentLevel", out.CurrentLevel);
     Member(j, path, "PurchasedLevel", out.PurchasedLevel);
 }
 
-void Read(const ordered_json& j, const std::string& path, CarColorSave& out) {
+void Read(const Json& j, const std::string& path, CarColorSave& out) {
     RequireObject(j, path);
     Member(j, path, "peacesCollected", out.peacesCollected);
     Member(j, path, "carColorState", out.carColorState);
 }
 
-void Read(const ordered_json& j, const std::string& path, EquipmentData& out) {
+void Read(const Json& j, const std::string& path, EquipmentData& out) {
     RequireObject(j, path);
     Member(j, path, "TypeName", out.TypeName);
     Member(j, path, "level", out.level);
@@ -398,7 +400,7 @@ void Read(const ordered_json& j, const std::string& path, EquipmentData& out) {
 }
 
 template <class List>
-void ReadList(const ordered_json& j, const std::string& path, List& out) {
+void ReadList(const Json& j, const std::string& path, List& out) {
     if (!j.is_array())
         Fail(path, std::string("expected an array, found ") + j.type_name());
     out.clear();
@@ -410,15 +412,15 @@ void ReadList(const ordered_json& j, const std::string& path, List& out) {
 }
 
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::vector<T>& out) {
+void Read(const Json& j, const std::string& path, std::vector<T>& out) {
     ReadList(j, path, out);
 }
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::deque<T>& out) {
+void Read(const Json& j, const std::string& path, std::deque<T>& out) {
     ReadList(j, path, out);
 }
 
-void Read(const ordered_json& j, const std::string& path, CarsData& out) {
+void Read(const Json& j, const std::string& path, CarsData& out) {
     RequireObject(j, path);
     Member(j, path, "VehicleLevel", out.VehicleLevel);
     Member(j, path, "CarType", out.CarType);
@@ -438,7 +440,7 @@ void Read(const ordered_json& j, const std::string& path, CarsData& out) {
     Member(j, path, "InventoryEquipment", out.InventoryEquipment);
 }
 
-void Read(const ordered_json& j, const std::string& path, TrackSave& out) {
+void Read(const Json& j, const std::string& path, TrackSave& out) {
     RequireObject(j, path);
     Member(j, path, "maxDistance", out.maxDistance);
     Member(j, path, "lastDistance", out.lastDistance);
@@ -446,14 +448,14 @@ void Read(const ordered_json& j, const std::string& path, TrackSave& out) {
     Member(j, path, "State", out.State);
 }
 
-void Read(const ordered_json& j, const std::string& path, TaskData& out) {
+void Read(const Json& j, const std::string& path, TaskData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
     Member(j, path, "State", out.State);
     Member(j, path, "Progress", out.Progress);
 }
 
-void Read(const ordered_json& j, const std::string& path, OfferData& out) {
+void Read(const Json& j, const std::string& path, OfferData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
     Member(j, path, "State", out.State);
@@ -461,7 +463,7 @@ void Read(const ordered_json& j, const std::string& path, OfferData& out) {
     Member(j, path, "Cooldown", out.Cooldown);
 }
 
-void Read(const ordered_json& j, const std::string& path, LootBoxDescription& out) {
+void Read(const Json& j, const std::string& path, LootBoxDescription& out) {
     RequireObject(j, path);
     Member(j, path, "Tier", out.Tier);
     Member(j, path, "Rarity", out.Rarity);
@@ -471,13 +473,13 @@ void Read(const ordered_json& j, const std::string& path, LootBoxDescription& ou
     Member(j, path, "deliveryTime", out.deliveryTime);
 }
 
-void Read(const ordered_json& j, const std::string& path, DropCycleId& out) {
+void Read(const Json& j, const std::string& path, DropCycleId& out) {
     RequireObject(j, path);
     Member(j, path, "Id", out.Id);
     Member(j, path, "Tier", out.Tier);
 }
 
-void Read(const ordered_json& j, const std::string& path, NotificationData& out) {
+void Read(const Json& j, const std::string& path, NotificationData& out) {
     RequireObject(j, path);
     Member(j, path, "Id", out.Id);
     Member(j, path, "Title", out.Title);
@@ -486,14 +488,14 @@ void Read(const ordered_json& j, const std::string& path, NotificationData& out)
     Member(j, path, "LargeIcon", out.LargeIcon);
 }
 
-void Read(const ordered_json& j, const std::string& path, NotificationsSaves& out) {
+void Read(const Json& j, const std::string& path, NotificationsSaves& out) {
     RequireObject(j, path);
     Member(j, path, "BoxDeliveryTimeNotification", out.BoxDeliveryTimeNotification);
     Member(j, path, "ReminderForogotOpenBox", out.ReminderForogotOpenBox);
     Member(j, path, "ReminderForgotStartUnlockBox", out.ReminderForgotStartUnlockBox);
 }
 
-void Read(const ordered_json& j, const std::string& path, SessionsData& out) {
+void Read(const Json& j, const std::string& path, SessionsData& out) {
     RequireObject(j, path);
     Member(j, path, "SessionsCount", out.SessionsCount);
     Member(j, path, "FirstSessionString", out.FirstSessionString);
@@ -504,33 +506,33 @@ void Read(const ordered_json& j, const std::string& path, SessionsData& out) {
 
 // Reading always makes the nested record, filled from whatever the file holds.
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::optional<T>& out) {
+void Read(const Json& j, const std::string& path, std::optional<T>& out) {
     T value{};
     Read(j, path, value);
     out = std::move(value);
 }
 
 template <class V>
-void ReadDictionary(const ordered_json& j, const std::string& path, SerializedDictionary<int, V>& out) {
+void ReadDictionary(const Json& j, const std::string& path, SerializedDictionary<int, V>& out) {
     RequireObject(j, path);
     Member(j, path, "keyData", out.keyData);
     Member(j, path, "valueData", out.valueData);
     out.OnAfterDeserialize();
 }
 
-void Read(const ordered_json& j, const std::string& path, std::optional<TasksDataDictionary>& out) {
+void Read(const Json& j, const std::string& path, std::optional<TasksDataDictionary>& out) {
     TasksDataDictionary d;
     ReadDictionary(j, path, d);
     out = std::move(d);
 }
 
-void Read(const ordered_json& j, const std::string& path, std::optional<OffersDataDictionary>& out) {
+void Read(const Json& j, const std::string& path, std::optional<OffersDataDictionary>& out) {
     OffersDataDictionary d;
     ReadDictionary(j, path, d);
     out = std::move(d);
 }
 
-void Read(const ordered_json& j, DataContainer& out) {
+void Read(const Json& j, DataContainer& out) {
     const std::string path;
     if (!j.is_object())
         Fail("save", std::string("expected an object, found ") + j.type_name());
@@ -557,6 +559,10 @@ void Read(const ordered_json& j, DataContainer& out) {
     Member(j, path, "PlayTime", out.PlayTime);
     Member(j, path, "PreviousPlayTime", out.PreviousPlayTime);
     Member(j, path, "PityCounter", out.PityCounter);
+    // Every save ever written holds these; a container with none of them (an empty object, some
+    // other program's file) is no save, and taking it for one would write over real progress.
+    if (!j.contains("VehiclesData") && !j.contains("TrackSaves") && !j.contains("PlayTime"))
+        Fail("save", "holds none of VehiclesData, TrackSaves and PlayTime: not a save");
     // Every nested record exists after a read, even when the file left it out.
     if (!out.TasksData)
         out.TasksData.emplace();
@@ -577,9 +583,10 @@ std::string SaveToJsonText(const DataContainer& container) {
 }
 
 std::unique_ptr<DataContainer> SaveFromJsonText(std::string_view text, std::string& error) {
-    ordered_json j = ordered_json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "the text is not JSON";
+    Json j;
+    std::string why;
+    if (!engine::ReadBoundedJson(text, j, why)) {
+        error = why == "the text is not JSON" ? why : "the text is not a save: " + why;
         return nullptr;
     }
     auto container = std::make_unique<DataContainer>();
@@ -588,7 +595,7 @@ std::unique_ptr<DataContainer> SaveFromJsonText(std::string_view text, std::stri
     } catch (const FormatError& e) {
         error = e.what();
         return nullptr;
-    } catch (const ordered_json::exception& e) {
+    } catch (const Json::exception& e) {
         error = e.what();
         return nullptr;
     }

@@ -125,7 +125,7 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     EXPECT_EQ(plain, SaveToJsonText(SomeProgress()));
 
     // A save the tool made loads in the game.
-    std::string json = R"({"Coins":{"offset":-3,"value":97},"ActiveVehicle":9,"PityCounter":4})";
+    std::string json = R"({"Coins":{"offset":-3,"value":97},"ActiveVehicle":9,"PityCounter":4,"PlayTime":2})";
     json.resize((json.size() + 15) / 16 * 16, '\0');
     { std::ofstream(dir / "made", std::ios::binary) << json; }
     const std::string encrypt =

@@ -108,7 +108,7 @@ TEST(SaveJson, OlderFileKeepsDefaultsAndUnknownMembersAreIgnored) {
 
 TEST(SaveJson, DictionaryOfUnequalListsKeepsTheShorterAndLastDuplicateWins) {
     auto data = Parse(
-        R"({"TasksData":{"keyData":[1,2,1,9],"valueData":[{"Progress":10},{"Progress":20},{"Progress":30}]}})");
+        R"({"PlayTime":0,"TasksData":{"keyData":[1,2,1,9],"valueData":[{"Progress":10},{"Progress":20},{"Progress":30}]}})");
     ASSERT_TRUE(data);
     EXPECT_EQ(data->TasksData->size(), 2u);
     EXPECT_EQ(data->TasksData->Find(1)->Progress, 30);
