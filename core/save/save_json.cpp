@@ -1,13 +1,17 @@
 #include "core/save/save_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
 
+#include "core/save/balance.h"
 #include "core/security/safe_values_json.h"
+#include "platform/engine/log.h"
 #include "platform/engine/bounded_json.h"
 
 using nlohmann::ordered_json;
@@ -240,6 +244,56 @@ std::string Join(const std::string& path, std::string_view member) {
     throw FormatError(path + ": " + why);
 }
 
+// Numbers a file can hold but the game cannot use (a balance past its ceiling, a level past its
+// table, a count below zero) are brought inside their range as they are read, with one log line
+// per member name however many records carry it.
+constexpr int64_t kMaxNotificationId = int64_t(1) << 30;
+constexpr double kMaxSeconds = 1e10;  // of play time, some three centuries
+
+struct ClampLog {
+    std::set<std::string> logged;
+};
+thread_local ClampLog* tClampLog = nullptr;
+
+std::string MemberName(const std::string& path) {
+    std::string name;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '[') {
+            name += path[i];
+            continue;
+        }
+        name += "[]";
+        while (i < path.size() && path[i] != ']') ++i;
+    }
+    return name;
+}
+
+int64_t Clamped(const std::string& path, int64_t value, int64_t lo, int64_t hi) {
+    const int64_t clamped = std::clamp(value, lo, hi);
+    if (clamped != value && tClampLog && tClampLog->logged.insert(MemberName(path)).second) {
+        engine::Debug::LogWarning("save: " + MemberName(path) + " " + std::to_string(value) + " is outside [" +
+                                  std::to_string(lo) + ", " + std::to_string(hi) + "]; read as " +
+                                  std::to_string(clamped));
+    }
+    return clamped;
+}
+
+void Bound(const std::string& path, const char* key, int& v, int64_t lo, int64_t hi) {
+    v = int(Clamped(Join(path, key), v, lo, hi));
+}
+void Bound(const std::string& path, const char* key, SafeInt& v, int64_t lo, int64_t hi) {
+    const int64_t real = v.GetValue();
+    const int64_t clamped = Clamped(Join(path, key), real, lo, hi);
+    if (clamped != real)
+        v = SafeInt(int32_t(clamped));
+}
+void Bound(const std::string& path, const char* key, float& v, double lo, double hi) {
+    const double clamped = std::clamp(double(v), lo, hi);
+    if (clamped != double(v) && tClampLog && tClampLog->logged.insert(MemberName(Join(path, key))).second)
+        engine::Debug::LogWarning("save: " + MemberName(Join(path, key)) + " is out of range; read as " + std::to_string(clamped));
+    v = float(clamped);
+}
+
 void RequireObject(const Json& j, const std::string& path) {
     if (!j.is_object())
         Fail(path, std::string("expected an object, found ") + j.type_name());
@@ -383,12 +437,15 @@ void Read(const Json& j, const std::string& path, GradeLevelData& out) {
     RequireObject(j, path);
     Member(j, path, "CurrentLevel", out.CurrentLevel);
     Member(j, path, "PurchasedLevel", out.PurchasedLevel);
+    Bound(path, "CurrentLevel", out.CurrentLevel, 0, kMaxComponentGrade);
+    Bound(path, "PurchasedLevel", out.PurchasedLevel, 0, kMaxComponentGrade);
 }
 
 void Read(const Json& j, const std::string& path, CarColorSave& out) {
     RequireObject(j, path);
     Member(j, path, "peacesCollected", out.peacesCollected);
     Member(j, path, "carColorState", out.carColorState);
+    Bound(path, "peacesCollected", out.peacesCollected, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, EquipmentData& out) {
@@ -397,6 +454,8 @@ void Read(const Json& j, const std::string& path, EquipmentData& out) {
     Member(j, path, "level", out.level);
     Member(j, path, "Stuck", out.Stuck);
     Member(j, path, "Equipped", out.Equipped);
+    Bound(path, "level", out.level, 0, kMaxEquipmentLevel);
+    Bound(path, "Stuck", out.Stuck, 0, kMaxBalance);
 }
 
 template <class List>
@@ -438,6 +497,9 @@ void Read(const Json& j, const std::string& path, CarsData& out) {
     Member(j, path, "activeColor", out.activeColor);
     Member(j, path, "carColorSave", out.carColorSave);
     Member(j, path, "InventoryEquipment", out.InventoryEquipment);
+    Bound(path, "VehicleLevel", out.VehicleLevel, 0, kMaxBalance);
+    Bound(path, "CarKeysNum", out.CarKeysNum, 0, kMaxBalance);
+    Bound(path, "activeColor", out.activeColor, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, TrackSave& out) {
@@ -446,6 +508,9 @@ void Read(const Json& j, const std::string& path, TrackSave& out) {
     Member(j, path, "lastDistance", out.lastDistance);
     Member(j, path, "checkPoint", out.checkPoint);
     Member(j, path, "State", out.State);
+    Bound(path, "maxDistance", out.maxDistance, 0, kMaxBalance);
+    Bound(path, "lastDistance", out.lastDistance, 0, kMaxBalance);
+    Bound(path, "checkPoint", out.checkPoint, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, TaskData& out) {
@@ -453,6 +518,7 @@ void Read(const Json& j, const std::string& path, TaskData& out) {
     Member(j, path, "Name", out.Name);
     Member(j, path, "State", out.State);
     Member(j, path, "Progress", out.Progress);
+    Bound(path, "Progress", out.Progress, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, OfferData& out) {
@@ -461,6 +527,7 @@ void Read(const Json& j, const std::string& path, OfferData& out) {
     Member(j, path, "State", out.State);
     Member(j, path, "timeToBeExpired", out.timeToBeExpired);
     Member(j, path, "Cooldown", out.Cooldown);
+    Bound(path, "Cooldown", out.Cooldown, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, LootBoxDescription& out) {
@@ -477,6 +544,7 @@ void Read(const Json& j, const std::string& path, DropCycleId& out) {
     RequireObject(j, path);
     Member(j, path, "Id", out.Id);
     Member(j, path, "Tier", out.Tier);
+    Bound(path, "Id", out.Id, 0, kMaxBalance);
 }
 
 void Read(const Json& j, const std::string& path, NotificationData& out) {
@@ -486,6 +554,7 @@ void Read(const Json& j, const std::string& path, NotificationData& out) {
     Member(j, path, "Body", out.Body);
     Member(j, path, "SmallIcon", out.SmallIcon);
     Member(j, path, "LargeIcon", out.LargeIcon);
+    Bound(path, "Id", out.Id, 0, kMaxNotificationId);
 }
 
 void Read(const Json& j, const std::string& path, NotificationsSaves& out) {
@@ -502,6 +571,8 @@ void Read(const Json& j, const std::string& path, SessionsData& out) {
     Member(j, path, "PreviousSessionString", out.PreviousSessionString);
     Member(j, path, "NextDayString", out.NextDayString);
     Member(j, path, "SecondsPlayed", out.SecondsPlayed);
+    Bound(path, "SessionsCount", out.SessionsCount, 0, kMaxBalance);
+    Bound(path, "SecondsPlayed", out.SecondsPlayed, 0, kMaxBalance);
 }
 
 // Reading always makes the nested record, filled from whatever the file holds.
@@ -559,6 +630,15 @@ void Read(const Json& j, DataContainer& out) {
     Member(j, path, "PlayTime", out.PlayTime);
     Member(j, path, "PreviousPlayTime", out.PreviousPlayTime);
     Member(j, path, "PityCounter", out.PityCounter);
+    Bound(path, "Coins", out.Coins, 0, kMaxBalance);
+    Bound(path, "HardCurrency", out.HardCurrency, 0, kMaxBalance);
+    Bound(path, "ExperienceNum", out.ExperienceNum, 0, kMaxBalance);
+    Bound(path, "LootBoxesPickedUpCount", out.LootBoxesPickedUpCount, 0, kMaxBalance);
+    Bound(path, "LootBoxesDeliveredCount", out.LootBoxesDeliveredCount, 0, kMaxBalance);
+    Bound(path, "LootBoxesOpenedCount", out.LootBoxesOpenedCount, 0, kMaxBalance);
+    Bound(path, "PityCounter", out.PityCounter, 0, kMaxBalance);
+    Bound(path, "PlayTime", out.PlayTime, 0.0, kMaxSeconds);
+    Bound(path, "PreviousPlayTime", out.PreviousPlayTime, 0.0, kMaxSeconds);
     // Every save ever written holds these; a container with none of them (an empty object, some
     // other program's file) is no save, and taking it for one would write over real progress.
     if (!j.contains("VehiclesData") && !j.contains("TrackSaves") && !j.contains("PlayTime"))
@@ -590,6 +670,11 @@ std::unique_ptr<DataContainer> SaveFromJsonText(std::string_view text, std::stri
         return nullptr;
     }
     auto container = std::make_unique<DataContainer>();
+    ClampLog clampLog;
+    tClampLog = &clampLog;
+    struct Reset {
+        ~Reset() { tClampLog = nullptr; }
+    } reset;
     try {
         Read(j, *container);
     } catch (const FormatError& e) {
