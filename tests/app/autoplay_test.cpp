@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <sys/wait.h>
 
 #include "core/save/data_controller.h"
