@@ -27,7 +27,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/stunt_detector.h"
 
@@ -102,8 +101,7 @@ void Autopilot::NoteScene(engine::Engine& engine) {
 
 void Autopilot::Drive() {
     GameManager* manager = GameManager::Instance();
-    auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
-    if (!manager || !inputs || !manager->CurrentVehicleProperties || !manager->CurrentVehicleProperties->CurrentCar) return;
+    if (!manager || !pedal_.active() || !manager->CurrentVehicleProperties || !manager->CurrentVehicleProperties->CurrentCar) return;
     const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
     const physics::Rigidbody* body = controller ? controller->vehicleRigidbody() : nullptr;
     const engine::Transform& car = manager->CurrentVehicleProperties->CurrentCar->transform();
@@ -112,7 +110,7 @@ void Autopilot::Drive() {
     // other way round.
     const float pitchRate = body ? -glm::degrees(glm::dot(body->angularVelocity(), car.right())) : 0.0f;
     const float speed = controller ? controller->ForwardSpeed() : 0.0f;
-    inputs->SetVertical(PedalFor(pitch, pitchRate, speed, manager->WheelsGroundedCount() > 0));
+    pedal_.SetVertical(PedalFor(pitch, pitchRate, speed, manager->WheelsGroundedCount() > 0));
 }
 
 float Autopilot::PedalFor(float pitch, float pitchRate, float speed, bool grounded) {
@@ -148,9 +146,7 @@ void Autopilot::FinishRun() {
     }
     if (manager->CurrentVehicleProperties) {
         const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
-        if (const auto* tank = controller ? dynamic_cast<const FuelByTime*>(controller->fuel.get()) : nullptr) {
-            report_.fuelLeft = tank->FuelPercentage();
-        }
+        if (controller && controller->fuel) report_.fuelLeft = controller->fuel->Level();
         if (engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
             detector_ = car->GetComponent<ItemsDetector>();
         }
@@ -254,6 +250,12 @@ void Autopilot::SkipIntro(SceneController& scenes, int64_t frame) {
 void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     Enter(Phase::Driving, frame);
     driveStart_ = frame;
+    // The autopilot's foot, on the pedals of this run; it stays where it was until the run is left.
+    if (auto* inputs = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>()) {
+        pedal_ = inputs->Claim(vehicle_pkg::PedalClaimKind::Foot);
+    } else {
+        engine::Debug::LogWarning("autoplay: the run has no input manager; the car is not driven");
+    }
     manager.GameOverEvent.Add([this](GameOverCasesEnum c) { report_.gameOver = GameOverName(c); });
     WatchStunts(manager);
 }
@@ -263,6 +265,7 @@ void Autopilot::EndRun(int64_t frame) {
     report_.seconds = double(report_.frames) / 60.0;
     reports_.push_back(report_);
     report_ = AutoplayReport();
+    pedal_.Release();
     detector_ = nullptr;
     jumpTotal_ = wheelieTotal_ = stoppieTotal_ = 0;
     runStart_ = frame + 1;

@@ -4,9 +4,9 @@
 // game over, a tap on the screen for the whole panel and then its back-to-garage button (or, when
 // its drive budget runs out first, the pause button and the pause screen's garage button). A new
 // player's intro is skipped as its finish line would leave it: done, with the first playable
-// track active, and the garage next. The driving itself is the pedal on the run's input manager,
-// as the keyboard works it: full throttle, eased off when the car pitches too far or rears up,
-// and the car levelled in the air with the pedal.
+// track active, and the garage next. The driving itself is a foot on the run's pedals, a claim on
+// its input manager like the keyboard's: full throttle, eased off when the car pitches too far or
+// rears up, and the car levelled in the air with the pedal.
 //
 // Each run is reported as one line of JSON: where and with what it drove, how far, why the run
 // ended, its stunts, the fuel left, what it earned and the scenes it went through. Every wait has
@@ -20,6 +20,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/engine/object.h"
+#include "platform/vehicle/vehicle_input_manager.h"
 
 namespace engine {
 class Engine;
@@ -145,6 +146,7 @@ private:
     AutoplayReport report_;
     std::vector<AutoplayReport> reports_;
     engine::Ref<ItemsDetector> detector_;
+    vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;
 };

@@ -30,7 +30,6 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
-#include "platform/window/keyboard_driver.h"
 #include "platform/window/window.h"
 
 namespace app {
@@ -38,6 +37,8 @@ namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.1f;  // a stall (window drag, breakpoint) counts as this much
+// The painted sprite atlas, kept in the data folder so a start paints it only after a change.
+constexpr const char* kAtlasCache = "sprite_atlas.cache";
 
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
@@ -126,7 +127,7 @@ int RunGame(const GameOptions& options) {
     render::GlBackend* gl = nullptr;
     std::unique_ptr<render::RenderBackend> backend;
     if (window) {
-        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJson(*sheet);
+        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJsonCached(*sheet, dataFolder / kAtlasCache);
         else spriteAtlas.Build({});
         if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
             gl = made.get();
@@ -165,11 +166,7 @@ int RunGame(const GameOptions& options) {
     engine.SetActiveScene(mainScene);
     if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);
-    if (options.autoplay) {
-        autopilot.Prepare(engine);
-    } else if (mainScene) {
-        mainScene->Create("KeyboardDriver").AddComponent<window::KeyboardDriver>();
-    }
+    if (options.autoplay) autopilot.Prepare(engine);
 
     // Headless and scripted runs step a fixed frame, so a seed gives the same run every time.
     const bool fixedStep = !window || options.frames > 0 || options.autoplay;

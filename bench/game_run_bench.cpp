@@ -26,7 +26,6 @@
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/driver_ragdoll.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/stunt_detector.h"
 
@@ -66,11 +65,11 @@ void RunFrames(benchmark::State& state, bool carAlone) {
         };
         for (int i = 0; i < 600 && !inRun(); ++i) engine.Step(kFrame);
         auto* input = engine.FindObjectOfType<vehicle_pkg::VehicleInputManager>();
-        if (input) input->ThrottleDown();
-        for (int i = 0; i < 120; ++i) {  // fade-in, launch
-            if (input) input->ThrottleDown();
-            engine.Step(kFrame);
-        }
+        // The player's thumb on the gas from the start, through the launch and the measured frames.
+        vehicle_pkg::PedalClaim thumb = input ? input->Claim(vehicle_pkg::PedalClaimKind::Foot) : vehicle_pkg::PedalClaim();
+        thumb.ThrottleDown();
+        vehicle_pkg::FuelPause tankLeftAlone;
+        for (int i = 0; i < 120; ++i) engine.Step(kFrame);  // fade-in, launch
         if (!input || !GameManager::Instance() || !GameManager::Instance()->CurrentVehicleProperties) {
             state.SkipWithError("the run did not start");
             break;
@@ -82,12 +81,12 @@ void RunFrames(benchmark::State& state, bool carAlone) {
                 engine.DestroyImmediate(&seat->Man()->gameObject());
             }
             if (StuntDetector* stunts = manager->StuntsDetector.Get()) stunts->SetEnabled(false);
-            auto* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
-            if (auto* tank = controller ? dynamic_cast<FuelByTime*>(controller->fuel.get()) : nullptr) tank->UseFuel = false;
+            if (auto* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get()) {
+                tankLeftAlone = vehicle_pkg::FuelPause(*controller);
+            }
         }
         state.ResumeTiming();
         for (int i = 0; i < kMeasuredFrames; ++i) {
-            input->ThrottleDown();  // the player's thumb stays on the pedal
             const auto start = std::chrono::steady_clock::now();
             engine.Step(kFrame);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

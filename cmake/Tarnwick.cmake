@@ -1,6 +1,9 @@
 # Helpers that keep each folder's CMakeLists short and alike.
 
 set(TW_WARNINGS -Wall -Wextra -Wpedantic)
+if(TARNWICK_WERROR)
+  list(APPEND TW_WARNINGS -Werror)
+endif()
 
 # tw_library(name SOURCES a.cpp b.cpp DEPS other_lib ... PRIVATE_DEPS ...)
 function(tw_library name)

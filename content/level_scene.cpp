@@ -22,12 +22,14 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "track/segment_component_factory.h"
+#include "track/track_finish_line.h"
 #include "track/track_links.h"
 #include "track/track_root.h"
 #include "track/track_segments_loader.h"
 #include "vehicle/car_initial_speed.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/run_camera_follow.h"
 #include "vehicle/stunt_detector.h"
 #include "vehicle/time_warp.h"
 
@@ -35,20 +37,6 @@ namespace content {
 namespace {
 
 using engine::GameObject;
-
-// Keeps the camera beside the car, looking at it from +x.
-class RunCameraFollow : public engine::Component {
-public:
-    engine::Ref<LevelScene::CarSpawner> spawner;
-    glm::vec3 offset{18.0f, 3.0f, 4.0f};
-    void LateUpdate() override {
-        LevelScene::CarSpawner* s = spawner.Get();
-        if (!s || !s->currentCar) return;
-        const glm::vec3 car = s->currentCar->transform().position();
-        transform().SetPosition(car + offset);
-        transform().LookAt(car);
-    }
-};
 
 void BuildRunScene(engine::Scene& scene, bool intro) {
     GameObject& root = GameObject::Create(scene.name() + "Root");

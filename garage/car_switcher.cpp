@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -302,7 +303,11 @@ void CarsCounter::UpdateTexts() {
     const auto& types = switcher->AllCarsTypes;
     const auto found = std::find(types.begin(), types.end(), switcher->VehicleInQueue);
     const int position = found == types.end() ? 0 : int(found - types.begin()) + 1;
-    if (totalCars) totalCars->SetText("/" + std::to_string(types.size()));
+    if (totalCars) {
+        std::string total = "/";
+        total += std::to_string(types.size());
+        totalCars->SetText(std::move(total));
+    }
     if (currentCar) currentCar->SetText(std::to_string(position));
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/data/car_properties.h"
+#include "core/data/consumable_items_enum.h"
 #include "core/data/rewards.h"
 #include "core/patterns/singleton_scriptable_object.h"
 #include "core/save/save_enums.h"
 #include "platform/engine/animation_curve.h"
 #include "platform/engine/component.h"
-#include "progression/consumable_items_enum.h"
 
 // Coins a run's stunts are worth.
 struct StuntRewards {

@@ -1,10 +1,11 @@
 #pragma once
-// The level scene's directory of shared objects: the car spawner, the track table and the main
-// camera, through which the track's pieces reach them.
+// The level scene's directory of shared objects: the car spawner (the run's part of it), the track
+// table and the main camera, through which the track's pieces reach them.
 
 #include "core/data/track_props.h"
 #include "core/patterns/singleton_pattern.h"
 #include "platform/engine/object.h"
+#include "vehicle/run_links.h"
 
 namespace render {
 class Camera;
@@ -12,11 +13,8 @@ class Camera;
 
 namespace LevelScene {
 
-class CarSpawner;
-
-class TrackLinks : public DesignPatterns::SceneSingleton<TrackLinks> {
+class TrackLinks : public DesignPatterns::SceneSingleton<TrackLinks>, public RunLinks {
 public:
-    engine::Ref<LevelScene::CarSpawner> CarSpawner;
     TracksSegmentsScriptableObject* TracksProps = nullptr;
     engine::Ref<render::Camera> Camera;
 

@@ -15,7 +15,12 @@ using engine::Debug;
 namespace {
 
 std::string Describe(const SegmentID& id) {
-    return "(" + std::to_string(id.TrackIndex) + ", " + std::to_string(id.SegmentIndex) + ")";
+    std::string text = "(";
+    text += std::to_string(id.TrackIndex);
+    text += ", ";
+    text += std::to_string(id.SegmentIndex);
+    text += ")";
+    return text;
 }
 
 engine::GameObject* RunCar() {

@@ -3,14 +3,12 @@
 #include "core/save/data_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/vehicle/vehicle_controller.h"
-#include "platform/vehicle/vehicle_input_manager.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/car_upgrade.h"
-#include "vehicle/fuel_by_time.h"
 
 void CarInitialSpeed::OnEnable() {
     if (!spawner_)
@@ -51,11 +49,7 @@ void CarInitialSpeed::OnVehicleInstantiated(std::shared_ptr<ActiveVehiclePropert
 int CarInitialSpeed::LaunchLevel(const ActiveVehicleProperties& car) const {
     if (!DataController::Instance())
         return devInitialGrade;
-    const CarUpgrade* upgrade = dynamic_cast<const CarUpgrade*>(car.Upgrades.Get());
-    if (!upgrade) {
-        if (engine::GameObject* root = car.CurrentCar.Get())
-            upgrade = root->GetComponent<CarUpgrade>();
-    }
+    const CarUpgrade* upgrade = car.Upgrades.Get();
     return upgrade ? upgrade->CurrentCarLevel : 0;
 }
 
@@ -94,27 +88,15 @@ vehicle_pkg::VehicleInputManager* CarInitialSpeed::InputManager() {
     return input_.Get();
 }
 
-void CarInitialSpeed::Pedal(vehicle_pkg::VehicleController* car, bool down) {
-    if (vehicle_pkg::VehicleInputManager* input = InputManager()) {
-        if (down)
-            input->ThrottleDown();
-        else
-            input->ThrottleUp();
-    } else if (car && car->input) {
-        // A scene without an input manager: work the car's pedal directly.
-        car->input->vertical = down ? 1.0f : 0.0f;
-    }
-}
-
 engine::Routine CarInitialSpeed::HoldThrottle(engine::Ref<vehicle_pkg::VehicleController> car) {
     vehicle_pkg::VehicleController* vc = car.Get();
     if (!vc)
         co_return;
-    if (auto* tank = dynamic_cast<FuelByTime*>(vc->fuel.get()); tank && tank->UseFuel) {
-        tank->UseFuel = false;
-        tankPaused_ = true;
-    }
-    heldCar_ = car;
+    tankPause_ = vehicle_pkg::FuelPause(*vc);
+    if (vehicle_pkg::VehicleInputManager* input = InputManager())
+        throttle_ = input->Claim(vehicle_pkg::PedalClaimKind::Assist);
+    else
+        engine::Debug::LogWarning("launch: the scene has no input manager; the throttle is not held");
     holding_ = true;
     counted_ = 0.0f;
     while (counted_ < TimeToHoldThrotle) {
@@ -126,10 +108,10 @@ engine::Routine CarInitialSpeed::HoldThrottle(engine::Ref<vehicle_pkg::VehicleCo
         if (!vc)
             break;
         if (vc->GroundedWheelCount() > 0) {
-            Pedal(vc, true);
+            throttle_.ThrottleDown();
             co_await engine::NextFrame();
         } else {
-            Pedal(vc, false);
+            throttle_.ThrottleUp();
             co_await engine::NextFrame();
             co_await engine::NextFrame();
         }
@@ -141,12 +123,6 @@ void CarInitialSpeed::EndHold() {
     if (!holding_)
         return;
     holding_ = false;
-    vehicle_pkg::VehicleController* vc = heldCar_.Get();
-    Pedal(vc, false);
-    if (tankPaused_ && vc) {
-        if (auto* tank = dynamic_cast<FuelByTime*>(vc->fuel.get()))
-            tank->UseFuel = true;
-    }
-    tankPaused_ = false;
-    heldCar_ = {};
+    throttle_.Release();
+    tankPause_.Release();
 }

@@ -8,6 +8,10 @@
 // is on the ground and let go while the car flies; a frame in the air counts only half its wait,
 // so a launch with a jump lasts longer than the hold time. The first frame after the game
 // regains focus or resumes is not counted, as its time includes the time away.
+//
+// The held throttle is an assist claim: the player's own foot on a pedal takes over from it for
+// good, and the player's pedal stays down when the launch ends. The tank stays paused for the
+// whole hold either way.
 
 #include <memory>
 
@@ -18,16 +22,13 @@
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_input_manager.h"
 #include "vehicle/active_vehicle_properties.h"
 
 namespace LevelScene {
 class CarSpawner;
 }
-namespace vehicle_pkg {
-class VehicleController;
-class VehicleInputManager;
-}  // namespace vehicle_pkg
-
 class CarInitialSpeed : public engine::Component {
 public:
     enum class InitialSpeedType { AddForce = 0, Throtle = 1 };
@@ -63,16 +64,15 @@ private:
     void StartHold(engine::Ref<vehicle_pkg::VehicleController> car);
     engine::Routine HoldThrottle(engine::Ref<vehicle_pkg::VehicleController> car);
     vehicle_pkg::VehicleInputManager* InputManager();
-    void Pedal(vehicle_pkg::VehicleController* car, bool down);
     // Lets go of the pedal and turns the tank back on; the end of a hold, or its interruption.
     void EndHold();
 
     engine::Ref<LevelScene::CarSpawner> spawner_;
     engine::Ref<vehicle_pkg::VehicleInputManager> input_;
-    engine::Ref<vehicle_pkg::VehicleController> heldCar_;
     engine::Coroutine hold_;
+    vehicle_pkg::PedalClaim throttle_;
+    vehicle_pkg::FuelPause tankPause_;
     bool subscribed_ = false;
     bool holding_ = false;
-    bool tankPaused_ = false;
     float counted_ = 0.0f;
 };

@@ -15,6 +15,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
+#include "vehicle/car_upgrade.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/vehicle_loaders.h"
 
@@ -131,6 +132,7 @@ engine::Routine CarSpawner::SpawnSteps(bool withSceneFlow) {
     properties->CurrentCar = currentCar;
     properties->ActiveVehicleController = currentCar->GetComponent<vehicle_pkg::VehicleController>();
     properties->VehicleProperties = record;
+    properties->Upgrades = currentCar->GetComponent<CarUpgrade>();
     if (!properties->ActiveVehicleController) {
         Debug::LogError("car spawner: the car " + currentCar->name + " has no vehicle controller; it cannot be driven");
     }

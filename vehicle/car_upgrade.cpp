@@ -10,7 +10,6 @@
 #include "platform/vehicle/center_of_mass.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "vehicle/car_spawner.h"
-#include "vehicle/flip_control.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/windage_resistance.h"
@@ -29,8 +28,8 @@ glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t) {
 FuelByTime* Tank(vehicle_pkg::VehicleController* vc) {
     return vc ? dynamic_cast<FuelByTime*>(vc->fuel.get()) : nullptr;
 }
-FlipControl* AirControl(vehicle_pkg::VehicleController* vc) {
-    return vc ? dynamic_cast<FlipControl*>(vc->flipControl.get()) : nullptr;
+vehicle_pkg::IVehicleFlipModule* AirControl(vehicle_pkg::VehicleController* vc) {
+    return vc ? vc->flipControl.get() : nullptr;
 }
 
 // Front or rear by where the axle's right wheel sits along the car; 0 for an axle in the middle.
@@ -87,8 +86,8 @@ void CarUpgrade::InitBasicParams() {
     }
     if (physics::Rigidbody* body = rb.Get())
         basicParams.Mass = body->mass();
-    if (FlipControl* flip = AirControl(vc))
-        basicParams.FlipForce = flip->FlipForce;
+    if (vehicle_pkg::IVehicleFlipModule* flip = AirControl(vc))
+        basicParams.FlipForce = flip->flipForce();
     basicParams.ThrottleSmuthing = vc->engine.throttleSmoothing;
     basicParams.GearMultiplier = vc->transmission.gearMultiplier;
     if (FuelByTime* tank = Tank(vc)) {
@@ -228,10 +227,10 @@ void CarUpgrade::SetFuelGrade(int grade) {
 
 void CarUpgrade::SetFlipGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::FlipForce, grade, flipGrade_);
-    FlipControl* flip = AirControl(vehicleController.Get());
+    vehicle_pkg::IVehicleFlipModule* flip = AirControl(vehicleController.Get());
     if (!t || !flip)
         return;
-    flip->FlipForce = Lerp(basicParams.FlipForce, Bounds.flipForceGroup.FlipForce, *t);
+    flip->SetFlipForce(Lerp(basicParams.FlipForce, Bounds.flipForceGroup.FlipForce, *t));
 }
 
 void CarUpgrade::SetCarData(const CarsData* data) {

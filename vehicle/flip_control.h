@@ -11,7 +11,7 @@ namespace physics {
 class Rigidbody;
 }
 
-class FlipControl final : public vehicle_pkg::IVehicleModule {
+class FlipControl final : public vehicle_pkg::IVehicleFlipModule {
 public:
     // Below this time scale the turn is worked out as at this scale: the stopped game takes no
     // physics steps, and dividing by a vanishing scale would give an unbounded turn.
@@ -26,6 +26,9 @@ public:
 
     bool FlipDisabler() const { return flipDisabler_; }
     void SetFlipDisabler(bool disabled) { flipDisabler_ = disabled; }
+
+    float flipForce() const override { return FlipForce; }
+    void SetFlipForce(float force) override { FlipForce = force; }
 
     void Initialize(vehicle_pkg::VehicleController& controller) override;
     void Update() override;

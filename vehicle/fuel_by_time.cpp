@@ -24,6 +24,16 @@ void FuelByTime::Reset() {
         vc->StartEngine();
 }
 
+void FuelByTime::SetLevel(float share) {
+    const float s = std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 0.0f;
+    amount = s * std::max(0.0f, capacity);
+}
+
+void FuelByTime::Resume() {
+    if (pauses_ > 0)
+        --pauses_;
+}
+
 float FuelByTime::FuelPercentage() const {
     if (!(capacity > 0.0f))
         return 0.0f;
@@ -39,7 +49,6 @@ void FuelByTime::Update() {
     if (endedRun_) {
         // The run was revived after this tank ended it: the tank counts again.
         endedRun_ = false;
-        UseFuel = true;
     }
 
     const float vertical = vc->input->vertical;
@@ -48,7 +57,7 @@ void FuelByTime::Update() {
             return;
         accelPressed = true;
     }
-    if (!UseFuel)
+    if (!UseFuel())
         return;
 
     multiplier = std::max(1.0f, Multiplier * std::fabs(vertical));
@@ -63,9 +72,8 @@ void FuelByTime::Update() {
     physics::Rigidbody* body = vc->vehicleRigidbody();
     const float speedZ = body ? body->velocity().z : 0.0f;
     if (speedZ <= kStoppedSpeed) {
-        UseFuel = false;
-        if (run->GameOver(GameOverCasesEnum::OutOfFuel))
-            endedRun_ = true;
+        endedRun_ = true;
+        run->GameOver(GameOverCasesEnum::OutOfFuel);
         return;
     }
     if (vc->engine.running())

@@ -15,7 +15,6 @@ public:
     float capacity = 10.0f;       // tank size; the fuel grade sets it
     float Multiplier = 2.0f;      // use per second per unit of throttle on the ground
     float IdleMultiplier = 0.2f;  // use per second with no pedal, or in the air
-    bool UseFuel = true;          // the tank drains and gates the engine
     float efficiency = 1.0f;      // divides the use; the engine grade sets it, kept above 0
     float amount = 0.0f;          // fuel in the tank, never below 0
     vehicle_pkg::VehicleController* vc = nullptr;
@@ -27,14 +26,24 @@ public:
     // One physics step of use.
     void Update() override;
     // Fills the tank and starts the engine when it is off.
-    void Reset();
+    void Reset() override;
 
-    bool HasFuel() const { return !UseFuel || amount > 0.0f; }
+    // The tank drains and gates the engine: not while paused (the launch, the intro), nor after
+    // it has ended the run.
+    bool UseFuel() const { return pauses_ == 0 && !endedRun_; }
+    bool HasFuel() const { return !UseFuel() || amount > 0.0f; }
     bool FuelEmpty() const override { return !HasFuel(); }
     // 0..1 for the fuel bar; 0 for a tank of no size.
     float FuelPercentage() const;
+    float Level() const override { return FuelPercentage(); }
+    void SetLevel(float share) override;
+
+    void Pause() override { ++pauses_; }
+    void Resume() override;
+    bool Paused() const override { return pauses_ > 0; }
 
 private:
+    int pauses_ = 0;
     // Set when this tank ended the run; a revived run drains again.
     bool endedRun_ = false;
 };

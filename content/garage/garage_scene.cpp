@@ -12,6 +12,7 @@
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
+#include "garage/garage_camera_views.h"
 #include "garage/ui_garage_manager.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
@@ -39,26 +40,10 @@ std::string garage_names::UpgradeButtonName(int index) { return "UpgradeButton" 
 namespace {
 
 using engine::GameObject;
+using Garage::GarageCameraViews;
 using glm::vec2;
 
 constexpr int kUpgradeButtons = 7;  // the most components any car has
-constexpr glm::vec3 kCarTarget{0.0f, 0.9f, 0.0f};
-
-// The camera's two places: the street view at arrival from the game's start, the garage view
-// on the way back from a run.
-class GarageCameraViews : public engine::Component {
-public:
-    glm::vec3 streetPosition{7.5f, 2.6f, 5.5f};
-    glm::vec3 garagePosition{5.0f, 2.2f, -6.5f};
-    void ToStreet() { Place(streetPosition); }
-    void ToGarage() { Place(garagePosition); }
-
-private:
-    void Place(glm::vec3 position) {
-        transform().SetPosition(position);
-        transform().LookAt(kCarTarget);
-    }
-};
 
 // Interface building blocks. Positions are canvas units from the anchor, sizes in canvas units.
 struct Box {

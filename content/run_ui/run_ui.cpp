@@ -4,6 +4,7 @@
 
 #include "core/style/style.h"
 #include "garage/run/game_over_dialog.h"
+#include "garage/run/run_controls.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -114,6 +115,12 @@ EventTriggerButtonHold& MakeHoldControl(const std::string& name, Transform& pare
     return object.AddComponent<EventTriggerButtonHold>();
 }
 
+void AddPedal(GameObject& control, RunPedal which, vehicle_pkg::VehicleInputManager& input) {
+    auto& pedal = control.AddComponent<PedalButton>();
+    pedal.pedal = which;
+    pedal.input = &input;
+}
+
 // A horizontal bar: a dark track and a fill scaled from its left end.
 ui::Image& MakeBar(const std::string& name, Transform& parent, vec2 position, const std::string& icon,
                    engine::Color fill, engine::Transform** iconTransform, ui::Image** iconImage) {
@@ -215,43 +222,17 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
                });
 
     // The pedals at the bottom corners, the nitro button above the gas.
-    const engine::Ref<vehicle_pkg::VehicleInputManager> inputRef(input);
     auto& brake = MakeHoldControl("BrakePedal", hud, {0.0f, 0.0f}, {0.0f, 0.0f}, {60.0f, 110.0f}, {240.0f, 300.0f},
                                   "pedal_brake", "UI Brake");
-    brake.pointerDownEvent.AddOwned(&brake, [inputRef](ui::PointerEventData&) {
-        if (inputRef) inputRef->BrakeDown();
-    });
-    brake.pointerUpEvent.AddOwned(&brake, [inputRef](ui::PointerEventData&) {
-        if (inputRef) inputRef->BrakeUp();
-    });
+    AddPedal(brake.gameObject(), RunPedal::Brake, input);
     auto& gas = MakeHoldControl("GasPedal", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-60.0f, 110.0f}, {240.0f, 300.0f},
                                 "pedal_gas", "UI Gas");
-    gas.pointerDownEvent.AddOwned(&gas, [inputRef](ui::PointerEventData&) {
-        if (inputRef) inputRef->ThrottleDown();
-    });
-    gas.pointerUpEvent.AddOwned(&gas, [inputRef](ui::PointerEventData&) {
-        if (inputRef) inputRef->ThrottleUp();
-    });
-    // A held pedal keeps its pedal down every frame, so the launch letting go of the throttle
-    // at the start of a run does not lift the player's own foot.
-    gas.holdEvent.AddOwned(&gas, [inputRef] {
-        if (inputRef) inputRef->ThrottleDown();
-    });
-    brake.holdEvent.AddOwned(&brake, [inputRef] {
-        if (inputRef) inputRef->BrakeDown();
-    });
-    // Nitro boosts while held and while the car has nitro left.
-    auto& nitro = MakeHoldControl("NitroButton", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-340.0f, 110.0f}, {180.0f, 180.0f},
-                                  "nitro", "UI Nitro");
-    const auto setBoost = [inputRef](bool on) {
-        vehicle_pkg::VehicleController* car = inputRef ? inputRef->vehicle() : nullptr;
-        if (!car) return;
-        vehicle_pkg::ForcedInduction& induction = car->engine.forcedInduction;
-        induction.useForcedInduction = on && induction.nitroAmount > 0.0f;
-    };
-    nitro.pointerDownEvent.AddOwned(&nitro, [setBoost](ui::PointerEventData&) { setBoost(true); });
-    nitro.holdEvent.AddOwned(&nitro, [setBoost] { setBoost(true); });
-    nitro.pointerUpEvent.AddOwned(&nitro, [setBoost](ui::PointerEventData&) { setBoost(false); });
+    AddPedal(gas.gameObject(), RunPedal::Throttle, input);
+    MakeHoldControl("NitroButton", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-340.0f, 110.0f}, {180.0f, 180.0f}, "nitro", "UI Nitro")
+        .gameObject()
+        .AddComponent<NitroButton>();
+    // The keyboard works the same pedals.
+    GameObject::Create("KeyboardPedals", &hud).AddComponent<KeyboardPedals>().input = &input;
 
     // The burst of a new record, above the car.
     GameObject& burstObject = GameObject::Create("NewHighscoreBurst", &manager.transform());

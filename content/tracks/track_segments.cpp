@@ -16,6 +16,7 @@
 #include "platform/render/renderer.h"
 #include "platform/streaming/asset_streaming.h"
 #include "content/cars/car_templates.h"
+#include "track/track_finish_line.h"
 #include "vehicle/game_over_detectors.h"
 
 namespace content {
@@ -325,16 +326,6 @@ void BuildItems(GameObject& root, const TrackContent& c, int index, int count) {
 }
 
 }  // namespace
-
-void TrackFinishLine::OnTriggerEnter(physics::Collider& other) {
-    if (!triggerMask.Contains(other.gameObject().layer)) return;
-    // Only the scene the line was streamed into: another scene's listener has its own track.
-    for (GameObject* rootObject : gameObject().scene().rootGameObjects()) {
-        for (TrackFinishListener* listener : rootObject->GetComponentsInChildren<TrackFinishListener>()) {
-            listener->Crossed.Invoke();
-        }
-    }
-}
 
 float MaxRoadGrade(int trackIndex) { return 0.10f + 0.07f * float(std::clamp(trackIndex, 0, 5)); }
 

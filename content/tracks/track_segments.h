@@ -21,9 +21,6 @@
 #include <vector>
 
 #include "core/data/track_props.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/physics/physics.h"
 #include "track/segment_factory.h"
 
 namespace engine {
@@ -53,22 +50,6 @@ constexpr int kFinishLineTrack = 0;
 // The finish line's volume: across the road and its verges, tall enough for a car in the air (m).
 constexpr float kFinishLineHeight = 12.0f;
 constexpr float kFinishLineDepth = 2.0f;
-
-// Placed by the scene that cares about the finish line (the intro); the track's finish line
-// raises Crossed on the listeners of its own scene. A scene without one ignores the line.
-class TrackFinishListener : public engine::Component {
-public:
-    engine::Event<> Crossed;
-};
-
-// The volume at the end of a track: something on triggerMask entering it raises Crossed on every
-// TrackFinishListener of the scene the line is in. Each entry raises it; listeners count once.
-class TrackFinishLine : public engine::Component {
-public:
-    physics::LayerMask triggerMask = physics::kAllLayers;
-
-    void OnTriggerEnter(physics::Collider& other) override;
-};
 
 // The steepest grade (rise over run) a track's road reaches; grows with the track index.
 float MaxRoadGrade(int trackIndex);

@@ -42,7 +42,7 @@ DateTime FromLocal(const LocalDateTime& local) {
 
 std::string FormatSessionDate(DateTime time) {
     const LocalDateTime l = ToLocal(time);
-    char text[32];
+    char text[72];  // room for any int in every field, though a real date needs 20
     std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", l.day, l.month, l.year, l.hour, l.minute,
                   l.second);
     return text;

@@ -7,8 +7,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/car_upgrade.h"
-#include "vehicle/flip_control.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 
 namespace {
@@ -69,7 +67,7 @@ void IntroHelper::OnVehicleInstantiated(std::shared_ptr<ActiveVehicleProperties>
     vehicle_pkg::VehicleController* controller = car ? car->ActiveVehicleController.Get() : nullptr;
     if (!controller) return;
     // The intro is about learning to drive, not about the tank.
-    if (auto* tank = dynamic_cast<FuelByTime*>(controller->fuel.get())) tank->UseFuel = false;
+    tankPause_ = vehicle_pkg::FuelPause(*controller);
     StartCoroutine(ApplyGrades(std::move(car)));
 }
 
@@ -78,15 +76,13 @@ engine::Routine IntroHelper::ApplyGrades(std::shared_ptr<ActiveVehicleProperties
     vehicle_pkg::VehicleController* controller = car->ActiveVehicleController.Get();
     if (!controller) co_return;
     const IntroSettingsSObj& settings = Settings();
-    auto* upgrade = dynamic_cast<CarUpgrade*>(car->Upgrades.Get());
-    if (!upgrade) upgrade = controller->gameObject().GetComponent<CarUpgrade>();
-    if (upgrade) {
+    if (CarUpgrade* upgrade = car->Upgrades.Get()) {
         upgrade->ApplyComponentsGrade(settings.ComponentsLevel);
     } else {
         engine::Debug::LogWarning("intro: the car has no upgrades; its grades stay as they are");
     }
     // After the grades, which set a flip force of their own.
-    if (auto* flip = dynamic_cast<FlipControl*>(controller->flipControl.get())) flip->FlipForce = settings.FlipForce;
+    if (controller->flipControl) controller->flipControl->SetFlipForce(settings.FlipForce);
 }
 
 void IntroHelper::OnIntroFinished() {

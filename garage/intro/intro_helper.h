@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 class GameManager;
 struct ActiveVehicleProperties;
@@ -44,5 +45,6 @@ private:
     engine::Routine LoadGarageAfterDelay(float seconds);
 
     engine::Ref<engine::Component> subscribedSpawner_;
+    vehicle_pkg::FuelPause tankPause_;  // the intro car's tank, for as long as the intro lasts
     bool finished_ = false;
 };

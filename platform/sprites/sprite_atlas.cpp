@@ -1,7 +1,10 @@
 #include "platform/sprites/sprite_atlas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <span>
+#include <thread>
 
 #include <glm/common.hpp>
 #include <nlohmann/json.hpp>
@@ -16,6 +19,7 @@ using nlohmann::json;
 constexpr int kMaxSpriteSide = 1024;
 constexpr int kPadding = 2;  // pixels between sprites, so filtering never bleeds a neighbour in
 constexpr int kSamples = 4;  // per axis, per pixel
+constexpr unsigned kMaxPainters = 8;  // threads painting sprites at once
 
 struct Reader {
     std::string error;
@@ -123,6 +127,98 @@ bool InsidePolygon(const std::vector<glm::vec2>& pts, glm::vec2 p) {
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
     }
     return inside;
+}
+
+// A shape as the painter uses it: its bounds, widened a little past rounding, and its colour
+// premultiplied once. A pixel tests only the shapes whose bounds reach it.
+struct PaintedShape {
+    const Shape* shape = nullptr;
+    glm::vec2 lo{0.0f}, hi{0.0f};
+    float r = 0, g = 0, b = 0, a = 0;
+
+    static PaintedShape Of(const Shape& s) {
+        constexpr float kSlack = 0.01f;
+        glm::vec2 lo = s.min, hi = s.max;
+        if (s.kind == ShapeKind::Circle || s.kind == ShapeKind::Ring) {
+            lo = s.center - std::abs(s.radius);
+            hi = s.center + std::abs(s.radius);
+        } else if (s.kind == ShapeKind::Polygon && !s.points.empty()) {
+            lo = hi = s.points.front();
+            for (glm::vec2 q : s.points) {
+                lo = glm::min(lo, q);
+                hi = glm::max(hi, q);
+            }
+        }
+        const float ca = s.color.a / 255.0f;
+        return {&s, lo - kSlack, hi + kSlack, s.color.r / 255.0f * ca, s.color.g / 255.0f * ca, s.color.b / 255.0f * ca, ca};
+    }
+
+    // Whether an opaque shape holds every sample of the pixel at (px, py), and so hides what lies
+    // under it there. Sure answers only: false just leaves it to the samples.
+    bool Hides(int px, int py) const {
+        if (a < 1.0f) return false;
+        const glm::vec2 p0{float(px), float(py)}, p1{float(px + 1), float(py + 1)};
+        if (shape->kind == ShapeKind::Rect) {
+            // Inside the corners' inner rect every sample is in.
+            const float cr = std::max(0.0f, std::min({shape->radius, (shape->max.x - shape->min.x) * 0.5f,
+                                                      (shape->max.y - shape->min.y) * 0.5f}));
+            return p0.x >= shape->min.x + cr && p0.y >= shape->min.y + cr && p1.x <= shape->max.x - cr &&
+                   p1.y <= shape->max.y - cr;
+        }
+        if (shape->kind == ShapeKind::Circle) {
+            // The farthest corner well inside the circle.
+            const double dx = std::max(std::abs(double(p0.x) - shape->center.x), std::abs(double(p1.x) - shape->center.x));
+            const double dy = std::max(std::abs(double(p0.y) - shape->center.y), std::abs(double(p1.y) - shape->center.y));
+            const double radius = shape->radius;
+            return dx * dx + dy * dy <= radius * radius * (1.0 - 1e-4);
+        }
+        return false;
+    }
+};
+
+// One pixel from the shapes that reach it, in paint order: each of the 4 x 4 samples lays the
+// shapes holding it "over" each other on premultiplied colour, and the pixel averages them, so
+// edges come out smooth. Shapes under an opaque one that holds the whole pixel cannot show and
+// are not tested.
+engine::Color32 PaintPixel(std::vector<const PaintedShape*>& here, int px, int py) {
+    size_t top = here.size();
+    while (top > 0 && !here[top - 1]->Hides(px, py)) --top;
+    if (top > 0) here.erase(here.begin(), here.begin() + std::ptrdiff_t(top - 1));
+    const bool covered = top > 0 && here.size() == 1;  // every sample the one colour
+    const std::span<const PaintedShape* const> tested = covered ? std::span<const PaintedShape* const>() : std::span(here);
+    constexpr float kStep = 1.0f / kSamples;
+    float r = 0, g = 0, b = 0, a = 0;
+    for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+            const glm::vec2 p{px + (sx + 0.5f) * kStep, py + (sy + 0.5f) * kStep};
+            float sr = 0, sg = 0, sb = 0, sa = 0;
+            if (covered) {
+                sr = here[0]->r;
+                sg = here[0]->g;
+                sb = here[0]->b;
+                sa = here[0]->a;
+            }
+            for (const PaintedShape* s : tested) {
+                if (!ShapeContains(*s->shape, p)) continue;
+                sr = s->r + sr * (1 - s->a);
+                sg = s->g + sg * (1 - s->a);
+                sb = s->b + sb * (1 - s->a);
+                sa = s->a + sa * (1 - s->a);
+            }
+            r += sr;
+            g += sg;
+            b += sb;
+            a += sa;
+        }
+    }
+    constexpr float kInv = 1.0f / (kSamples * kSamples);
+    r *= kInv;
+    g *= kInv;
+    b *= kInv;
+    a *= kInv;
+    const auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    if (a <= 0) return {0, 0, 0, byte(a)};
+    return {byte(r / a), byte(g / a), byte(b / a), byte(a)};
 }
 
 }  // namespace
@@ -247,10 +343,10 @@ void SpriteAtlas::Build(const std::vector<SpriteDefinition>& definitions) {
     std::stable_sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
         return std::find(all.begin(), all.end(), a.first) < std::find(all.begin(), all.end(), b.first);
     });
+    PaintAll(placed);
     for (auto& [def, region] : placed) {
         region.uvMin = {float(region.x) / width_, float(region.y) / height_};
         region.uvMax = {float(region.x + region.width) / width_, float(region.y + region.height) / height_};
-        Paint(*def, region);
         byName_[region.name] = regions_.size();
         regions_.push_back(region);
     }
@@ -269,41 +365,47 @@ bool SpriteAtlas::BuildFromJson(std::string_view jsonText) {
     return true;
 }
 
+void SpriteAtlas::PaintAll(const std::vector<std::pair<const SpriteDefinition*, SpriteRegion>>& placed) {
+    // Sprites own disjoint pixels, so workers paint them side by side; the picture is the same
+    // whatever the number of workers. The biggest go first so no worker is left with one late.
+    std::vector<size_t> order(placed.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return long(placed[a].second.width) * placed[a].second.height > long(placed[b].second.width) * placed[b].second.height;
+    });
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < order.size(); i = next++) Paint(*placed[order[i]].first, placed[order[i]].second);
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxPainters);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < workers && i < order.size(); ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
 void SpriteAtlas::Paint(const SpriteDefinition& d, const SpriteRegion& region) {
-    constexpr float kStep = 1.0f / kSamples;
+    std::vector<PaintedShape> shapes;
+    shapes.reserve(d.shapes.size());
+    for (const Shape& s : d.shapes) shapes.push_back(PaintedShape::Of(s));
+    std::vector<const PaintedShape*> row, here;
     for (int py = 0; py < d.height; ++py) {
+        row.clear();
+        for (const PaintedShape& s : shapes) {
+            if (s.lo.y <= float(py + 1) && s.hi.y >= float(py)) row.push_back(&s);
+        }
         for (int px = 0; px < d.width; ++px) {
-            // Straight-alpha "over", done on premultiplied sums so edges average correctly.
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy) {
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const glm::vec2 p{px + (sx + 0.5f) * kStep, py + (sy + 0.5f) * kStep};
-                    float sr = 0, sg = 0, sb = 0, sa = 0;
-                    for (const Shape& s : d.shapes) {
-                        if (!ShapeContains(s, p)) continue;
-                        const float ca = s.color.a / 255.0f;
-                        sr = s.color.r / 255.0f * ca + sr * (1 - ca);
-                        sg = s.color.g / 255.0f * ca + sg * (1 - ca);
-                        sb = s.color.b / 255.0f * ca + sb * (1 - ca);
-                        sa = ca + sa * (1 - ca);
-                    }
-                    r += sr;
-                    g += sg;
-                    b += sb;
-                    a += sa;
-                }
+            here.clear();
+            for (const PaintedShape* s : row) {
+                if (s->lo.x <= float(px + 1) && s->hi.x >= float(px)) here.push_back(s);
             }
-            constexpr float kInv = 1.0f / (kSamples * kSamples);
-            r *= kInv;
-            g *= kInv;
-            b *= kInv;
-            a *= kInv;
+            if (here.empty()) continue;  // the atlas starts clear
+            const engine::Color32 c = PaintPixel(here, px, py);
             uint8_t* out = &pixels_[(size_t(region.y + py) * width_ + region.x + px) * 4];
-            const auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-            out[0] = a > 0 ? byte(r / a) : 0;
-            out[1] = a > 0 ? byte(g / a) : 0;
-            out[2] = a > 0 ? byte(b / a) : 0;
-            out[3] = byte(a);
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = c.a;
         }
     }
 }

@@ -17,12 +17,19 @@
 //         each with "color": "#rrggbb" or "#rrggbbaa".
 // A file with any bad entry is refused whole with one log line; the atlas then holds only the
 // built-in plain white sprite, so flat-coloured interface parts still draw.
+//
+// Painting is the slow part of a start, so the game keeps the painted atlas in a cache file and
+// paints again only when the sprite file changed (the cache carries the file's SHA-256) or the
+// cache does not check out.
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -75,6 +82,9 @@ struct SpriteRegion {
     glm::vec2 uvMax{0.0f};
 };
 
+// Where a built atlas came from.
+enum class AtlasSource { Painted, Cache, Refused };
+
 class SpriteAtlas {
 public:
     // The largest atlas side; sprites that do not fit are left out with a warning.
@@ -84,6 +94,11 @@ public:
     void Build(const std::vector<SpriteDefinition>& definitions);
     // Parses the file and builds; a refused file leaves only the white sprite. False on refusal.
     bool BuildFromJson(std::string_view jsonText);
+    // BuildFromJson through the cache file at `cachePath`: a cache made from this very sprite
+    // file is loaded instead of painting. A missing one is painted and written; a stale or
+    // corrupt one is ignored with a log line, painted and written anew. A refused file writes no
+    // cache. Writing is atomic; a failed write only costs the next start a repaint.
+    AtlasSource BuildFromJsonCached(std::string_view jsonText, const std::filesystem::path& cachePath);
 
     const SpriteRegion* Find(std::string_view name) const;
     const SpriteRegion& white() const { return regions_.front(); }
@@ -97,6 +112,15 @@ public:
     uint64_t version() const { return version_; }
 
 private:
+    using Digest = std::array<uint8_t, 32>;
+    // The cache file's bytes for this atlas, painted from the sprite file with `sheet`'s digest.
+    std::string CacheBytes(const Digest& sheet) const;
+    // Takes the atlas from cache bytes. On refusal answers why ("stale: ..." or "corrupt: ...")
+    // and leaves the atlas as it was.
+    std::optional<std::string> LoadCache(std::string_view bytes, const Digest& sheet);
+    static Digest Sha256(std::string_view bytes);
+
+    void PaintAll(const std::vector<std::pair<const SpriteDefinition*, SpriteRegion>>& placed);
     void Paint(const SpriteDefinition& definition, const SpriteRegion& region);
 
     int width_ = 0;

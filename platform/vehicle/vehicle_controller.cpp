@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -307,6 +308,28 @@ void VehicleController::FixedUpdate() {
 
     if (fuel) fuel->Update();
     if (flipControl) flipControl->Update();
+}
+
+FuelPause::FuelPause(VehicleController& car) {
+    if (!car.fuel) return;
+    car.fuel->Pause();
+    car_ = car;
+}
+
+FuelPause::FuelPause(FuelPause&& other) noexcept : car_(std::exchange(other.car_, nullptr)) {}
+
+FuelPause& FuelPause::operator=(FuelPause&& other) noexcept {
+    if (this != &other) {
+        Release();
+        car_ = std::exchange(other.car_, nullptr);
+    }
+    return *this;
+}
+
+void FuelPause::Release() {
+    VehicleController* car = car_.Get();
+    car_ = nullptr;
+    if (car && car->fuel) car->fuel->Resume();
 }
 
 }  // namespace vehicle_pkg

@@ -39,10 +39,29 @@ public:
     virtual void Update() = 0;
 };
 
+// The game's tank, as the car and the rest of the game see it.
 class IVehicleFuelModule : public IVehicleModule {
 public:
     // True while the tank cannot run the engine.
     virtual bool FuelEmpty() const = 0;
+    // Share of a full tank left, 0..1 (0 for a tank of no size).
+    virtual float Level() const = 0;
+    // Puts that share of a full tank in, clamped to 0..1; the engine is left as it is.
+    virtual void SetLevel(float share) = 0;
+    // Fills the tank and starts the engine when it is off (a jerrycan, a new fuel grade).
+    virtual void Reset() = 0;
+    // While at least one pause is held the tank neither drains nor keeps the engine off. Pauses
+    // nest: hold them through `FuelPause`, which resumes once for each pause.
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    virtual bool Paused() const = 0;
+};
+
+// The game's air control: the pitch torque per unit of pedal.
+class IVehicleFlipModule : public IVehicleModule {
+public:
+    virtual float flipForce() const = 0;
+    virtual void SetFlipForce(float force) = 0;
 };
 
 struct VehicleInput {
@@ -139,7 +158,7 @@ public:
     std::vector<engine::Ref<WheelController>> wheels;
     std::unique_ptr<VehicleInput> input = std::make_unique<VehicleInput>();
     std::unique_ptr<IVehicleFuelModule> fuel;
-    std::unique_ptr<IVehicleModule> flipControl;
+    std::unique_ptr<IVehicleFlipModule> flipControl;
 
     physics::Rigidbody* vehicleRigidbody() const;
     bool initialized() const { return initialized_; }
@@ -179,6 +198,25 @@ private:
     engine::Ref<physics::Rigidbody> body_;
     bool initialized_ = false;
     bool reversing_ = false;
+};
+
+// One holder's pause of a car's tank, for as long as this object lives (or until Release). A
+// car that is gone, or has no tank, is not paused and needs no resuming.
+class FuelPause {
+public:
+    FuelPause() = default;
+    explicit FuelPause(VehicleController& car);
+    FuelPause(FuelPause&& other) noexcept;
+    FuelPause& operator=(FuelPause&& other) noexcept;
+    FuelPause(const FuelPause&) = delete;
+    FuelPause& operator=(const FuelPause&) = delete;
+    ~FuelPause() { Release(); }
+
+    void Release();
+    bool holding() const { return static_cast<bool>(car_); }
+
+private:
+    engine::Ref<VehicleController> car_;
 };
 
 }  // namespace vehicle_pkg

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "content/cars/car_tuning.h"
@@ -54,9 +56,8 @@ const CarsPropertiesScriptableObject& GameCars() {
 void FillTank(GameObject& car) {
     auto* controller = car.GetComponent<vehicle_pkg::VehicleController>();
     ASSERT_NE(controller, nullptr);
-    auto* tank = dynamic_cast<FuelByTime*>(controller->fuel.get());
-    ASSERT_NE(tank, nullptr);
-    tank->Reset();
+    ASSERT_NE(controller->fuel, nullptr);
+    controller->fuel->Reset();
 }
 
 // The pedal the game's autopilot would press for this car now.
@@ -368,18 +369,14 @@ TEST_F(CarsOnGeneratedRoad, EveryCarDrivesTheFirstPlayableTrack) {
     }
 }
 
-using CarUpgrades = GeneratedRoad;
-
 // Twenty grades of every component against none: the same car on the same road, driven the same
-// way by the game's autopilot, goes clearly further in five minutes, before its tank runs dry or
-// the run ends otherwise.
-
-TEST_F(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
-    // The first playable track's road, four times over: longer than any tank lasts.
-    Lay(4);
-    if (HasFatalFailure()) return;
-
-    auto drive = [&](CarsEnum type, int grade) {
+// way by the game's autopilot, goes clearly further before its tank runs dry or the run ends
+// otherwise. One case per car of the game's table.
+class CarUpgrades : public GeneratedRoad, public testing::WithParamInterface<CarsEnum> {
+protected:
+    // Drives the car at `grade` until its run ends, it is upset or leaves the road, five minutes
+    // have passed, or it has covered `enough` metres; the metres it covered.
+    float DriveAt(CarsEnum type, int grade, float enough) {
         GameManager& run = GameObject::Create("Run").AddComponent<GameManager>();
         GameObject* made = world.engine().templates().Instantiate(CarTemplatePath(CarPrefabType::Track, type));
         if (!made) return 0.0f;
@@ -402,18 +399,37 @@ TEST_F(CarUpgrades, FullyUpgradedCarsOutdriveTheirGradeZeroSelves) {
             controller->input->vertical = AutopilotPedal(*made);
             world.Step();
             const glm::vec3 p = made->transform().position();
-            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > end.z) break;
+            if (made->transform().up().y < 0.5f || std::abs(p.x) > content::kGroundHalfWidth || p.z > end.z ||
+                p.z - start.z > enough) {
+                break;
+            }
         }
         const float covered = made->transform().position().z - start.z;
         world.engine().DestroyImmediate(made);
         world.engine().DestroyImmediate(&run.gameObject());
         return covered;
-    };
-    for (const CarProperties& car : GameCars().carProperties) {
-        const float stock = drive(car.type, 0);
-        const float upgraded = drive(car.type, CarUpgrade::Max);
-        EXPECT_GT(upgraded, 1.3f * stock) << ToString(car.type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
     }
+};
+
+TEST_P(CarUpgrades, FullyUpgradedOutdrivesItsGradeZeroSelf) {
+    // The first playable track's road, four times over (6.9 km): longer than any stock tank
+    // lasts, with room for the upgraded car to pass 1.3 times that.
+    Lay(4);
+    if (HasFatalFailure()) return;
+    const CarsEnum type = GetParam();
+    const float stock = DriveAt(type, 0, std::numeric_limits<float>::infinity());
+    // The upgraded car is done once it is clearly ahead, long before its bigger tank runs dry.
+    const float upgraded = DriveAt(type, CarUpgrade::Max, 1.3f * stock + 1.0f);
+    EXPECT_GT(upgraded, 1.3f * stock) << ToString(type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
 }
+
+std::vector<CarsEnum> GameCarTypes() {
+    std::vector<CarsEnum> types;
+    for (const CarProperties& car : GameCars().carProperties) types.push_back(car.type);
+    return types;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, CarUpgrades, testing::ValuesIn(GameCarTypes()),
+                         [](const testing::TestParamInfo<CarsEnum>& info) { return std::string(ToString(info.param)); });
 
 }  // namespace

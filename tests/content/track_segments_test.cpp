@@ -19,6 +19,7 @@
 #include "platform/physics/rigid_body.h"
 #include "vehicle/game_manager.h"
 #include "platform/streaming/asset_streaming.h"
+#include "track/track_finish_line.h"
 #include "tests/support/test_world.h"
 
 namespace {
@@ -281,7 +282,7 @@ TEST_F(TrackContent, TheIntroEndsInAFinishLineThatOnlyTheCarSetsOff) {
     EXPECT_EQ(hit.collider->gameObject().name, "Road");
 
     int crossed = 0;
-    GameObject::Create("Listener").AddComponent<content::TrackFinishListener>().Crossed.Add([&] { ++crossed; });
+    GameObject::Create("Listener").AddComponent<TrackFinishListener>().Crossed.Add([&] { ++crossed; });
     auto roll = [&](const char* name, int layer) {
         GameObject& body = GameObject::Create(name);
         body.layer = layer;

@@ -34,7 +34,9 @@ protected:
         ASSERT_TRUE(screen_.LoadAssets(&error)) << error;
         game_ = std::make_unique<GarageGame>(
             folder_.path(), [](DataController& data) { data.SetCoinsProperty(5000); },
-            [this, &error](GarageGame& game) { screen_.Open(game.engine, game.interface, &error); });
+            [this, &error](GarageGame& game) {
+                screen_.Open(game.engine, game.interface, &error, testing_support::Drawing::CapturesOnly);
+            });
         ASSERT_NE(screen_.gl(), nullptr) << error;
         ASSERT_TRUE(game_->InGarage());
     }

@@ -212,7 +212,7 @@ protected:
         carObject = &GameObject::Create("Car");
         car = &carObject->AddComponent<vehicle_pkg::VehicleController>();
         auto tank = std::make_unique<FuelByTime>();
-        tank->UseFuel = false;
+        tank->Pause();
         tank->capacity = 10.0f;
         fuel = tank.get();
         car->fuel = std::move(tank);

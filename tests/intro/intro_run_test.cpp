@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "content/tracks/track_segments.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
 #include "garage/intro/intro_helper.h"
@@ -20,6 +19,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "tests/run_ui/run_game.h"
 #include "tests/support/temp_dir.h"
+#include "track/track_finish_line.h"
 #include "vehicle/flip_control.h"
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
@@ -82,12 +82,10 @@ TEST_F(IntroRun, TheIntroCarRunsWithoutFuelOnTheIntroGradesAndTheDisplayHasNoGam
     vehicle_pkg::VehicleController* car = Car();
     ASSERT_NE(car, nullptr);
     game->Frames(12);  // past the grades' short wait
-    const auto* tank = dynamic_cast<const FuelByTime*>(car->fuel.get());
-    ASSERT_NE(tank, nullptr);
-    EXPECT_FALSE(tank->UseFuel);
-    const auto* flip = dynamic_cast<const FlipControl*>(car->flipControl.get());
-    ASSERT_NE(flip, nullptr);
-    EXPECT_FLOAT_EQ(flip->FlipForce, 150.0f);
+    ASSERT_NE(car->fuel, nullptr);
+    EXPECT_TRUE(car->fuel->Paused());
+    ASSERT_NE(car->flipControl, nullptr);
+    EXPECT_FLOAT_EQ(car->flipControl->flipForce(), 150.0f);
     EXPECT_EQ(data->ActiveVehicle(), CarsEnum::Tractor);
     // The display and the pedals stay; the game-over panel is not built.
     EXPECT_NE(game->Find("GasPedal"), nullptr);
@@ -99,7 +97,7 @@ TEST_F(IntroRun, TheFinishLineEndsTheIntroOnceAndTheGarageThenStartsTrackOne) {
     engine::Scene* intro = game->engine.ActiveScene();
     ASSERT_NE(intro, nullptr);
     int crossings = 0;
-    content::TrackFinishListener* listener = game->engine.FindObjectOfType<content::TrackFinishListener>();
+    TrackFinishListener* listener = game->engine.FindObjectOfType<TrackFinishListener>();
     ASSERT_NE(listener, nullptr);
     listener->Crossed.Add([&crossings] { ++crossings; });
 

@@ -115,7 +115,10 @@ bool RunGame::PlaceCarBeforeFinish(float before, float speed) {
     body->Teleport(spot, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     body->SetVelocity({0.0f, 0.0f, speed});
     body->SetAngularVelocity(glm::vec3(0.0f));
-    if (auto* input = engine.FindObjectOfType<vehicle_pkg::VehicleInputManager>()) input->ThrottleDown();
+    if (auto* input = engine.FindObjectOfType<vehicle_pkg::VehicleInputManager>()) {
+        foot_ = input->Claim(vehicle_pkg::PedalClaimKind::Foot);
+        foot_.ThrottleDown();
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/streaming/asset_streaming.h"
 #include "platform/ui/ui_system.h"
+#include "platform/vehicle/vehicle_input_manager.h"
 
 class GameManager;
 class UIManager;
@@ -78,6 +79,7 @@ private:
     static engine::EngineConfig Config(const std::filesystem::path& folder);
     glm::vec2 CentreOf(const std::string& name) const;
     std::filesystem::path folder_;
+    vehicle_pkg::PedalClaim foot_;  // the throttle held by PlaceCarBeforeFinish
 };
 
 }  // namespace tw_test

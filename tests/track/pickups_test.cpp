@@ -354,7 +354,7 @@ protected:
         ASSERT_NE(car, nullptr);
         auto* controller = car->GetComponent<vehicle_pkg::VehicleController>();
         ASSERT_NE(controller, nullptr);
-        tank = dynamic_cast<FuelByTime*>(controller->fuel.get());
+        tank = controller->fuel.get();
         ASSERT_NE(tank, nullptr);
         detector = car->GetComponent<ItemsDetector>();
         ASSERT_NE(detector, nullptr) << "the car template carries the detector";
@@ -386,7 +386,7 @@ protected:
     engine::GameObject* cameraObject = nullptr;
     ConsumableItemsSystem* system = nullptr;
     engine::GameObject* car = nullptr;
-    FuelByTime* tank = nullptr;
+    vehicle_pkg::IVehicleFuelModule* tank = nullptr;
     ItemsDetector* detector = nullptr;
     std::vector<GameOverCasesEnum> causes;
 };
@@ -421,7 +421,7 @@ TEST_P(FuelPickups, TheCarIsOfferedItsOwnFuelAndANearlyEmptyTankIsRefilledAndThe
     EXPECT_EQ(item->Mesh->sharedMesh()->name, c.look);
 
     ASSERT_TRUE(DriveTo(kPointZ - 5.0f, 60 * 50));
-    tank->amount = 0.01f;  // dry within a step
+    tank->SetLevel(0.001f);  // dry within a step
     const bool passed = DriveTo(kPointZ + 3.0f, 60 * 10);
     if (!c.refills) {
         // A dry car coasts a long way on the flat before it is slow enough to call the run over.
@@ -433,7 +433,7 @@ TEST_P(FuelPickups, TheCarIsOfferedItsOwnFuelAndANearlyEmptyTankIsRefilledAndThe
     ASSERT_TRUE(passed) << "the car coasted onto the point";
     EXPECT_EQ(detector->credited().fuel, 1);
     EXPECT_TRUE(marker->SpawnedObjDetails.IsPickedUp);
-    EXPECT_GT(tank->FuelPercentage(), 0.9f) << "the tank was refilled";
+    EXPECT_GT(tank->Level(), 0.9f) << "the tank was refilled";
     EXPECT_TRUE(DriveTo(kPointZ + 60.0f, 60 * 20)) << "the engine runs again";
     EXPECT_TRUE(run.manager->GameRunning);
     EXPECT_TRUE(causes.empty());

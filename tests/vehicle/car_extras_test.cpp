@@ -141,13 +141,14 @@ TEST_F(LaunchTest, ThrottleHoldDrivesOffWithoutDrainingTheTank) {
     world.StepSeconds(CarInitialSpeed::kLaunchDelay + 0.5f);
     EXPECT_TRUE(launch->holdingThrottle());
     EXPECT_EQ(car.controller->input->vertical, 1.0f);
-    EXPECT_FALSE(fuel->UseFuel);
+    EXPECT_FALSE(fuel->UseFuel());
     for (int frame = 0; frame < 1000 && launch->holdingThrottle(); ++frame)
         world.Step();
-    EXPECT_EQ(car.controller->input->vertical, 0.0f);
-    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_TRUE(fuel->UseFuel());
     EXPECT_EQ(fuel->amount, full);
     EXPECT_GT(car.ForwardSpeed(), 3.0f);
+    world.Step();  // the next physics step drives without the launch
+    EXPECT_EQ(car.controller->input->vertical, 0.0f);
 }
 
 TEST_F(LaunchTest, HoldLastsItsTimeOnTheGround) {
@@ -160,7 +161,7 @@ TEST_F(LaunchTest, TimeInTheAirStretchesTheHoldAndKeepsTheTank) {
     const float full = fuel->amount;
     EXPECT_GT(FramesToRelease() * TestWorld::kStep, launch->TimeToHoldThrotle + 0.4f);
     EXPECT_EQ(fuel->amount, full);
-    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_TRUE(fuel->UseFuel());
 }
 
 TEST_F(LaunchTest, SkippedFrameIsNotCounted) {
@@ -181,8 +182,9 @@ TEST_F(LaunchTest, DisablingMidHoldLetsGoAndRestoresTheTank) {
     world.StepSeconds(CarInitialSpeed::kLaunchDelay + 0.5f);
     ASSERT_TRUE(launch->holdingThrottle());
     launch->SetEnabled(false);
+    world.Step();
     EXPECT_EQ(car.controller->input->vertical, 0.0f);
-    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_TRUE(fuel->UseFuel());
 }
 
 TEST_F(LaunchTest, PushGrowsWithTheLevel) {

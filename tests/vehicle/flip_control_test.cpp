@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/game_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "tests/vehicle/car_run_fixture.h"
@@ -36,6 +37,39 @@ TEST_F(Flip, PedalsPitchTheCarInTheAirAfterTheDelay) {
     const float coasting = Pitch();
     world.Step(5);
     EXPECT_NEAR(Pitch(), coasting, 0.05f);
+}
+
+// Counts the physics steps, and notes the first one that starts with the car turning nose up.
+struct StepWatch : engine::Component {
+    physics::Rigidbody* body = nullptr;
+    int steps = 0;
+    int firstTurning = -1;
+    void FixedUpdate() override {
+        const float pitch = glm::dot(body->angularVelocity(), body->transform().right());
+        if (firstTurning < 0 && pitch < -1e-4f) firstTurning = steps;
+        ++steps;
+    }
+};
+
+TEST(FlipDelay, IsTheSameFlightTimeWhateverTheFrameRate) {
+    // The delay counts the real time of each physics step, not the frame's: a slow or fast
+    // display must not change how long the car flies before the pedal turns it.
+    auto stepsBeforeTheTurn = [](float frame) {
+        CarRunWorld r;
+        r.SpawnAt({TestWorld::kFlatLaneX, 40.0f, 0.0f});
+        r.fuel->Reset();
+        r.SetPedal(1.0f);
+        auto& watch = engine::GameObject::Create("Watch").AddComponent<StepWatch>();
+        watch.body = r.car.body;
+        for (int i = 0; i < 200 && watch.firstTurning < 0; ++i) r.world.engine().Step(frame);
+        return watch.firstTurning;
+    };
+    const int atStep = stepsBeforeTheTurn(TestWorld::kStep);
+    EXPECT_GE(atStep, 5);  // 0.1 s of flight in 0.02 s steps, give or take the float sums
+    EXPECT_LE(atStep, 6);
+    for (float frame : {1.0f / 120.0f, 1.0f / 60.0f, 1.0f / 30.0f}) {
+        EXPECT_EQ(stepsBeforeTheTurn(frame), atStep) << "frames of " << frame << " s";
+    }
 }
 
 TEST(FlipOnGround, PedalsDoNotTurnTheCar) {

@@ -108,7 +108,7 @@ TEST_F(Fuel, EmptyAtSpeedCoastsAndTheRunEndsOnceOnlyWhenStopped) {
     EXPECT_LE(car.body->velocity().z, FuelByTime::kStoppedSpeed);
     EXPECT_EQ(gameOvers, 1);
     EXPECT_EQ(lastCause, GameOverCasesEnum::OutOfFuel);
-    EXPECT_FALSE(fuel->UseFuel);
+    EXPECT_FALSE(fuel->UseFuel());
     EXPECT_TRUE(fuel->HasFuel());
 
     world.StepSeconds(1.0f);
@@ -147,7 +147,7 @@ TEST_F(Fuel, NoUseOnceTheRunIsOverAndUseAgainAfterARevive) {
     run->GameRunning = true;
     fuel->Reset();
     world.Step(1);
-    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_TRUE(fuel->UseFuel());
     EXPECT_LT(fuel->amount, fuel->capacity);
     world.StepSeconds(1.0f);
     EXPECT_EQ(gameOvers, 2);
@@ -162,8 +162,54 @@ TEST_F(Fuel, OtherGameOversStopTheUse) {
     const float left = fuel->amount;
     world.Step(20);
     EXPECT_EQ(fuel->amount, left);
-    EXPECT_TRUE(fuel->UseFuel);
+    EXPECT_TRUE(fuel->UseFuel());
 }
+
+TEST_F(Fuel, PausesNestAndEachHolderLiftsOnlyItsOwn) {
+    SpawnAt({TestWorld::kFlatLaneX, 0.0f, 0.0f});
+    fuel->Reset();
+    SetPedal(1.0f);
+    const float full = fuel->amount;
+    vehicle_pkg::FuelPause launch(*car.controller);
+    {
+        vehicle_pkg::FuelPause intro(*car.controller);
+        world.Step(10);
+        launch.Release();
+        world.Step(10);
+        EXPECT_EQ(fuel->amount, full) << "the intro's pause still holds";
+        EXPECT_TRUE(fuel->Paused());
+    }
+    world.Step(10);
+    EXPECT_FALSE(fuel->Paused());
+    EXPECT_LT(fuel->amount, full);
+
+    // A paused tank does not gate the engine, empty or not.
+    fuel->SetLevel(0.0f);
+    car.controller->StopEngine();
+    vehicle_pkg::FuelPause paused(*car.controller);
+    EXPECT_TRUE(car.controller->StartEngine());
+    // A pause that outlives its car lets go of nothing.
+    engine::Engine::Current()->DestroyImmediate(car.root);
+    EXPECT_FALSE(paused.holding());
+    paused.Release();
+}
+
+struct LevelCase {
+    float set, level;
+};
+class FuelLevel : public CarRun, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(FuelLevel, SetsAShareOfTheTankClampedAndReadsItBack) {
+    SpawnAt({TestWorld::kFlatLaneX, 0.0f, 0.0f});
+    fuel->capacity = 40.0f;
+    fuel->SetLevel(GetParam().set);
+    EXPECT_FLOAT_EQ(fuel->Level(), GetParam().level);
+    EXPECT_FLOAT_EQ(fuel->amount, GetParam().level * 40.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tank, FuelLevel,
+                         testing::Values(LevelCase{0.25f, 0.25f}, LevelCase{1.0f, 1.0f}, LevelCase{3.0f, 1.0f},
+                                         LevelCase{-1.0f, 0.0f}, LevelCase{std::nanf(""), 0.0f}));
 
 }  // namespace
 }  // namespace tw_test

@@ -9,7 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/driver_ragdoll.h"
-#include "vehicle/fuel_by_time.h"
+#include "vehicle/car_upgrade.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/game_over_detectors.h"
 
@@ -141,7 +141,7 @@ struct RealCarRun {
     DataController* data = nullptr;
     EventTriggerCreator* hub = nullptr;
     vehicle_pkg::VehicleController* controller = nullptr;
-    FuelByTime* tank = nullptr;
+    vehicle_pkg::IVehicleFuelModule* tank = nullptr;
     ManSpawner* seat = nullptr;
     int distanceReports = 0;
     int revives = 0;
@@ -159,21 +159,29 @@ struct RealCarRun {
         run.Step(120);
         if (!run.manager->CurrentVehicleProperties) return;
         controller = run.manager->CurrentVehicleProperties->ActiveVehicleController.Get();
-        tank = controller ? dynamic_cast<FuelByTime*>(controller->fuel.get()) : nullptr;
+        tank = controller ? controller->fuel.get() : nullptr;
         seat = run.spawner->currentCar->GetComponentInChildren<ManSpawner>();
     }
 
     // Holds the pedal for `frames` frames; answers the fuel burnt and the distance reports sent.
     std::pair<float, int> Drive(int frames) {
-        const float before = tank->amount;
+        const float before = tank->Level();
         const int reports = distanceReports;
         for (int i = 0; i < frames; ++i) {
             controller->input->vertical = 1.0f;
             run.Step();
         }
-        return {before - tank->amount, distanceReports - reports};
+        return {before - tank->Level(), distanceReports - reports};
     }
 };
+
+TEST(GameManager, TheSpawnedCarsRecordCarriesItsUpgrades) {
+    RealCarRun r;
+    ASSERT_NE(r.run.manager->CurrentVehicleProperties, nullptr);
+    const CarUpgrade* upgrades = r.run.spawner->currentCar->GetComponent<CarUpgrade>();
+    ASSERT_NE(upgrades, nullptr) << "every game car carries its upgrades";
+    EXPECT_EQ(r.run.manager->CurrentVehicleProperties->Upgrades.Get(), upgrades);
+}
 
 TEST(GameManager, ARevivedRunGoesOnAndCanEndAgain) {
     RealCarRun r;

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/data/consumable_items_enum.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/color.h"
-#include "progression/consumable_items_enum.h"
 
 
 std::string_view ToString(ConsumableItemsEnum kind);

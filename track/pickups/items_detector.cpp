@@ -8,7 +8,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "track/pickups/economy_link.h"
 #include "track/pickups/item_type.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
 
 void ItemsDetector::Start() {
@@ -30,8 +29,8 @@ bool ItemsDetector::Collect(ItemType& item) {
         case ConsumableItemsEnum::Jerrycan:
         case ConsumableItemsEnum::Battery: {
             vehicle_pkg::VehicleController* controller = vc.Get();
-            if (auto* tank = controller ? dynamic_cast<FuelByTime*>(controller->fuel.get()) : nullptr) {
-                tank->Reset();
+            if (controller && controller->fuel) {
+                controller->fuel->Reset();
             } else {
                 engine::Debug::LogWarning("items detector: the car has no tank to refill");
             }

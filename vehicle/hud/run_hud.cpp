@@ -12,10 +12,9 @@
 #include "platform/render/particle_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "track/track_links.h"
 #include "vehicle/car_spawner.h"
-#include "vehicle/fuel_by_time.h"
 #include "vehicle/game_manager.h"
+#include "vehicle/run_links.h"
 #include "vehicle/stunt_detector.h"
 
 std::string SpriteTag(std::string_view spriteName) { return "<sprite name=\"" + std::string(spriteName) + "\">"; }
@@ -222,8 +221,7 @@ void VehicleFuelNitro::Awake() {
 float VehicleFuelNitro::GetFuelAmount() const {
     const vehicle_pkg::VehicleController* controller = vehicleController.Get();
     if (!controller || !controller->fuel) return 0.0f;
-    const auto* tank = dynamic_cast<const FuelByTime*>(controller->fuel.get());
-    return tank ? tank->FuelPercentage() : 0.0f;
+    return controller->fuel->Level();
 }
 
 float VehicleFuelNitro::GetNitroAmount() const {
@@ -259,7 +257,7 @@ void UIFuelNitro::OnEnable() {
         gameOverToken_ = manager->GameOverEvent.AddOwned(this, [this](GameOverCasesEnum cause) { OnGameOver(cause); });
     }
     engine::Engine* e = engine::Engine::Current();
-    LevelScene::TrackLinks* links = e ? e->FindObjectOfType<LevelScene::TrackLinks>() : nullptr;
+    LevelScene::RunLinks* links = e ? e->FindObjectOfType<LevelScene::RunLinks>() : nullptr;
     if (links && links->CarSpawner) {
         subscribedSpawner_ = links->CarSpawner.Get();
         spawnToken_ = links->CarSpawner->VehicleInstantiatedEvent.AddOwned(

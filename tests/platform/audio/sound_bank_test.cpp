@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/engine/file_io.h"
 
@@ -14,14 +17,71 @@ std::string ShippedBank() {
     return text.value_or(std::string());
 }
 
-// Every sound the game's components ask for by path, and how each is used.
+struct NamedEvent {
+    std::string path;   // "event:/Pickups/Coin"
+    std::string where;  // the file, from the source root, and line that names it
+};
+
+// Every "event:/..." string the game's code and data name: the sources and assets under `root`,
+// without the tests and benchmarks (whose banks are their own), the bank itself, and comments
+// in code (which give examples).
+std::vector<NamedEvent> EventsNamedUnder(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::vector<NamedEvent> named;
+    auto skipped = [](const fs::path& dir) {
+        const std::string name = dir.filename().string();
+        return name.starts_with(".") || name.starts_with("build") || name == "tests" || name == "bench";
+    };
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory() && it.depth() == 0 && skipped(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path& file = it->path();
+        const std::string ext = file.extension().string();
+        const bool code = ext == ".h" || ext == ".cpp";
+        if (!it->is_regular_file() || !(code || ext == ".json")) continue;
+        if (file.filename() == "sound_bank.json") continue;
+        std::ifstream in(file);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (code) line = line.substr(0, line.find("//"));
+            size_t at = 0;
+            while ((at = line.find("\"event:/", at)) != std::string::npos) {
+                const size_t close = line.find('"', at + 1);
+                if (close == std::string::npos) break;
+                const std::string path = line.substr(at + 1, close - at - 1);
+                // The bare prefix is how the audio system tells an event path from a bus path.
+                if (path != "event:/") {
+                    named.push_back({path, fs::relative(file, root).string() + ":" + std::to_string(number)});
+                }
+                at = close + 1;
+            }
+        }
+    }
+    return named;
+}
+
+TEST(SoundBank, ShippedBankHasEveryEventTheGameNames) {
+    std::string error;
+    std::optional<SoundBank> bank = ParseSoundBank(ShippedBank(), &error);
+    ASSERT_TRUE(bank) << error;
+    ASSERT_TRUE(std::filesystem::is_directory(TW_SOURCE_DIR)) << TW_SOURCE_DIR;
+    const std::vector<NamedEvent> named = EventsNamedUnder(TW_SOURCE_DIR);
+    ASSERT_FALSE(named.empty()) << "no event named under " << TW_SOURCE_DIR;
+    for (const NamedEvent& e : named) {
+        EXPECT_GE(bank->FindEvent(e.path), 0) << e.path << ", named at " << e.where << ", is not in the bank";
+    }
+}
+
+// The sounds the game plays, and how each is played.
 struct Use {
     const char* path;
     bool loops;       // started and stopped by the game, rather than played once
     const char* bus;  // the bus it must sit in (directly or inside)
 };
 
-TEST(SoundBank, ShippedBankNamesEverySoundTheGameUses) {
+TEST(SoundBank, ShippedEventsLoopOrLastAndPlayOnTheirBuses) {
     std::string error;
     std::optional<SoundBank> bank = ParseSoundBank(ShippedBank(), &error);
     ASSERT_TRUE(bank) << error;
@@ -44,6 +104,7 @@ TEST(SoundBank, ShippedBankNamesEverySoundTheGameUses) {
         {"event:/Pickups/Blueprint", false, "bus:/SFX"},
         {"event:/Pickups/LootBox", false, "bus:/SFX"},
         {"event:/Pickups/HardCurrency", false, "bus:/SFX"},
+        {"event:/Pickups/Item", false, "bus:/SFX"},
         {"event:/LootBox/Thump", false, "bus:/SFX/LootBox"},
         {"event:/LootBox/CardShow", false, "bus:/SFX/LootBox"},
         {"event:/LootBox/CardTurn", false, "bus:/SFX/LootBox"},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include "platform/engine/file_io.h"
 #include "platform/render/gl/screenshot.h"
@@ -33,6 +35,27 @@ int Picture::Count(const ui::Rect& box, engine::Color color, float tolerance) co
     return n;
 }
 
+// Hands the gathered frames to the GL backend, or only the frames asked for.
+class ScreenBackend final : public render::RenderBackend {
+public:
+    ScreenBackend(std::unique_ptr<render::GlBackend> gl, Drawing drawing)
+        : gl_(std::move(gl)), draw_(drawing == Drawing::EveryFrame) {}
+
+    bool SupportsInstancing() const override { return gl_->SupportsInstancing(); }
+    void Submit(const render::RenderFrame& frame) override {
+        if (draw_ || drawNext_) gl_->Submit(frame);
+        drawNext_ = false;
+    }
+
+    render::GlBackend* gl() const { return gl_.get(); }
+    void DrawNextFrame() { drawNext_ = true; }
+
+private:
+    std::unique_ptr<render::GlBackend> gl_;
+    bool draw_;
+    bool drawNext_ = false;
+};
+
 GlScreen::~GlScreen() { Close(); }
 
 bool GlScreen::LoadAssets(std::string* error) {
@@ -54,7 +77,7 @@ bool GlScreen::LoadAssets(std::string* error) {
     return true;
 }
 
-bool GlScreen::Open(engine::Engine& engine, ui::UISystem& interface, std::string* error) {
+bool GlScreen::Open(engine::Engine& engine, ui::UISystem& interface, std::string* error, Drawing drawing) {
     interface.SetTextMetrics(metrics_.get());
     window::WindowOptions options;
     options.vsync = false;
@@ -70,7 +93,9 @@ bool GlScreen::Open(engine::Engine& engine, ui::UISystem& interface, std::string
     }
     gl_ = backend.get();
     window_->SetBackend(gl_);
-    renderer_ = std::make_unique<render::RenderSystem>(std::move(backend));
+    auto screen = std::make_unique<ScreenBackend>(std::move(backend), drawing);
+    backend_ = screen.get();
+    renderer_ = std::make_unique<render::RenderSystem>(std::move(screen));
     engine.AddSubsystem(renderer_.get());
     engine_ = &engine;
     return true;
@@ -80,6 +105,7 @@ void GlScreen::Close() {
     if (engine_ && renderer_) engine_->RemoveSubsystem(renderer_.get());
     engine_ = nullptr;
     gl_ = nullptr;
+    backend_ = nullptr;
     renderer_.reset();
     window_.reset();
 }
@@ -91,6 +117,7 @@ Picture GlScreen::Capture(const char* folderVariable, const std::string& file) {
         return p;
     }
     gl_->RequestCapture();
+    backend_->DrawNextFrame();
     engine_->Step(1.0f / 60.0f);
     EXPECT_TRUE(gl_->TakeCapture(p.rgba, p.width, p.height));
     if (const char* folder = folderVariable ? std::getenv(folderVariable) : nullptr; folder && *folder) {

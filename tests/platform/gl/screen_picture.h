@@ -51,6 +51,13 @@ struct Picture {
     int Count(const ui::Rect& box, engine::Color color, float tolerance) const;
 };
 
+// Which frames reach the GL backend. Software GL spends most of a picture test's time drawing;
+// a test that only looks at its captures lets the game run up to them undrawn (the scene is
+// still gathered every frame, so the game sees the same renderer either way).
+enum class Drawing { EveryFrame, CapturesOnly };
+
+class ScreenBackend;
+
 // The fonts, sprite sheet and glyphs the GL backend draws with, the window and the render system
 // added to a game's engine. Close() (or the destructor) before that engine and its interface go.
 class GlScreen {
@@ -65,7 +72,8 @@ public:
     // Opens the window on `engine`, adds the renderer to it and lets `interface` measure text
     // with the loaded fonts. False with the reason in `error` when the window or the GL backend
     // does not come up.
-    bool Open(engine::Engine& engine, ui::UISystem& interface, std::string* error);
+    bool Open(engine::Engine& engine, ui::UISystem& interface, std::string* error,
+              Drawing drawing = Drawing::EveryFrame);
     // Takes the renderer off the engine and closes the window; the GL objects go first, while
     // their context still exists.
     void Close();
@@ -85,6 +93,7 @@ private:
     engine::Engine* engine_ = nullptr;
     std::unique_ptr<window::Window> window_;
     render::GlBackend* gl_ = nullptr;  // owned by renderer_
+    ScreenBackend* backend_ = nullptr;  // owned by renderer_
     std::unique_ptr<render::RenderSystem> renderer_;
 };
 

@@ -35,16 +35,24 @@ public:
         journal_.push_back("fuel.Update grounded=" + std::to_string(controller->GroundedWheelCount()));
     }
     bool FuelEmpty() const override { return amount <= 0.0f; }
+    float Level() const override { return amount; }
+    void SetLevel(float share) override { amount = share; }
+    void Reset() override { amount = 1.0f; }
+    void Pause() override {}
+    void Resume() override {}
+    bool Paused() const override { return false; }
 
 private:
     std::vector<std::string>& journal_;
 };
 
-class RecordingFlip final : public IVehicleModule {
+class RecordingFlip final : public IVehicleFlipModule {
 public:
     explicit RecordingFlip(std::vector<std::string>& journal) : journal_(journal) {}
     void Initialize(VehicleController&) override { journal_.push_back("flip.Initialize"); }
     void Update() override { journal_.push_back("flip.Update"); }
+    float flipForce() const override { return 0.0f; }
+    void SetFlipForce(float) override {}
 
 private:
     std::vector<std::string>& journal_;
@@ -103,19 +111,25 @@ TEST(Controller, InputManagerDrivesTheCarItWasGiven) {
     TestCar car = world.SpawnCar({0, 0, 0});
     engine::GameObject& o = engine::GameObject::Create("Input");
     auto& manager = o.AddComponent<VehicleInputManager>();
-    manager.ThrottleDown();  // no car yet: nothing to press
+    PedalClaim foot = manager.Claim(PedalClaimKind::Foot);
+    foot.ThrottleDown();
+    world.Step();  // no car yet: nothing to press
     EXPECT_FLOAT_EQ(car.controller->input->vertical, 0.0f);
     manager.SetVehicle(car.controller);
-    manager.ThrottleDown();
+    world.Step();
     EXPECT_FLOAT_EQ(car.controller->input->vertical, 1.0f);
     world.StepSeconds(2.0f);
     EXPECT_GT(car.ForwardSpeed(), 3.0f);
-    manager.ThrottleUp();
+    // The manager is the car's one writer: a write of its own lasts until the next step.
+    car.controller->input->vertical = -1.0f;
+    world.Step();
+    EXPECT_FLOAT_EQ(car.controller->input->vertical, 1.0f);
+    foot.ThrottleUp();
+    world.Step();
     EXPECT_FLOAT_EQ(car.controller->input->vertical, 0.0f);
-    manager.SetVertical(-7.0f);
-    EXPECT_FLOAT_EQ(car.controller->input->vertical, -1.0f);
     engine::Engine::Current()->DestroyImmediate(car.root);
-    manager.ThrottleDown();  // the car is gone: safe
+    foot.ThrottleDown();
+    world.Step();  // the car is gone: safe
     EXPECT_EQ(manager.vehicle(), nullptr);
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// Private to tw_render_gl: the state behind GlBackend, one topic per source file — the frame and
+// the flat batch (gl_backend.cpp), shaders (gl_shaders.cpp), meshes and textures on the GPU
+// (gl_meshes.cpp), the scene pass (gl_scene_pass.cpp) and the interface pass
+// (gl_interface_pass.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/engine/color.h"
+#include "platform/render/gl/gl_backend.h"
+#include "platform/text/text_layout.h"
+#include "platform/ui/ui_system.h"
+
+namespace sprites {
+struct SpriteRegion;
+}
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+
+namespace render {
+
+class Material;
+class MaterialPropertyBlock;
+class Mesh;
+class Texture2D;
+
+struct FlatVertex {
+    float x, y, z;
+    float u, v;
+    float r, g, b, a;
+    float mode;
+};
+
+struct MeshUniforms {
+    GLint model, viewProjection, instanced, color, recolor, colorR, colorG, colorB, opacity, cutoff, hasTexture,
+        mainTex, lit, sunDirection, sunColor, ambient, colorTint, shadowTint, cameraPosition, fogMode, fogDensity,
+        fogStart, fogEnd, fogColor, hasFogHorizontal, fogHorizontal, hasFogVertical, fogVertical, fogY,
+        fogBlurYbyX;
+};
+
+struct GlBackend::Impl {
+    struct MeshEntry {
+        std::weak_ptr<const Mesh> owner;  // empty when only a raw pointer was known
+        bool owned = false;
+        uint64_t version = 0;
+        uint64_t lastFrame = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        std::vector<std::pair<size_t, GLsizei>> subMeshes;  // first index, count
+        GLsizeiptr normalOffset = -1, uvOffset = -1, colorOffset = -1;
+    };
+    struct TextureEntry {
+        std::weak_ptr<Texture2D> owner;
+        uint64_t version = 0;
+        uint64_t lastFrame = 0;
+        GLuint id = 0;
+    };
+
+    bool gles = false;
+    const sprites::SpriteAtlas* sprites = nullptr;
+    const text::FontLibrary* fonts = nullptr;
+    text::GlyphAtlas* glyphs = nullptr;
+    text::TextLayout layout;
+
+    GLuint meshProgram = 0;
+    GLuint flatProgram = 0;
+    MeshUniforms u{};
+    GLint flatMatrix = -1;
+    GLuint flatVao = 0, flatVbo = 0;
+    GLuint instanceVbo = 0;
+    GLuint spriteTexture = 0, glyphTexture = 0;
+    uint64_t spriteVersion = 0, glyphVersion = 0;
+    int width = 1280, height = 720;
+    uint64_t frame = 0;
+    GlFrameCounters counters;
+    bool captureRequested = false;
+    bool captureReady = false;
+    std::vector<uint8_t> capture;
+    int captureWidth = 0, captureHeight = 0;
+
+    std::unordered_map<const Mesh*, MeshEntry> meshes;
+    std::unordered_map<const Texture2D*, TextureEntry> textures;
+    std::vector<FlatVertex> flat;
+    std::vector<float> instanceData;
+    std::vector<ui::DrawItem> uiItems;
+    std::vector<text::GlyphQuad> glyphQuads;
+    std::vector<text::SpriteQuad> spriteQuads;
+    std::unordered_set<std::string> warnedSprites;
+
+    Impl(const text::FontLibrary& f, text::GlyphAtlas& g) : fonts(&f), glyphs(&g), layout(f, g) {}
+    ~Impl();
+
+    // Shaders and the flat batch's buffers; false when a shader fails.
+    bool Build();
+
+    // Meshes and textures, uploaded on first use and when their version moves.
+    static void FreeMesh(MeshEntry& m);
+    MeshEntry* Upload(const Mesh& mesh, const std::shared_ptr<const Mesh>& owner);
+    GLuint Texture(const std::shared_ptr<Texture2D>& texture);
+    void UploadAtlases();
+    void DropUnused();
+
+    // The scene pass.
+    void SetGlobals(const RenderFrame& f, const CameraView& view);
+    void SetMaterial(const Material& m, const MaterialPropertyBlock* block);
+    void DrawMesh(const MeshDraw& d);
+    void DrawInstanced(const InstancedDraw& d);
+    void DrawParticles(const RenderFrame& f, const CameraView& view);
+    void DrawScene(const RenderFrame& f);
+
+    // The flat batch: interface quads and particles.
+    void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1,
+              const engine::Color& color, float mode);
+    void Rect2(glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1, const engine::Color& color,
+               float mode);
+    void FlushFlat(const glm::mat4& matrix, bool countAsUi);
+
+    // The interface pass.
+    const sprites::SpriteRegion& SpriteFor(const std::string& name);
+    void DrawImage(const ui::Image& image, const ui::DrawItem& item);
+    void DrawSliced(const sprites::SpriteRegion& r, glm::vec2 min, glm::vec2 max, glm::vec2 scale,
+                    const engine::Color& color);
+    void DrawRadial(const sprites::SpriteRegion& r, glm::vec2 min, glm::vec2 max, float amount,
+                    const engine::Color& color);
+    void DrawText(const ui::Text& t, const ui::DrawItem& item);
+    void DrawInterface();
+};
+
+}  // namespace render
