@@ -250,10 +250,8 @@ std::string Join(const std::string& path, std::string_view member) {
 constexpr int64_t kMaxNotificationId = int64_t(1) << 30;
 constexpr double kMaxSeconds = 1e10;  // of play time, some three centuries
 
-struct ClampLog {
-    std::set<std::string> logged;
-};
-thread_local ClampLog* tClampLog = nullptr;
+// The member names already logged by the read in progress; null outside a read.
+thread_local std::set<std::string>* tClampedMembers = nullptr;
 
 std::string MemberName(const std::string& path) {
     std::string name;
@@ -268,30 +266,30 @@ std::string MemberName(const std::string& path) {
     return name;
 }
 
-int64_t Clamped(const std::string& path, int64_t value, int64_t lo, int64_t hi) {
-    const int64_t clamped = std::clamp(value, lo, hi);
-    if (clamped != value && tClampLog && tClampLog->logged.insert(MemberName(path)).second) {
-        engine::Debug::LogWarning("save: " + MemberName(path) + " " + std::to_string(value) + " is outside [" +
-                                  std::to_string(lo) + ", " + std::to_string(hi) + "]; read as " +
-                                  std::to_string(clamped));
+template <class T>
+T Clamped(const std::string& path, T value, T lo, T hi) {
+    const T clamped = std::clamp(value, lo, hi);
+    if (clamped == value || !tClampedMembers)
+        return clamped;
+    const std::string name = MemberName(path);
+    if (tClampedMembers->insert(name).second) {
+        engine::Debug::LogWarning("save: " + name + " " + std::to_string(value) + " is outside [" + std::to_string(lo) +
+                                  ", " + std::to_string(hi) + "]; read as " + std::to_string(clamped));
     }
     return clamped;
 }
 
 void Bound(const std::string& path, const char* key, int& v, int64_t lo, int64_t hi) {
-    v = int(Clamped(Join(path, key), v, lo, hi));
+    v = int(Clamped<int64_t>(Join(path, key), v, lo, hi));
 }
 void Bound(const std::string& path, const char* key, SafeInt& v, int64_t lo, int64_t hi) {
     const int64_t real = v.GetValue();
-    const int64_t clamped = Clamped(Join(path, key), real, lo, hi);
+    const int64_t clamped = Clamped<int64_t>(Join(path, key), real, lo, hi);
     if (clamped != real)
         v = SafeInt(int32_t(clamped));
 }
 void Bound(const std::string& path, const char* key, float& v, double lo, double hi) {
-    const double clamped = std::clamp(double(v), lo, hi);
-    if (clamped != double(v) && tClampLog && tClampLog->logged.insert(MemberName(Join(path, key))).second)
-        engine::Debug::LogWarning("save: " + MemberName(Join(path, key)) + " is out of range; read as " + std::to_string(clamped));
-    v = float(clamped);
+    v = float(Clamped<double>(Join(path, key), v, lo, hi));
 }
 
 void RequireObject(const Json& j, const std::string& path) {
@@ -670,10 +668,10 @@ std::unique_ptr<DataContainer> SaveFromJsonText(std::string_view text, std::stri
         return nullptr;
     }
     auto container = std::make_unique<DataContainer>();
-    ClampLog clampLog;
-    tClampLog = &clampLog;
+    std::set<std::string> clamped;
+    tClampedMembers = &clamped;
     struct Reset {
-        ~Reset() { tClampLog = nullptr; }
+        ~Reset() { tClampedMembers = nullptr; }
     } reset;
     try {
         Read(j, *container);
