@@ -1,5 +1,5 @@
-// The data tables the game cannot run without (cars, tracks, style): any text gives a table or
-// a refusal with its reason, never a crash.
+// The data tables the game cannot run without (cars, tracks, style), and the texts: any text
+// gives a table or a refusal with its reason, never a crash.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "core/data/track_props.h"
 #include "core/style/style.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/localization/localization.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (fuzz::QuietLog(), true);
@@ -21,5 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!LoadTracksTable(text, &why) && why.empty()) fuzz::Broken("a refused track table says why");
     why.clear();
     if (!LoadStyle(text, &why) && why.empty()) fuzz::Broken("a refused style says why");
+    localization::Localization texts;
+    if (texts.LoadFromJson(text)) (void)texts.Get("UI RunOutOfFuel");
     return 0;
 }
