@@ -8,6 +8,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "content/garage/garage_scene.h"
+#include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/save/data_controller.h"
@@ -19,12 +20,15 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
+#include "platform/localization/localization.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tap_target.h"
 #include "platform/ui/ui_system.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/services/desktop_ads.h"
+#include "services/ads/advert_panel_view.h"
 #include "track/pickups/items_detector.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
@@ -67,6 +71,12 @@ std::string ToJson(const AutoplayReport& r) {
     std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
     char fuel[32];
     std::snprintf(fuel, sizeof fuel, "%.3f", double(std::clamp(r.fuelLeft, 0.0f, 1.0f)));
+    std::string music;
+    for (size_t i = 0; i < r.music.size(); ++i) {
+        char layers[64];
+        std::snprintf(layers, sizeof layers, "%s[%g,%g,%g]", i ? "," : "", r.music[i][0], r.music[i][1], r.music[i][2]);
+        music += layers;
+    }
     const std::string stunts = "{\"flips\": " + std::to_string(r.stunts.flips) +
                                ", \"jumps\": " + std::to_string(r.stunts.jumps) +
                                ", \"wheelies\": " + std::to_string(r.stunts.wheelies) +
@@ -79,10 +89,12 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"hardCollected\": " + std::to_string(r.hardCollected) +
            ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
            ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
-           scenes + "], \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
+           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
+    advert_ = engine.FindObjectOfType<AdvertPanelView>(true);
     if (engine.FindObjectOfType<DataController>(true)) return;
     // Until the main scene carries its own, the autopilot gives the game its save.
     engine::Engine::ConstructionScope scope(engine);
@@ -97,6 +109,12 @@ void Autopilot::NoteScene(engine::Engine& engine) {
     engine::Scene* active = engine.ActiveScene();
     if (!active || !ParseSceneName(active->name())) return;
     if (report_.scenes.empty() || report_.scenes.back() != active->name()) report_.scenes.push_back(active->name());
+    // The layers as this scene has set them so far.
+    report_.music.resize(report_.scenes.size());
+    if (const Music* music = Music::Instance()) {
+        report_.music.back() = {music->GetCurrentVolume(BackgroundMusicEnum::Intro), music->GetCurrentVolume(BackgroundMusicEnum::Garage),
+                                music->GetCurrentVolume(BackgroundMusicEnum::Countryside)};
+    }
 }
 
 void Autopilot::Drive() {
@@ -260,7 +278,37 @@ void Autopilot::StartDriving(GameManager& manager, int64_t frame) {
     WatchStunts(manager);
 }
 
+bool Autopilot::CloseAdvert() {
+    const AdvertPanelView* view = advert_.Get();
+    const services::AdPanelState* panel = view && view->client ? &view->client->panel() : nullptr;
+    if (!panel || !panel->visible) {
+        advertFrames_ = 0;
+        return false;
+    }
+    if (++advertFrames_ < kAdvertLookFrames) return true;
+    ui::UISystem* input = ui::UISystem::Current();
+    const ui::TapAim aim = input ? ui::AimAt(*input, view->gameObject().scene(), AdvertPanelView::kCloseButton) : ui::TapAim{};
+    if (!aim.reaches()) {
+        tapProblem_ = aim.whyNot(AdvertPanelView::kCloseButton);
+        return true;
+    }
+    if (!panel->rewarded) report_.interstitial = true;
+    input->InjectPointerDown(aim.point, kFinger);
+    tapPoint_ = aim.point;
+    releasePending_ = true;
+    advertFrames_ = 0;
+    return true;
+}
+
+void Autopilot::Leave(engine::Engine& engine) {
+    engine.SetFocus(false);
+    engine.RequestQuit();
+}
+
 void Autopilot::EndRun(int64_t frame) {
+    if (const localization::Localization* texts = localization::Localization::Current()) {
+        report_.language = texts->currentLanguage().code;
+    }
     report_.frames = frame + 1 - runStart_;
     report_.seconds = double(report_.frames) / 60.0;
     reports_.push_back(report_);
@@ -288,6 +336,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         if (ui::UISystem* input = ui::UISystem::Current()) input->InjectPointerUp(tapPoint_, kFinger);
         if (phase_ != Phase::Driving) return true;
     }
+    if (CloseAdvert()) return true;
     SceneController* scenes = SceneController::Instance();
     engine::Scene* active = engine.ActiveScene();
     const std::string activeName = active ? active->name() : std::string();
@@ -375,7 +424,10 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::Done:
         case Phase::Failed: break;
     }
-    if (phase_ == Phase::Done) return false;
+    if (phase_ == Phase::Done) {
+        Leave(engine);
+        return false;
+    }
     if (phase_ != Phase::Driving && phase_ != Phase::Failed && frame - phaseStart_ >= kWaitFrames) {
         Fail(Waiting() + " did not happen within " + std::to_string(kWaitFrames) + " frames" +
              (tapProblem_.empty() ? std::string() : ": " + tapProblem_));

@@ -8,11 +8,17 @@
 // its input manager like the keyboard's: full throttle, eased off when the car pitches too far or
 // rears up, and the car levelled in the air with the pedal.
 //
+// An advert that covers the screen is looked at for a moment and closed with its close button,
+// whatever the autopilot was doing. After the last run it leaves as a phone player does: the
+// game loses focus, then quits.
+//
 // Each run is reported as one line of JSON: where and with what it drove, how far, why the run
-// ended, its stunts, the fuel left, what it earned and the scenes it went through. Every wait has
+// ended, its stunts, the fuel left, what it earned, the scenes it went through and whether an
+// interstitial advert was shown on its way back to the garage. Every wait has
 // a frame limit: a button that is missing or covered, or a scene that does not come, ends the
 // autoplay with a log line saying which, and `failed()`.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 namespace engine {
 class Engine;
 }
+class AdvertPanelView;
 class GameManager;
 class ItemsDetector;
 class SceneController;
@@ -58,6 +65,10 @@ struct AutoplayReport {
     // The stunt bonus the game-over panel showed and paid; 0 for a run left from the pause screen.
     int stuntsBonus = 0;
     std::vector<std::string> scenes;
+    // The music's intro, garage and countryside layers as each of `scenes` left them.
+    std::vector<std::array<float, 3>> music;
+    std::string language;  // the code of the language the game spoke
+    bool interstitial = false;  // an interstitial advert was shown (and closed) in this run
     int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
@@ -86,6 +97,8 @@ public:
     // often it is pressed.
     static constexpr int64_t kPlayRetryFrames = 120;
     static constexpr int kPlayTaps = 3;
+    // Frames an advert stays in view before its close button is tapped.
+    static constexpr int64_t kAdvertLookFrames = 30;
 
     explicit Autopilot(int runs = 1) : runs_(runs < 1 ? 1 : runs) {}
 
@@ -133,6 +146,11 @@ private:
     void StartDriving(GameManager& manager, int64_t frame);
     // The run is back in the garage: its report is done, and the next run begins from there.
     void EndRun(int64_t frame);
+    // While an advert covers the screen: looks at it, then taps its close button. True while
+    // it is up, so nothing else is tapped meanwhile.
+    bool CloseAdvert();
+    // The game goes to the background, then quits.
+    void Leave(engine::Engine& engine);
 
     int runs_ = 1;
     Phase phase_ = Phase::Starting;
@@ -146,6 +164,8 @@ private:
     AutoplayReport report_;
     std::vector<AutoplayReport> reports_;
     engine::Ref<ItemsDetector> detector_;
+    engine::Ref<AdvertPanelView> advert_;
+    int64_t advertFrames_ = 0;  // frames the present advert has been in view
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

@@ -8,21 +8,23 @@
 #include <unistd.h>
 
 #include "app/autoplay.h"
-#include "app/side_camera.h"
 #include "content/scenes.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/audio/sdl/sdl_audio_device.h"
+#include "platform/engine/application.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render/camera.h"
 #include "platform/render/gl/gl_backend.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/services/desktop_ads.h"
+#include "platform/services/desktop_games_service.h"
 #include "platform/services/desktop_notifications.h"
+#include "platform/services/device.h"
 #include "platform/services/service_queue.h"
 #include "platform/sprites/sprite_atlas.h"
 #include "platform/text/font_library.h"
@@ -30,6 +32,7 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/text/glyph_atlas.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
 
 namespace app {
@@ -44,17 +47,6 @@ std::filesystem::path ExecutableFolder() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : self.parent_path();
-}
-
-// The first scene's camera, until the scenes bring their own.
-void AddSideCamera(engine::Scene& scene) {
-    bool hasCamera = false;
-    scene.ForEachObject([&](engine::GameObject& o) { hasCamera = hasCamera || o.GetComponent<render::Camera>(); });
-    if (hasCamera) return;
-    engine::GameObject& cam = engine::GameObject::Create("Main Camera");
-    cam.tag = render::Camera::kMainCameraTag;
-    cam.AddComponent<render::Camera>();
-    cam.AddComponent<SideCamera>();
 }
 
 // Frames the whole autoplay may take: each run its drive and as much again; no more than an
@@ -95,6 +87,15 @@ int RunGame(const GameOptions& options) {
     // They outlive the engine, whose managers hold on to them until the end.
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications(serviceQueue, dataFolder);
+    // The ad network: an in-game advert panel that fills every request after a second.
+    services::DesktopAdClient ads(serviceQueue, dataFolder);
+    // The device: its locale picks the first language and the consent default; the renderer
+    // reports its graphics device once it is up (headless keeps the desktop's defaults).
+    services::DesktopDeviceConfig deviceConfig;
+    deviceConfig.internalStorage = dataFolder;
+    services::DesktopDevice device(deviceConfig);
+    // The games service keeps the player's profile in the data folder.
+    services::DesktopGamesService gamesService(serviceQueue, dataFolder);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -132,12 +133,14 @@ int RunGame(const GameOptions& options) {
         if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
             gl = made.get();
             window->SetBackend(gl);
+            device.SetRendererInfo(gl->deviceName(), gl->shaderLevel());
             backend = std::move(made);
         } else {
             engine::Debug::LogWarning("tarnwick: GL renderer unavailable, drawing nothing");
         }
     }
-    if (!backend) backend = std::make_unique<render::NullBackend>();
+    // Without a window or GL nothing looks at a frame: the renderer skips its gather.
+    if (!backend) backend = std::make_unique<render::HeadlessBackend>();
     render::RenderSystem renderer(std::move(backend));
     engine.AddSubsystem(&renderer);
 
@@ -162,9 +165,13 @@ int RunGame(const GameOptions& options) {
     }
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
-    content::ConnectServices(engine, {&notifications});
+    content::ConnectServices(engine, {.notifications = &notifications,
+                                      .device = &device,
+                                      .gamesService = &gamesService,
+                                      .ads = &ads,
+                                      .advertPanel = &ads,
+                                      .banner = &notifications});
     engine.SetActiveScene(mainScene);
-    if (mainScene) AddSideCamera(*mainScene);
     Autopilot autopilot(options.runs);
     if (options.autoplay) autopilot.Prepare(engine);
 
@@ -174,6 +181,7 @@ int RunGame(const GameOptions& options) {
     // and a run's way to and from the garage gets as many frames again as a backstop.
     const int64_t driveFrames = options.frames > 0 ? options.frames : Autopilot::kDefaultDriveFrames;
     const int64_t frameLimit = options.autoplay ? AutoplayFrameLimit(driveFrames, options.runs) : options.frames;
+    window::FramePacer pacer;
     auto last = std::chrono::steady_clock::now();
     double drawnSeconds = 0.0;
     int64_t frames = 0;
@@ -186,6 +194,8 @@ int RunGame(const GameOptions& options) {
         if (gl && !options.screenshot.empty() && frames + 1 == options.frames) gl->RequestCapture();
         engine.Step(fixedStep ? kHeadlessFrame : std::min(real, kLongestFrame));
         ++frames;
+        // A played game keeps to the settings' frame rate; fixed-step runs go as fast as they can.
+        if (!fixedStep) pacer.Pace(engine::Application::targetFrameRate());
         if (options.autoplay) {
             const bool going = autopilot.AfterFrame(engine, frames - 1, driveFrames);
             // Each run's line as soon as it is back in the garage, so a long series shows progress.
@@ -207,7 +217,7 @@ int RunGame(const GameOptions& options) {
     }
     if (gl && frames > 1) {
         engine::Debug::Log("tarnwick: mean frame " + std::to_string(drawnSeconds / double(frames - 1) * 1000.0) +
-                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last");
+                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last, " + std::to_string(gl->lastFrame().shadowCasters) + " shadow casters");
     }
     engine.RemoveSubsystem(&audioSystem);
     engine.RemoveSubsystem(&renderer);

@@ -8,7 +8,8 @@ find_package(glm REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
-if(TARNWICK_TESTS)
+# The drawn-frame benchmarks share the picture tests' screen, which reports through GoogleTest.
+if(TARNWICK_TESTS OR TARNWICK_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(TARNWICK_BENCH)

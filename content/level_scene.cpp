@@ -3,10 +3,12 @@
 #include "content/cars/car_templates.h"
 #include "content/run_ui/run_ui.h"
 #include "content/pickups/pickup_templates.h"
+#include "content/service_overlay.h"
 #include "content/tracks/track_segments.h"
 
 #include <string>
 
+#include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "core/dialogs/dialogs_manager.h"
@@ -21,6 +23,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/streaming/asset_streaming.h"
 #include "platform/vehicle/vehicle_input_manager.h"
+#include "services/ads/ad_manager.h"
 #include "track/segment_component_factory.h"
 #include "track/track_finish_line.h"
 #include "track/track_links.h"
@@ -42,20 +45,28 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
     root.AddComponent<ScenesConsistency>();
     root.AddComponent<LevelManager>();
-    GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
+    auto& dialogs = GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
+    BuildToast(root.transform(), dialogs);
 
     // Daylight: a sun from behind the camera's shoulder and a sky-blue ambient, until the track
     // styles bring their own light.
     GameObject& sunObject = GameObject::Create("Sun", &root.transform());
-    sunObject.transform().SetEulerAngles({50.0f, -60.0f, 0.0f});
+    sunObject.transform().SetEulerAngles({40.0f, -150.0f, 0.0f});
     auto& sun = sunObject.AddComponent<render::Light>();
     sun.color = {1.0f, 0.96f, 0.88f, 1.0f};
     sun.intensity = 1.1f;
+    sun.shadows = render::LightShadows::Hard;  // drawn while the quality settings allow
     render::RenderSettings& look = render::RenderSettings::Current();
     look.sun = &sun;
     look.ambientLight = {0.45f, 0.5f, 0.58f, 1.0f};
 
     GameManager& manager = GameObject::Create("GameManager", &root.transform()).AddComponent<GameManager>();
+    manager.playDriverDeathSound = [] {
+        if (Music* music = Music::Instance()) music->OnHumanDeath();
+    };
+    manager.showInterstitialWithDelay = [](float delaySeconds) {
+        if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialWithDelay(delaySeconds);
+    };
     LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
     // Each run opens with the throttle held for the car, on the house's fuel.

@@ -1,19 +1,27 @@
 #include "content/scenes.h"
 
+#include "core/audio/music.h"
 #include "core/clock/time_manager.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
 #include "content/garage/garage_scene.h"
 #include "content/level_scene.h"
+#include "content/service_overlay.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/events/event_trigger_creator.h"
+#include "core/localization/localization_dic.h"
 #include "core/save/data_controller.h"
 #include "core/scenes/scene_controller.h"
+#include "core/settings/settings_manager.h"
+#include "services/cloud/play_cloud_data_manager.h"
 #include "core/style/style.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/render/downsampling.h"
 #include "track/pickups/consumable_items.h"
 #include "platform/localization/localization.h"
+#include "platform/services/device.h"
+#include "platform/text/font_library.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -22,6 +30,11 @@
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "services/ads/ad_manager.h"
+#include "services/ads/ads_settings.h"
+#include "services/ads/advert_panel_view.h"
+#include "services/notifications/notification_banner_view.h"
+#include "services/notifications/notification_manager.h"
 
 namespace content {
 namespace {
@@ -55,6 +68,19 @@ void BuildMainScene(engine::Scene&) {
     data.TrackSegments = TracksSegmentsScriptableObject::Instance();
 
     GameObject::Create("EventTriggerCreator").AddComponent<EventTriggerCreator>();
+    auto& music = GameObject::Create("Music").AddComponent<Music>();
+    music.MusicRef = "event:/Music/Background";
+    music.HumanDeathRef = "event:/Driver/HumanDeath";
+    GameObject::Create("LocalizationDicContainer").AddComponent<LocalizationDicContainer>().localization =
+        LocalizationDic::Instance();
+
+    // The device's settings, with the frame downsampling they switch.
+    GameObject& settingsObject = GameObject::Create("SettingsManager");
+    auto& settings = settingsObject.AddComponent<MainScene::SettingsManager>();
+    if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) settings.settingsDefaults = asset->defaults;
+    settings.downsampling = &settingsObject.AddComponent<render::Downsampling>();
+    // Sign-in to the cloud service, on the games service the program connects.
+    GameObject::Create("PlayCloudDataManager").AddComponent<PlayCloudDataManager>();
 
     // Device time: network time stays off until the build settings give a time server.
     GameObject::Create("TimeManager").AddComponent<TimeManager>().UseInternetTime = false;
@@ -69,9 +95,15 @@ void BuildMainScene(engine::Scene&) {
     auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
     if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
 
-    // Delivery notifications go out through the service the program connects (ConnectServices).
     auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
     if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
+
+    // The ad network and the device's notifications are linked by the program (ConnectServices).
+    auto& ads = GameObject::Create("AdManager").AddComponent<AdManager>();
+    if (const auto* settings = AdsSettingsScriptableObj::Instance()) ads.ApplySettings(*settings);
+    auto& notifications = GameObject::Create("NotificationManager").AddComponent<NotificationManager>();
+    notifications.lootBoxes = []() -> LootBoxReminderSource* { return LootBoxSystem::Instance(); };
+    BuildServiceOverlay();
 }
 
 }  // namespace
@@ -114,21 +146,37 @@ bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    ok = LoadAdsSettings(assets) && ok;
     LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
+    MainScene::LoadSettingsAsset(assets);  // likewise, with the built-in tiers
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
+        assets.Add(LocalizationDic::FromTable(*texts, std::string(text::kDefaultFont), std::string(text::kDevanagariFont)));
     }
     if (!ok) engine::Debug::LogError("content: the game's data assets are incomplete");
     return ok;
 }
 
 void ConnectServices(engine::Engine& engine, const GameServices& services) {
-    for (LootBoxSystem* boxes : engine.FindObjectsOfType<LootBoxSystem>(true)) boxes->Notifications = services.notifications;
+    for (NotificationManager* manager : engine.FindObjectsOfType<NotificationManager>(true)) manager->service = services.notifications;
+    for (AdManager* ads : engine.FindObjectsOfType<AdManager>(true)) ads->client = services.ads;
+    for (AdvertPanelView* view : engine.FindObjectsOfType<AdvertPanelView>(true)) view->client = services.advertPanel;
+    for (NotificationBannerView* view : engine.FindObjectsOfType<NotificationBannerView>(true)) view->notifications = services.banner;
+    for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true)) settings->Device = services.device;
+    for (auto* cloud : engine.FindObjectsOfType<PlayCloudDataManager>(true)) cloud->Service = services.gamesService;
+    for (LocalizationDicContainer* container : engine.FindObjectsOfType<LocalizationDicContainer>(true)) {
+        container->device = services.device;
+    }
+    // The player's language, else the device's.
+    if (localization::Localization* texts = localization::Localization::Current()) {
+        texts->RestoreLanguage(engine.prefs(), services.device ? services.device->LanguageCode() : std::nullopt);
+    }
 }
 
 void RegisterAll(engine::Engine& engine) {
     engine.RegisterScene("MainScene", BuildMainScene);
     engine.RegisterScene("Garage", BuildGarageScene);
+    RegisterGarageTemplates(engine);
     RegisterRunScenes(engine);
 }
 

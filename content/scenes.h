@@ -8,8 +8,13 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class AdClient;
+class DesktopAdClient;
+class DesktopNotifications;
+class DeviceInfo;
+class GamesServiceClient;
 class NotificationService;
-}
+}  // namespace services
 
 namespace content {
 
@@ -24,8 +29,15 @@ void RegisterAll(engine::Engine& engine);
 
 // The outside services the program picked (null: none), linked into the loaded "MainScene" the
 // way the editor would link them. Call after loading "MainScene" and before its first frame.
+// It also picks the language: the player's kept choice, else the device's, else English.
 struct GameServices {
     services::NotificationService* notifications = nullptr;
+    services::DeviceInfo* device = nullptr;
+    services::GamesServiceClient* gamesService = nullptr;
+    services::AdClient* ads = nullptr;
+    // What the desktop stand-ins draw over the game: the advert panel and the notification banner.
+    services::DesktopAdClient* advertPanel = nullptr;
+    const services::DesktopNotifications* banner = nullptr;
 };
 void ConnectServices(engine::Engine& engine, const GameServices& services);
 

@@ -4,6 +4,7 @@
 
 #include "core/clock/time_manager.h"
 #include "core/save/data_controller.h"
+#include "core/screens/ui_screen.h"
 #include "core/scenes/scene_controller.h"
 #include "garage/car_switcher.h"
 #include "platform/engine/game_object.h"
@@ -24,9 +25,8 @@ void UIGarageManager::OnEnable() {
         switcher->CarStateUpdateEvent.Add(this, &UIGarageManager::OnCarStateUpdate);
     }
     UpdateActiveTrackPanel();
-    engine::GameObject* first = CameFromRun() ? backFromLevelSceneScreen.Get() : startUpScreen.Get();
-    for (engine::GameObject* screen : {startUpScreen.Get(), backFromLevelSceneScreen.Get()}) {
-        if (screen) screen->SetActive(screen == first);
+    if (auto* screens = gameObject().GetComponent<Quoravel::UI::UISystem>()) {
+        screens->startScreen = CameFromRun() ? backFromLevelSceneScreen : startUpScreen;
     }
 }
 

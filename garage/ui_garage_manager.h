@@ -24,6 +24,9 @@ class Text;
 namespace Garage {
 class CarSwitcher;
 }
+namespace Quoravel::UI {
+class UIScreen;
+}
 
 class UIGarageManager : public engine::Component {
 public:
@@ -40,9 +43,10 @@ public:
     engine::Ref<ui::Button> toGarage;
     engine::Ref<ui::Button> toStreet;
     std::optional<CarProperties> currentCarProps;
-    // The first screen: at application start, and after a run. Only the chosen one is shown.
-    engine::Ref<engine::GameObject> startUpScreen;
-    engine::Ref<engine::GameObject> backFromLevelSceneScreen;
+    // The first screen: at application start, and after a run; the screen switcher on the same
+    // object opens with it.
+    engine::Ref<Quoravel::UI::UIScreen> startUpScreen;
+    engine::Ref<Quoravel::UI::UIScreen> backFromLevelSceneScreen;
 
     void UpdateActiveTrackPanel();
     void OnClickOfflinePanel();

@@ -179,6 +179,14 @@ void UpgradeDialog::Refresh() {
     if (ui::Text* text = grade.Get()) text->SetText(gradeLocalization.Value() + " " + std::to_string(level + 1));
 }
 
+void UpgradeDialog::OnEnable() {
+    languageLink_.Connect(this, &UpgradeDialog::OnLanguageChanged);
+}
+
+void UpgradeDialog::OnDisable() {
+    languageLink_.Disconnect();
+}
+
 void UpgradeDialog::Show() {
     FindAnimator();
     ShowDialogAnimation();

@@ -94,6 +94,12 @@ public:
     void Show() override;
     void Hide() override;
     void OnAnimationEvent(std::string_view function) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void OnLanguageChanged() { Refresh(); }
+    localization::LanguageChangeLink languageLink_;
 };
 
 class UpgradePanel : public engine::Component {

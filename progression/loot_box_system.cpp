@@ -57,13 +57,6 @@ void LootBoxSystem::OnDisable() {
     subscribedScenes_ = false;
 }
 
-void LootBoxSystem::Start() {
-    if (Notifications) {
-        Notifications->RegisterChannel({kNotificationChannel, "Default Channel", "Generic notifications",
-                                        services::NotificationImportance::Low});
-    }
-}
-
 void LootBoxSystem::OnLootBoxPickedUp(int count) {
     LootBoxPickedUpNum += count;
 }
@@ -207,17 +200,16 @@ void LootBoxSystem::UpdateQueue() {
 // ---- Delivery
 
 int LootBoxSystem::ScheduleDeliveryNotification(const LootBoxScriptableObj& box, DateTime at) {
-    if (!Notifications) return 0;
-    services::Notification notification;
-    notification.text = localization::LocalizedString(box.Description).Value();
-    notification.smallIcon = box.SmallIconId;
+    NotificationManager* notifications = NotificationManager::Instance();
+    if (!notifications) return 0;
+    const std::string text = localization::LocalizedString(box.Description).Value();
     // The delivery note wears the dialogs' title colour.
-    if (const Style* style = Style::Instance()) notification.color = style->colors.dialogTitle;
-    notification.fireTime = at;
-    const int id = Notifications->Schedule(notification, kNotificationChannel);
+    const Style* style = Style::Instance();
+    const int id = notifications->SendNotification({}, text, at, box.SmallIconId,
+                                                   style ? style->colors.dialogTitle : engine::Color{1, 1, 1, 1});
     NotificationData& stored = DataController::Instance()->Notifications().BoxDeliveryTimeNotification;
     stored.Id = id;
-    stored.Body = notification.text;
+    stored.Body = text;
     stored.Title.clear();
     stored.SmallIcon = box.SmallIconId;
     return id;
@@ -245,7 +237,9 @@ void LootBoxSystem::LootBoxDeliveryStart(LootBoxDescription& box) {
 void LootBoxSystem::SpeedUpWithRewardedAd(LootBoxDescription& box) {
     DataController* data = DataController::Instance();
     if (!data || box.State != LootBoxSlotStateEnum::InDelivery) return;
-    if (Notifications) Notifications->CancelScheduled(data->Notifications().BoxDeliveryTimeNotification.Id);
+    if (NotificationManager* notifications = NotificationManager::Instance()) {
+        notifications->CancelNotification(data->Notifications().BoxDeliveryTimeNotification.Id);
+    }
     const auto left = std::chrono::duration_cast<DateTime::duration>(DateSpanRemaining(box));
     if (left < kAdSpeedUp) {
         // Delivered at the next poll.

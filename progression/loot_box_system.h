@@ -8,6 +8,7 @@
 // The slot records live in the save (DataController::PendingLootBoxes). The records handed to
 // the slot operations are the slot list's own elements: a slot is known by its record.
 // Delivery start and opening save; queueing, delivery and unlock-now leave it to the next save.
+// Delivery notes go out through the main scene's NotificationManager.
 
 #include <chrono>
 #include <functional>
@@ -20,13 +21,11 @@
 #include "platform/engine/color.h"
 #include "platform/engine/event.h"
 #include "platform/engine/routine.h"
-#include "platform/services/notifications.h"
 #include "progression/loot_box_records.h"
+#include "services/notifications/notification_manager.h"
 
-class LootBoxSystem : public DesignPatterns::SingletonPattern<LootBoxSystem> {
+class LootBoxSystem : public DesignPatterns::SingletonPattern<LootBoxSystem>, public LootBoxReminderSource {
 public:
-    static constexpr const char* kNotificationChannel = "channel_id";
-
     int maxLootBoxCount = DataController::kMaxLootBoxCount;
     int NewbieBoxesCount = 3;
     const LootBoxesDropCycle* DropCycle = nullptr;
@@ -42,9 +41,6 @@ public:
     int referencyNutsCount = 5;
     bool UnboxingInProgress = false;
 
-    // Where delivery notifications go (null: none are sent), and their accent colour.
-    services::NotificationService* Notifications = nullptr;
-
     // Takes the drop cycle, the unlock rate and the colour from the loot-box data.
     void ApplySettings(const LootBoxesDropCycle& cycle);
 
@@ -54,8 +50,8 @@ public:
     void QueueLootBox(const LootBoxDescription& box);
     bool QueueHasFreeSlot();
     bool IsDelivering();
-    bool IsReadyToOpen();
-    bool CanStartOpen();
+    bool IsReadyToOpen() override;
+    bool CanStartOpen() override;
     void UpdateQueue();
     void RequestUpdate() { UpdateQueue(); }
     // Starts the delivery of a slot's box that may start (CanStartOpen); others are left alone.
@@ -86,7 +82,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void Start() override;
     // The delivery poll.
     void Update() override;
 

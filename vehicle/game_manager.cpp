@@ -21,7 +21,7 @@ using engine::Debug;
 namespace {
 
 struct ManagerSlot {
-    engine::Ref<GameManager> instance;
+    engine::ObjectLookup<GameManager> instance;
 };
 
 ManagerSlot* Slot() {
@@ -33,9 +33,7 @@ ManagerSlot* Slot() {
 
 GameManager* GameManager::Instance() {
     ManagerSlot* slot = Slot();
-    if (!slot) return nullptr;
-    if (!slot->instance) slot->instance = engine::Engine::Current()->FindObjectOfType<GameManager>();
-    return slot->instance.Get();
+    return slot ? slot->instance.Get(*engine::Engine::Current()) : nullptr;
 }
 
 int GameManager::ActiveTrackIndex() {
@@ -64,12 +62,12 @@ ITrackRoot* GameManager::trackRoot() const { return dynamic_cast<ITrackRoot*>(tr
 void GameManager::Awake() {
     ManagerSlot* slot = Slot();
     if (!slot) return;
-    if (slot->instance && slot->instance.Get() != this) {
+    if (GameManager* kept = slot->instance.kept(); kept && kept != this) {
         Debug::LogWarning("run: a second run manager removes itself");
         engine::Engine::Current()->Destroy(&gameObject());
         return;
     }
-    slot->instance = this;
+    slot->instance.Set(this);
 }
 
 void GameManager::OnEnable() {
@@ -101,7 +99,7 @@ void GameManager::OnDisable() {
 }
 
 void GameManager::OnDestroy() {
-    if (ManagerSlot* slot = Slot(); slot && slot->instance.Get() == this) slot->instance = nullptr;
+    if (ManagerSlot* slot = Slot(); slot && slot->instance.kept() == this) slot->instance.Set(nullptr);
 }
 
 engine::Routine GameManager::OnSceneLoading(SceneNamesEnum) {

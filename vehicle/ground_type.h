@@ -4,11 +4,15 @@
 // preset while the wheel stands on it. The preset stays after the wheel leaves the marked ground,
 // until it touches another marked collider.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
+namespace physics {
+class Collider;
+}
 namespace vehicle_pkg {
 class WheelController;
 }
@@ -26,4 +30,14 @@ public:
 
     void Start() override;
     void FixedUpdate() override;
+
+private:
+    // The marking of the collider under the wheel, looked up again when the wheel meets another
+    // collider or after components were added, not every step.
+    const GroundType* MarkingOf(physics::Collider& collider);
+
+    engine::Ref<physics::Collider> lastCollider_;
+    engine::Ref<GroundType> lastMarking_;
+    bool hadMarking_ = false;
+    uint64_t lastVersion_ = 0;
 };

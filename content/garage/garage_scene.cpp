@@ -1,14 +1,25 @@
 #include "content/garage/garage_scene.h"
+#include "content/service_overlay.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <cmath>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/localization/language_select_dialog.h"
+#include "content/ui_animations.h"
 #include "core/scenes/scene_controller.h"
+#include "core/screens/ui_screen.h"
+#include "core/settings/details_dependent.h"
+#include "core/settings/settings_defaults.h"
+#include "core/settings/settings_dialog.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/random.h"
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/click_guard.h"
@@ -28,6 +39,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
 #include "progression/currency_display.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
@@ -129,7 +141,51 @@ std::shared_ptr<render::Mesh> FloorMesh() {
     return mesh;
 }
 
+// A tuft of grass blades around its foot, each a thin upright triangle leaning a little.
+std::shared_ptr<render::Mesh> GrassTuftMesh() {
+    constexpr int kBlades = 7;
+    std::vector<glm::vec3> vertices;
+    std::vector<engine::Color> colors;
+    std::vector<uint32_t> triangles;
+    engine::Rng rng(11);
+    for (int i = 0; i < kBlades; ++i) {
+        const float angle = float(i) / float(kBlades) * 6.2832f + rng.Range(-0.3f, 0.3f);
+        const glm::vec3 foot(0.08f * std::cos(angle), 0.0f, 0.08f * std::sin(angle));
+        const glm::vec3 across(-std::sin(angle) * 0.035f, 0.0f, std::cos(angle) * 0.035f);
+        const glm::vec3 tip = foot * 2.5f + glm::vec3(0.0f, rng.Range(0.28f, 0.5f), 0.0f);
+        const auto first = uint32_t(vertices.size());
+        vertices.insert(vertices.end(), {foot - across, foot + across, tip});
+        colors.insert(colors.end(), {{0.16f, 0.36f, 0.12f, 1.0f}, {0.16f, 0.36f, 0.12f, 1.0f}, {0.45f, 0.7f, 0.25f, 1.0f}});
+        triangles.insert(triangles.end(), {first, first + 1, first + 2});
+    }
+    auto mesh = std::make_shared<render::Mesh>("GrassTuft");
+    mesh->SetVertices(vertices);
+    if (!mesh->SetColors(colors) || !mesh->SetTriangles(triangles)) engine::Debug::LogError("garage: grass mesh refused");
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+// A few tufts of grass by the floor, behind and beside the car: a detail object.
+GameObject& BuildGrass(GameObject& root) {
+    GameObject& grass = GameObject::Create("Grass", &root.transform());
+    auto tuft = GrassTuftMesh();
+    auto paint = std::make_shared<render::Material>("Lit", "GarageGrass");
+    const glm::vec3 places[] = {{-3.2f, 0, -1.5f}, {-2.6f, 0, 2.8f}, {-3.8f, 0, 0.6f}, {1.8f, 0, -3.4f},
+                                {-1.2f, 0, -3.6f}, {3.4f, 0, -2.2f}, {-4.2f, 0, -2.9f}, {0.6f, 0, 3.9f}};
+    for (const glm::vec3& place : places) {
+        GameObject& t = GameObject::Create("GrassTuft", &grass.transform());
+        t.transform().SetLocalPosition(place);
+        t.AddComponent<render::MeshFilter>().SetSharedMesh(tuft);
+        auto& r = t.AddComponent<render::MeshRenderer>();
+        r.SetSharedMaterial(paint);
+        r.shadowCastingMode = render::ShadowCastingMode::Off;
+    }
+    root.AddComponent<DetailsDependent>().target = &grass;
+    return grass;
+}
+
 struct World {
+    GameObject* grass = nullptr;
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
 };
@@ -141,6 +197,7 @@ World BuildWorld(GameObject& root) {
     auto& sun = sunObject.AddComponent<render::Light>();
     sun.color = {1.0f, 0.97f, 0.92f, 1.0f};
     sun.intensity = 1.15f;
+    sun.shadows = render::LightShadows::Hard;  // drawn while the quality settings allow
     render::RenderSettings& look = render::RenderSettings::Current();
     look.sun = &sun;
     look.ambientLight = {0.42f, 0.45f, 0.52f, 1.0f};
@@ -149,7 +206,11 @@ World BuildWorld(GameObject& root) {
     floor.AddComponent<render::MeshFilter>().SetSharedMesh(FloorMesh());
     auto floorPaint = std::make_shared<render::Material>("Lit", "GarageFloor");
     floorPaint->SetColor({0.30f, 0.31f, 0.34f, 1.0f});
-    floor.AddComponent<render::MeshRenderer>().SetSharedMaterial(floorPaint);
+    auto& floorRenderer = floor.AddComponent<render::MeshRenderer>();
+    floorRenderer.SetSharedMaterial(floorPaint);
+    floorRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
+
+    world.grass = &BuildGrass(root);
 
     GameObject& cameraObject = GameObject::Create("MainCamera", &root.transform());
     cameraObject.tag = render::Camera::kMainCameraTag;
@@ -171,11 +232,20 @@ World BuildWorld(GameObject& root) {
     return world;
 }
 
+// A full-canvas page with its slide-and-fade animations.
+GameObject& MakeScreen(const std::string& name, GameObject& canvas) {
+    GameObject& screen = Element(name, canvas.transform(), Fill());
+    Stretch(screen);
+    AddScreenAnimator(screen);
+    screen.AddComponent<Quoravel::UI::UIScreen>();
+    return screen;
+}
+
 // The upgrade buttons along the lower left, their confirm dialog and the downgrade switch.
-UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const Style& style, UIDialogsManager& dialogs,
                                 Garage::UIGarageCarStateDependent& byAccess, const UpgradeComponentsPreferences& looks) {
     const auto& c = style.colors;
-    GameObject& panelObject = Element("UpgradePanel", canvas.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
+    GameObject& panelObject = Element("UpgradePanel", screen.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
     for (int i = 0; i < kUpgradeButtons; ++i) {
         const std::string name = garage_names::UpgradeButtonName(i);
         MadeButton made = MakeButton(name, panelObject.transform(), Box{{0, 0}, {0, 0}, {i * 198.0f, 0}, {180, 220}},
@@ -228,7 +298,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
         if (b) b->upgradePanel = &panel;
     }
 
-    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, canvas.transform(),
+    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, screen.transform(),
                                    Box{{0, 0}, {0, 0}, {40, 280}, {260, 70}}, c.buttonColorNeutral,
                                    "UI Garage Downgrade", 28, c.mainText);
     Garage::AddGuardedClick(*toggle.button, &panel, [p = engine::Ref<UpgradePanel>(&panel)] {
@@ -249,6 +319,7 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, const Style& style, UIDialog
     ui::Image& window = Picture("UpgradeDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}},
                                 c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
+    AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<UpgradeDialog>();
     dialog.upgradePanel = &panel;
     dialog.gradeLocalization = localization::LocalizedString("UI Garage Grade");
@@ -342,6 +413,7 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         const auto it = style.currencySprites.find(currency);
         return it != style.currencySprites.end() ? it->second : std::string(fallback);
     };
+    // Each number sits in a holder at the pill's origin, which the counter's clips swell and shake.
     auto counter = [&](const std::string& name, float x, const std::string& icon) -> ui::Text& {
         ui::Image& pill = Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark,
                                   "button");
@@ -349,18 +421,21 @@ void BuildBalances(GameObject& canvas, const Style& style) {
         pill.raycastTarget = false;
         Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}}, engine::Color(1, 1, 1, 1), icon)
             .raycastTarget = false;
-        return Label(name + "Text", pill.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
+        GameObject& holder = Element(name + "Counter", pill.transform(), Fill());
+        Stretch(holder);
+        AddCounterAnimator(holder);
+        return Label(name + "Text", holder.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-18, 0}, {170, 64}}, 38, c.mainText,
                      ui::TextAnchor::MiddleRight);
     };
     ui::Text& coins = counter(garage_names::kCoinBalance, -340, sprite(CurrencyType::Soft, "coins"));
-    coins.gameObject().AddComponent<CoinDisplay>().display = &coins;
+    coins.transform().parent()->gameObject().AddComponent<CoinDisplay>().display = &coins;
     ui::Text& hard = counter(garage_names::kHardCurrencyBalance, -40, sprite(CurrencyType::Hard, "hard_currency"));
-    hard.gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
+    hard.transform().parent()->gameObject().AddComponent<HardCurrencyDisplay>().display = &hard;
 }
 
-void BuildActiveTrackPanel(GameObject& canvas, const Style& style, UIGarageManager& manager) {
+void BuildActiveTrackPanel(GameObject& screen, const Style& style, UIGarageManager& manager) {
     const auto& c = style.colors;
-    ui::Image& panel = Picture("ActiveTrackPanel", canvas.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
+    ui::Image& panel = Picture("ActiveTrackPanel", screen.transform(), Box{{1, 1}, {1, 1}, {-40, -40}, {560, 230}},
                                c.tabNormal, "button");
     panel.type = ui::Image::Type::Sliced;
     engine::Transform& p = panel.transform();
@@ -408,12 +483,223 @@ const UpgradeComponentsPreferences& ComponentLooks() {
     return looks;
 }
 
+// One entry of the language list: a dark button with the language's own name.
+void BuildLanguageItem(GameObject& root) {
+    const Style* style = Style::Instance();
+    const Style::Colors c = style ? style->colors : Style::Colors{};
+    auto& rect = root.AddComponent<ui::RectTransform>();
+    rect.sizeDelta = {440, 110};
+    auto& image = root.AddComponent<ui::Image>();
+    image.sprite = "button";
+    image.type = ui::Image::Type::Sliced;
+    image.color = c.buttonColorDark;
+    auto& button = root.AddComponent<ui::Button>();
+    button.targetGraphic = &image;
+    ui::Text& label = Label("LanguageName", root.transform(), Fill(), 44, c.mainText);
+    Stretch(label.gameObject());
+    auto& item = root.AddComponent<LanguageUIItem>();
+    item.button = &button;
+    item.image = &image;
+    item.text = &label;
+}
+
+// The language list: the languages in two columns, the device's language code in the corner.
+LanguageSelectDialog& BuildLanguageDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kLanguageDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("LanguageDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("LanguageDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 760}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("LanguageDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {900, 80}}, 52, c.dialogTitle), "UI Language");
+    GameObject& list = Element("LanguageList", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -130}, {900, 530}});
+    auto& grid = list.AddComponent<ui::GridLayoutGroup>();
+    grid.cellSize = {440, 110};
+    grid.spacing = {20, 20};
+    grid.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    ui::Text& check = Label("LocalizationCheck", w, Box{{1, 0}, {1, 0}, {-24, 16}, {160, 40}}, 26, c.subText,
+                            ui::TextAnchor::LowerRight);
+    check.gameObject().AddComponent<LocalizationCheckUI>();
+
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<LanguageSelectDialog>();
+    dialog.dialogsManager = &dialogs;
+    dialog.languageItemPrefab = garage_names::kLanguageItemTemplate;
+    dialog.containerToPopulate = &list.transform();
+    return dialog;
+}
+
+// One settings row: its name on the left, its state on a button on the right that the click
+// goes through. The state's words follow the language unless `localizedState` is off (the frame
+// rate shows a number).
+struct RowLook {
+    bool localizedState = true;
+    float labelWidth = 380.0f;
+    std::optional<engine::Color> color;  // of the state button until the first refresh; negative
+};
+
+SettingsDialog::SettingsUIChild SettingsRow(const std::string& name, engine::Transform& parent, vec2 at,
+                                            const std::string& labelKey, const Style& style, const RowLook& look,
+                                            const engine::Ref<SettingsDialog>& dialog, void (SettingsDialog::*click)()) {
+    const auto& c = style.colors;
+    Localized(Label(name + "Label", parent, Box{{0, 1}, {0, 1}, at, {look.labelWidth, 90}}, 36, c.mainText,
+                    ui::TextAnchor::MiddleLeft),
+              labelKey);
+    MadeButton state = MakeButton(name, parent, Box{{0, 1}, {0, 1}, {at.x + 390, at.y}, {300, 90}},
+                                  look.color.value_or(c.buttonColorNegative), {}, 0, c.mainText);
+    ui::Text& words = Label(name + "State", state.image->transform(), Fill(), 34, c.mainText);
+    Stretch(words.gameObject());
+    if (look.localizedState) Localized(words, "UI Disabled");
+    Garage::AddGuardedClick(*state.button, dialog.Get(), [dialog, click] {
+        if (SettingsDialog* d = dialog.Get()) (d->*click)();
+    });
+    SettingsDialog::SettingsUIChild row;
+    row.StateText = &words;
+    row.StateImage = state.image;
+    return row;
+}
+
+// The libraries the game ships with, each with its licence.
+constexpr const char* kCredits[] = {
+    "Bullet Physics - zlib licence",
+    "SDL2 - zlib licence",
+    "libepoxy - MIT licence",
+    "GLM - MIT licence",
+    "FreeType - FreeType licence",
+    "HarfBuzz - MIT licence",
+    "nlohmann/json - MIT licence",
+    "OpenSSL - Apache licence 2.0",
+    "libcurl - curl licence",
+    "stb - public domain",
+    "CLI11 - BSD 3-clause licence",
+    "DejaVu fonts - Bitstream Vera licence",
+    "Noto fonts - SIL Open Font Licence 1.1",
+};
+
+AbstractDialog& BuildCreditsDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kCreditsDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("CreditsDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    ui::Image& window = Picture("CreditsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1100, 900}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("CreditsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {1000, 80}}, 52, c.dialogTitle), "UI Credits");
+    float y = -120.0f;
+    for (const char* line : kCredits) {
+        Label("CreditsLine", w, Box{{0.5f, 1}, {0.5f, 1}, {0, y}, {1000, 48}}, 30, c.mainText).SetText(line);
+        y -= 52.0f;
+    }
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<AbstractDialog>();
+    MadeButton close = MakeButton("CreditsCloseButton", w, Box{{0.5f, 0}, {0.5f, 0}, {0, 30}, {300, 90}}, c.buttonColorNeutral,
+                                  "UI Close", 34, c.mainText);
+    Garage::AddGuardedClick(*close.button, &dialog, [d = engine::Ref<AbstractDialog>(&dialog), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (d && m) m->CloseDialog(d.Get());
+    });
+    return dialog;
+}
+
+// The settings window: sound, language, cloud and ads on the left; the graphics tier on the
+// right with its folding panel of four flags; links, credits, exit and close along the bottom.
+SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+                                    LanguageSelectDialog& languages, GameObject* grass) {
+    const auto& c = style.colors;
+    GameObject& dialogObject = Element(garage_names::kSettingsDialog, canvas.transform(), Fill());
+    Stretch(dialogObject);
+    GameObject& content = Element("SettingsDialogContent", dialogObject.transform(), Fill());
+    Stretch(content);
+    auto& dim = content.AddComponent<ui::Image>();
+    dim.color = {c.buttonColorDark.r, c.buttonColorDark.g, c.buttonColorDark.b, 0.6f};
+    ui::Image& window = Picture("SettingsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, 980}},
+                                c.tabNormal, "button");
+    window.type = ui::Image::Type::Sliced;
+    engine::Transform& w = window.transform();
+    Localized(Label("SettingsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1400, 80}}, 52, c.dialogTitle), "UI Settings");
+
+    AddDialogAnimator(dialogObject);
+    auto& dialog = dialogObject.AddComponent<SettingsDialog>();
+    const engine::Ref<SettingsDialog> d(&dialog);
+    dialog.dialogsManager = &dialogs;
+    dialog.languageDialog = &languages;
+    dialog.grassSceneObject = grass;
+    if (const auto* settings = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) {
+        dialog.PrivacyLink = settings->links.PrivacyLink;
+        dialog.SupportLink = settings->links.SupportLink;
+    }
+
+    const RowLook onOff;
+    RowLook number, name, shortLabel;
+    number.localizedState = false;
+    name.localizedState = false;
+    name.color = c.buttonColorNeutral;
+    shortLabel.labelWidth = 220.0f;
+    dialog.musicSetting = SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, onOff, d, &SettingsDialog::OnClickMusic);
+    dialog.sfxSetting = SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, onOff, d, &SettingsDialog::OnClickSFX);
+    dialog.languageSetting = SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, name, d, &SettingsDialog::OnClickLanguage);
+    dialog.playServicesSetting = SettingsRow("PlayServicesSetting", w, {50, -460}, "UI Cloud Save", style, onOff, d,
+                                             &SettingsDialog::OnClickPlayServices);
+    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style, onOff, d,
+                                                &SettingsDialog::OnClickPersonalizedAds);
+
+    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style, shortLabel, d,
+                                                &SettingsDialog::OnClickGraphicsQuality);
+    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1030, -130}, {150, 90}}, c.buttonColorNeutral,
+                                 "UI Graphics More", 30, c.mainText);
+    Garage::AddGuardedClick(*more.button, &dialog, [d] { if (d) d->OnClickGraphicsQualityMore(); });
+    // The panel slides in under the tier row; hidden it waits out of the pointer's way.
+    GameObject& panel = Element("GraphicsPanel", w, Box{{0.75f, 1}, {0.5f, 1}, {0, -230}, {740, 440}});
+    engine::Transform& p = panel.transform();
+    dialog.fpsSetting = SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, number, d, &SettingsDialog::OnClickFPS);
+    dialog.shadowsSetting = SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, onOff, d, &SettingsDialog::OnClickShadows);
+    dialog.highResSetting = SettingsRow("HighResSetting", p, {10, -220}, "UI High Resolution", style, onOff, d,
+                                        &SettingsDialog::OnClickHighRes);
+    dialog.detailsSetting = SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, onOff, d, &SettingsDialog::OnClickDetails);
+    dialog.graphicsPanelAnimator = &AddScreenAnimator(panel);
+
+    // Along the bottom.
+    struct Action {
+        const char* name;
+        const char* key;
+        engine::Color color;
+        void (SettingsDialog::*click)();
+    };
+    const Action actions[] = {{"PrivacyButton", "UI Privacy", c.buttonColorNeutral, &SettingsDialog::OnClickPrivacy},
+                              {"SupportButton", "UI Support", c.buttonColorNeutral, &SettingsDialog::OnClickSupport},
+                              {"CreditsButton", "UI Credits", c.buttonColorNeutral, &SettingsDialog::OnClickCredits},
+                              {"ExitButton", "UI Exit", c.buttonColorNegative, &SettingsDialog::OnClickExit}};
+    float x = 50.0f;
+    for (const Action& a : actions) {
+        MadeButton b = MakeButton(a.name, w, Box{{0, 0}, {0, 0}, {x, 40}, {280, 100}}, a.color, a.key, 34, c.mainText);
+        Garage::AddGuardedClick(*b.button, &dialog, [d, click = a.click] { if (SettingsDialog* s = d.Get()) (s->*click)(); });
+        x += 300.0f;
+    }
+    MadeButton close = MakeButton(garage_names::kSettingsClose, w, Box{{1, 0}, {1, 0}, {-50, 40}, {280, 100}}, c.buttonColorPositive,
+                                  "UI Close", 34, c.mainText);
+    Garage::AddGuardedClick(*close.button, &dialog, [d, m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (d && m) m->CloseDialog(d.Get());
+    });
+    dialog.creditsDialog = &BuildCreditsDialog(canvas, style, dialogs);
+    return dialog;
+}
+
 }  // namespace
+
+void RegisterGarageTemplates(engine::Engine& engine) {
+    engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
+}
 
 void BuildGarageScene(engine::Scene& scene) {
     GameObject& root = GameObject::Create(scene.name() + "Root");
     root.AddComponent<ScenesConsistency>();
     auto& dialogs = GameObject::Create("UIDialogsManager", &root.transform()).AddComponent<UIDialogsManager>();
+    BuildToast(root.transform(), dialogs);
     const World world = BuildWorld(root);
 
     const Style* stylePtr = Style::Instance();
@@ -431,6 +717,14 @@ void BuildGarageScene(engine::Scene& scene) {
     scaler.matchWidthOrHeight = 0.5f;
 
     auto& byAccess = canvas.AddComponent<Garage::UIGarageCarStateDependent>();
+
+    // The two views, under everything else on the canvas. The street view holds the selected
+    // track's panel; the garage view holds the upgrade buttons and the downgrade switch. The
+    // car arrows and counter, the play button, the view buttons, the balances, the unlock panel
+    // and the dialogs belong to both.
+    auto& screens = canvas.AddComponent<Quoravel::UI::UISystem>();
+    GameObject& outdoor = MakeScreen(garage_names::kStreetScreen, canvas);
+    GameObject& inside = MakeScreen(garage_names::kGarageScreen, canvas);
     const Garage::CarSwitcher* switcherPtr = world.switcher;
     const engine::Ref<Garage::CarSwitcher> switcher(world.switcher);
 
@@ -463,26 +757,42 @@ void BuildGarageScene(engine::Scene& scene) {
                                      c.tabNormal, "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
+    const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
+    const engine::Ref<Quoravel::UI::UIScreen> streetScreen(outdoor.GetComponent<Quoravel::UI::UIScreen>());
+    const engine::Ref<Quoravel::UI::UIScreen> garageScreen(inside.GetComponent<Quoravel::UI::UIScreen>());
     const engine::Color normal = c.tabNormal, selected = c.tabSelected;
-    Garage::AddGuardedClick(*toGarage.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toGarage.button, world.views, [=] {
         if (views) views->ToGarage();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
         if (garageTab) garageTab->color = selected;
         if (streetTab) streetTab->color = normal;
     });
-    Garage::AddGuardedClick(*toStreet.button, world.views, [views, garageTab, streetTab, normal, selected] {
+    Garage::AddGuardedClick(*toStreet.button, world.views, [=] {
         if (views) views->ToStreet();
+        if (switcherOfScreens) switcherOfScreens->SwitchScreen(streetScreen.Get());
         if (garageTab) garageTab->color = normal;
         if (streetTab) streetTab->color = selected;
     });
 
-    UpgradePanel& upgrades = BuildUpgradePanel(canvas, style, dialogs, byAccess, ComponentLooks());
+    UpgradePanel& upgrades = BuildUpgradePanel(canvas, inside, style, dialogs, byAccess, ComponentLooks());
     BuildUnlockPanel(canvas, style, upgrades);
 
     auto& manager = canvas.AddComponent<UIGarageManager>();
     manager.toGarage = toGarage.button;
     manager.toStreet = toStreet.button;
-    BuildActiveTrackPanel(canvas, style, manager);
+    manager.startUpScreen = streetScreen;
+    manager.backFromLevelSceneScreen = garageScreen;
+    BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
+    LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
+
+    // Settings, at the upper left beside the views; its window above everything else.
+    MadeButton settingsButton = MakeButton(garage_names::kSettings, canvas.transform(), Box{{0, 1}, {0, 1}, {640, -40}, {280, 90}},
+                                           c.tabNormal, "UI Settings", 34, c.mainText);
+    SettingsDialog& settings = BuildSettingsDialog(canvas, style, dialogs, languages, world.grass);
+    Garage::AddGuardedClick(*settingsButton.button, &settings, [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+        if (s && m) m->PostDialog(*s.Get());
+    });
 }
 
 }  // namespace content

@@ -16,6 +16,8 @@ class Scene;
 namespace content {
 
 void BuildGarageScene(engine::Scene& scene);
+// The garage's object templates (the language list's entry).
+void RegisterGarageTemplates(engine::Engine& engine);
 
 // Names of the garage's buttons, for the window's mouse and for the tests that press them.
 namespace garage_names {
@@ -31,6 +33,14 @@ inline constexpr const char* kUnlock = "UnlockButton";
 inline constexpr const char* kRent = "RentButton";
 inline constexpr const char* kAccept = "UpgradeAcceptButton";
 inline constexpr const char* kReject = "UpgradeRejectButton";
+inline constexpr const char* kStreetScreen = "Screen Outdoor";
+inline constexpr const char* kGarageScreen = "Screen Garage";
+inline constexpr const char* kLanguageDialog = "LanguageSelectDialog";
+inline constexpr const char* kLanguageItemTemplate = "UI/LanguageItem";
+inline constexpr const char* kSettings = "SettingsButton";
+inline constexpr const char* kSettingsDialog = "SettingsDialog";
+inline constexpr const char* kSettingsClose = "SettingsCloseButton";
+inline constexpr const char* kCreditsDialog = "CreditsDialog";
 // "UpgradeButton0" ... in panel order.
 std::string UpgradeButtonName(int index);
 }  // namespace garage_names

@@ -1,11 +1,15 @@
 #include "content/run_ui/run_ui.h"
 
+#include <memory>
 #include <string>
 
+#include "content/ui_animations.h"
+#include "core/settings/audio_settings.h"
 #include "core/style/style.h"
 #include "garage/run/game_over_dialog.h"
 #include "garage/run/run_controls.h"
 #include "garage/run/run_screen.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
@@ -192,8 +196,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     warning.SetActive(false);
     bars.outOfFuel = &warning;
 
-    // The stunt in progress, under the bars.
-    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1000.0f, 80.0f});
+    // The stunt in progress, under the bars; wide enough for a jump and a double flip in German.
+    GameObject& stuntObject = Rect("StuntText", hud, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {1400.0f, 80.0f});
     ui::Text& stuntText = AddText(stuntObject, 64.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
     stuntText.SetEnabled(false);
     auto& stunts = stuntObject.AddComponent<StuntDisplay>();
@@ -266,6 +270,7 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
 
     // The body: shown after the first tap.
     GameObject& body = Stretched("Body", root);
+    body.AddComponent<ui::CanvasGroup>();  // the body fades in
     screen.gameOverBody = &body;
     Transform& b = body.transform();
     GameObject& distanceObject = Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
@@ -334,7 +339,7 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
     // The dialog's content is its first child.
     GameObject& content = Stretched("Content", dialogObject.transform());
     AddImage(Stretched("Dim", content.transform()), "", WithAlpha(colors.buttonColorDark, 0.8f), true);
-    GameObject& window = Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 640.0f});
+    GameObject& window = Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 780.0f});
     AddImage(window, "panel", colors.tabNormal, true);
     GameObject& title = Rect("Title", window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -40.0f}, {800.0f, 110.0f});
     AddText(title, 88.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
@@ -352,7 +357,33 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
                "UI To Garage", colors.buttonColorNegative, [screenRef] {
                    if (screenRef) screenRef->OnClickToGarage();
                });
-    screen.PauseDialog = &dialogObject.AddComponent<PauseDialog>();
+    AddDialogAnimator(dialogObject);
+    auto& pause = dialogObject.AddComponent<PauseDialog>();
+    // Music and effects on or off for now; the settings keep what the next start plays.
+    auto& sound = dialogObject.AddComponent<AudioSettings>();
+    const engine::Ref<AudioSettings> soundRef(sound);
+    const auto addSwitch = [&](const char* name, const char* key, float x, bool music) {
+        auto image = std::make_shared<engine::Ref<ui::Image>>();
+        const engine::Color on = colors.buttonColorPositive, off = colors.buttonColorNegative;
+        ui::Button& button = MakeButton(name, window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {x, -620.0f}, {290.0f, 110.0f},
+                                        key, on, [soundRef, image, music, on, off] {
+                                            AudioSettings* s = soundRef.Get();
+                                            if (!s) return;
+                                            const bool muting = !(music ? s->musicBus : s->sfxBus).GetMute();
+                                            if (music) muting ? s->MusicOffButton() : s->MusicOnButton();
+                                            else muting ? s->SFXOffButton() : s->SFXOnButton();
+                                            if (ui::Image* i = image->Get()) i->color = muting ? off : on;
+                                        });
+        *image = dynamic_cast<ui::Image*>(button.targetGraphic.Get());
+        // Each time the window opens the switch shows the bus as it is.
+        pause.OnShow.AddOwned(&button, [soundRef, image, music, on, off] {
+            const AudioSettings* s = soundRef.Get();
+            if (ui::Image* i = image->Get(); s && i) i->color = (music ? s->musicBus : s->sfxBus).GetMute() ? off : on;
+        });
+    };
+    addSwitch("PauseMusicSwitch", "UI Music", -150.0f, true);
+    addSwitch("PauseSfxSwitch", "UI Sounds", 150.0f, false);
+    screen.PauseDialog = &pause;
 }
 
 // The stunt names the stunt text shows, when the scene has not named them.
@@ -392,6 +423,7 @@ UIManager& BuildRunInterface(engine::Transform& parent, GameManager& manager, ve
         gameOver.AddComponent<ui::CanvasGroup>();
         screen.GameOverDialog = gameOver.GetComponent<ui::RectTransform>();
         BuildGameOver(screen, gameOver);
+        canvasObject.AddComponent<anim::Animator>().controller = GameOverAnimations(gameOver.name);
     }
 
     BuildPause(screen, Stretched("PauseDialog", canvasObject.transform()));

@@ -205,7 +205,10 @@ void BuildMain(GameObject& root, const TrackContent& c, int index) {
     }
     mesh->RecalculateNormals();
     road.AddComponent<render::MeshFilter>().SetSharedMesh(std::move(mesh));
-    road.AddComponent<render::MeshRenderer>().SetSharedMaterials({c.asphalt, c.verge});
+    // The ground takes the shadows of what stands on it and casts none itself.
+    auto& roadRenderer = road.AddComponent<render::MeshRenderer>();
+    roadRenderer.SetSharedMaterials({c.asphalt, c.verge});
+    roadRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
 
     if (index == 0) {
         GameObject& start = GameObject::Create("StartPosition", &root.transform());
@@ -288,7 +291,9 @@ void BuildLandscape(GameObject& root, const TrackContent& c, int index, int coun
     if (!mesh->SetTriangles(idx)) engine::Debug::LogError("track content: landscape mesh of " + root.name + " refused");
     mesh->RecalculateNormals();
     hills.AddComponent<render::MeshFilter>().SetSharedMesh(std::move(mesh));
-    hills.AddComponent<render::MeshRenderer>().SetSharedMaterial(c.landscape);
+    auto& hillsRenderer = hills.AddComponent<render::MeshRenderer>();
+    hillsRenderer.SetSharedMaterial(c.landscape);
+    hillsRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
 
     engine::Transform& cp = AddConnectionPoint(root, {0.0f, span.HeightAt(layout, span.length), span.length});
     if (c.addSegment) c.addSegment(root, SegmentType::Landscape, layout.trackIndex, index, &cp);
@@ -306,7 +311,10 @@ void BuildClouds(GameObject& root, const TrackContent& c, int index, int count) 
             {rng.Range(-90.0f, -20.0f), span.HeightAt(layout, z) + rng.Range(35.0f, 70.0f), z});
         cloud.transform().SetLocalScale({rng.Range(8.0f, 20.0f), rng.Range(2.0f, 5.0f), rng.Range(10.0f, 30.0f)});
         cloud.AddComponent<render::MeshFilter>().SetSharedMesh(c.cloudMesh);
-        cloud.AddComponent<render::MeshRenderer>().SetSharedMaterial(c.cloud);
+        auto& cloudRenderer = cloud.AddComponent<render::MeshRenderer>();
+        cloudRenderer.SetSharedMaterial(c.cloud);
+        cloudRenderer.shadowCastingMode = render::ShadowCastingMode::Off;
+        cloudRenderer.receiveShadows = false;
     }
     engine::Transform& cp = AddConnectionPoint(root, {0.0f, span.HeightAt(layout, span.length), span.length});
     if (c.addSegment) c.addSegment(root, SegmentType::Clouds, layout.trackIndex, index, &cp);

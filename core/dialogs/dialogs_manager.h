@@ -10,11 +10,8 @@
 #include "core/dialogs/abstract_dialog.h"
 #include "core/patterns/singleton_pattern.h"
 #include "platform/localization/localization.h"
-
-namespace ui {
-class CanvasGroup;
-class Image;
-}
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 
 // The dim layer under the top dialog. It fades over unscaled time, and catches clicks only once
 // fully faded in, until it has fully faded out.

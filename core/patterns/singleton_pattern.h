@@ -71,6 +71,9 @@ private:
     struct State {
         engine::Ref<T> instance;
         bool destroyedOnApplicationQuit = false;
+        // A search that found none is made again only after a change that could find one.
+        bool missed = false;
+        uint64_t missedAt = 0;
         std::mutex instanceLock;
     };
     // Kept per engine, so each engine (each test) starts with no instance.
@@ -85,12 +88,15 @@ T* SingletonPattern<T>::Instance() {
     T* found = nullptr;
     {
         std::lock_guard lock(s.instanceLock);
-        if (!s.instance) {
-            std::vector<T*> all = engine::Engine::Current()->FindObjectsOfType<T>();
+        engine::Engine& engine = *engine::Engine::Current();
+        if (!s.instance && !(s.missed && s.missedAt == engine.hierarchyVersion())) {
+            std::vector<T*> all = engine.FindObjectsOfType<T>();
             if (!all.empty()) {
                 s.instance = all.front();
-                for (size_t i = 1; i < all.size(); ++i) engine::Engine::Current()->Destroy(&all[i]->gameObject());
+                for (size_t i = 1; i < all.size(); ++i) engine.Destroy(&all[i]->gameObject());
             }
+            s.missed = all.empty();
+            s.missedAt = engine.hierarchyVersion();
         }
         found = s.instance.Get();
     }
@@ -119,12 +125,10 @@ public:
     static T* Instance() {
         engine::Engine* e = engine::Engine::Current();
         if (!e) return nullptr;
-        engine::Ref<T>& cached = e->template StaticState<Slot>().instance;
-        if (!cached) cached = e->FindObjectOfType<T>();
-        return cached.Get();
+        return e->template StaticState<Slot>().instance.Get(*e);
     }
     static void SetInstance(T* instance) {
-        if (engine::Engine* e = engine::Engine::Current()) e->template StaticState<Slot>().instance = instance;
+        if (engine::Engine* e = engine::Engine::Current()) e->template StaticState<Slot>().instance.Set(instance);
     }
 
     void Awake() override {
@@ -139,7 +143,7 @@ public:
 
 private:
     struct Slot {
-        engine::Ref<T> instance;
+        engine::ObjectLookup<T> instance;
     };
 };
 

@@ -153,6 +153,7 @@ engine::Routine UIManager::WaitForTap() {
 
 void UIManager::SetFullGameOver(bool full) {
     fullShown_ = full;
+    if (animator_) return;  // the panel's clips show and hide the body and the hint
     if (engine::GameObject* body = gameOverBody.Get()) body->SetActive(full);
     if (engine::GameObject* hint = tapToContinue.Get()) hint->SetActive(!full);
 }

@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@ namespace engine {
 namespace {
 
 Engine* gCurrent = nullptr;
+std::atomic<size_t> gTypeSlots{0};
 
 std::string TypeName(const Component& component) {
     int status = 0;
@@ -30,6 +32,8 @@ void CollectTree(GameObject& object, std::vector<GameObject*>& out) {
 }
 
 }  // namespace
+
+size_t detail::NextTypeSlot() { return gTypeSlots.fetch_add(1, std::memory_order_relaxed); }
 
 void ReportCallbackFailure(Component& component, std::string_view what, const char* message) {
     Debug::LogError(std::string(what) + " of " + TypeName(component) + " on \"" + std::string(component.Name()) +
@@ -231,6 +235,7 @@ void Engine::Track(std::shared_ptr<AsyncOperation> operation) {
 
 void Engine::OnComponentAttached(Component& c) {
     c.sequence_ = nextSequence_++;
+    ++hierarchyVersion_;
     if (constructionDepth_ > 0) {
         pendingAwake_.push_back(c.id());
     } else if (c.gameObject().activeInHierarchy()) {
@@ -265,6 +270,7 @@ void Engine::DisableComponent(Component& c) {
 }
 
 void Engine::ActivateTree(GameObject& object, bool active) {
+    if (active) ++hierarchyVersion_;
     const Ref<GameObject> alive(object);
     for (size_t i = 0; i < object.components_.size(); ++i) {
         if (!alive || object.activeInHierarchy() != active) return;
@@ -570,9 +576,13 @@ void Engine::SetPaused(bool paused) {
 void Engine::AddSubsystem(Subsystem* subsystem) {
     if (subsystem && std::find(subsystems_.begin(), subsystems_.end(), subsystem) == subsystems_.end()) {
         subsystems_.push_back(subsystem);
+        subsystemSlots_.clear();
     }
 }
 
-void Engine::RemoveSubsystem(Subsystem* subsystem) { std::erase(subsystems_, subsystem); }
+void Engine::RemoveSubsystem(Subsystem* subsystem) {
+    std::erase(subsystems_, subsystem);
+    subsystemSlots_.clear();
+}
 
 }  // namespace engine

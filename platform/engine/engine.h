@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +30,17 @@
 #include "platform/engine/time.h"
 
 namespace engine {
+
+namespace detail {
+// A small number for each type that asks, the same in every engine: where the type's entry sits
+// in an engine's per-type tables (static state, subsystem look-ups), so a use costs an index.
+size_t NextTypeSlot();
+template <class T>
+size_t TypeSlot() {
+    static const size_t slot = NextTypeSlot();
+    return slot;
+}
+}  // namespace detail
 
 // A platform system that takes part in the frame (physics, input, renderer, audio, ...).
 class Subsystem {
@@ -100,6 +110,9 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const;
+    // Counts the changes after which a search of the active objects can find what it did not
+    // before: a component added, an object activated, an object moved under another.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     // While a scope is open, new components wait; when the last scope closes they are woken
     // (Awake, OnEnable) together, so builders can set fields first as an editor would.
@@ -168,6 +181,11 @@ private:
     struct StaticStateBox : StaticStateBase {
         S value;
     };
+    // A subsystem look-up's answer, kept until the subsystems change.
+    struct SubsystemSlot {
+        bool known = false;
+        void* found = nullptr;  // the T* of the type whose slot this is
+    };
 
     Scene* BuildTarget() const;
     void OnComponentAttached(Component& component);
@@ -204,6 +222,7 @@ private:
     std::vector<ObjectId> pendingDestroy_;
     Pass fixedPass_, updatePass_, latePass_;
     uint64_t nextSequence_ = 1;
+    uint64_t hierarchyVersion_ = 0;
 
     RoutineScheduler routines_;
     std::filesystem::path dataFolder_;
@@ -214,7 +233,8 @@ private:
     TemplateRegistry templates_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     std::vector<Subsystem*> subsystems_;
-    std::unordered_map<std::type_index, std::unique_ptr<StaticStateBase>> statics_;
+    mutable std::vector<SubsystemSlot> subsystemSlots_;  // by type slot
+    std::vector<std::unique_ptr<StaticStateBase>> statics_;  // by type slot
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;
 };
@@ -240,6 +260,35 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
     }
     return nullptr;
 }
+
+// The first active T in the loaded scenes, for a look-up made often: the one found is kept while
+// it lives, and after a search that found none the next search waits for a change that could
+// find one (see Engine::hierarchyVersion), so a missing object costs no walk of the scenes.
+template <class T>
+class ObjectLookup {
+public:
+    T* Get(const Engine& engine) {
+        if (T* kept = found_.Get()) return kept;
+        const uint64_t version = engine.hierarchyVersion();
+        if (missed_ && missedAt_ == version) return nullptr;
+        found_ = engine.FindObjectOfType<T>();
+        missed_ = !found_;
+        missedAt_ = version;
+        return found_.Get();
+    }
+    // The one kept, without a search.
+    T* kept() const { return found_.Get(); }
+    // Takes `object` as the one found (null: search at the next Get).
+    void Set(T* object) {
+        found_ = object;
+        missed_ = false;
+    }
+
+private:
+    Ref<T> found_;
+    bool missed_ = false;
+    uint64_t missedAt_ = 0;
+};
 
 // Runs one callback of a component; an exception is logged with the component's name and type.
 void ReportCallbackFailure(Component& component, std::string_view what, const char* message);
@@ -268,15 +317,24 @@ void Engine::SendToComponents(GameObject& object, std::string_view what, Fn&& fn
 
 template <class T>
 T* Engine::GetSubsystem() const {
-    for (Subsystem* s : subsystems_) {
-        if (auto* t = dynamic_cast<T*>(s)) return t;
+    const size_t index = detail::TypeSlot<T>();
+    if (index >= subsystemSlots_.size()) subsystemSlots_.resize(index + 1);
+    SubsystemSlot& slot = subsystemSlots_[index];
+    if (!slot.known) {
+        T* found = nullptr;
+        for (Subsystem* s : subsystems_) {
+            if ((found = dynamic_cast<T*>(s))) break;
+        }
+        slot = {true, found};
     }
-    return nullptr;
+    return static_cast<T*>(slot.found);
 }
 
 template <class S>
 S& Engine::StaticState() {
-    auto& slot = statics_[std::type_index(typeid(S))];
+    const size_t index = detail::TypeSlot<S>();
+    if (index >= statics_.size()) statics_.resize(index + 1);
+    auto& slot = statics_[index];
     if (!slot) slot = std::make_unique<StaticStateBox<S>>();
     return static_cast<StaticStateBox<S>*>(slot.get())->value;
 }

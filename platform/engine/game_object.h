@@ -67,6 +67,10 @@ private:
     Component& Attach(std::unique_ptr<Component> component, int executionOrder, uint8_t callbacks);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    // The same below an object known to be active (or with inactive ones included): a child
+    // is then active when it is active itself, with no walk up its parents.
+    template <class T>
+    void CollectBelow(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
@@ -127,6 +131,11 @@ void GameObject::GetComponents(std::vector<T*>& out) const {
 template <class T>
 void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy()) return;
+    CollectBelow(out, includeInactive, firstOnly);
+}
+
+template <class T>
+void GameObject::CollectBelow(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     for (const auto& c : components_) {
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
             out.push_back(t);
@@ -134,7 +143,9 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, b
         }
     }
     for (Transform* child : transform_->children()) {
-        child->gameObject().CollectInChildren(out, includeInactive, firstOnly);
+        const GameObject& below = child->gameObject();
+        if (!includeInactive && !below.activeSelf_) continue;
+        below.CollectBelow(out, includeInactive, firstOnly);
         if (firstOnly && !out.empty()) return;
     }
 }

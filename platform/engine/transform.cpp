@@ -163,6 +163,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const glm::vec3 worldScale = lossyScale();
 
     GameObject& self = gameObject();
+    Engine* engine = Engine::Current();
+    if (engine) ++engine->hierarchyVersion_;
     if (parent_) {
         std::erase(parent_->children_, this);
     } else {
@@ -171,7 +173,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene& from = self.scene();
     Scene* to = newParent ? &newParent->gameObject().scene() : &from;
     if (to != &from) {
-        if (Engine* engine = Engine::Current()) engine->MoveTree(self, *to);
+        if (engine) engine->MoveTree(self, *to);
     }
     parent_ = newParent;
     if (newParent) {

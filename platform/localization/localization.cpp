@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
 #include "platform/ui/graphic.h"
 
 namespace localization {
@@ -41,7 +42,8 @@ bool Localization::LoadFromJson(std::string_view json, std::string_view sourceNa
             continue;
         }
         const std::string name = l.contains("name") && l["name"].is_string() ? l["name"].get<std::string>() : code;
-        languages.push_back({code, name});
+        const std::string native = l.contains("native") && l["native"].is_string() ? l["native"].get<std::string>() : "";
+        languages.push_back({code, name, native});
     }
     if (languages.empty()) {
         engine::Debug::LogError(source + ": no usable language; the texts stay as they were");
@@ -93,8 +95,66 @@ bool Localization::LoadFromJson(std::string_view json, std::string_view sourceNa
             if (languages_[i].code == defaultCode_) current_ = i;
         }
     }
+    CheckGaps(source);
     LanguageChanged.Invoke();
     return true;
+}
+
+void Localization::CheckGaps(std::string_view source) {
+    const std::string from(source);
+    for (const Language& l : languages_) {
+        if (l.nativeName.empty()) {
+            engine::Debug::LogWarning(from + ": language \"" + l.code + "\" has no native name; its code is shown");
+        }
+    }
+    for (const auto& [key, row] : texts_) {
+        const auto original = row.find(defaultCode_);
+        const int wanted = original != row.end() ? CountPlaceholders(original->second) : -1;
+        std::string missing, mismatched;
+        for (const Language& l : languages_) {
+            const auto text = row.find(l.code);
+            if (text == row.end()) {
+                missing += (missing.empty() ? "" : ", ") + l.code;
+                // Named here once; asking for it later shows the default text without a second line.
+                warned_.insert(key + "\n" + l.code);
+            } else if (wanted >= 0 && CountPlaceholders(text->second) != wanted) {
+                mismatched += (mismatched.empty() ? "" : ", ") + l.code;
+            }
+        }
+        if (!missing.empty()) {
+            engine::Debug::LogWarning(from + ": \"" + key + "\" has no text in " + missing + "; showing \"" +
+                                      defaultCode_ + "\" there");
+        }
+        if (!mismatched.empty()) {
+            engine::Debug::LogWarning(from + ": \"" + key + "\" in " + mismatched + " has other placeholders than in \"" +
+                                      defaultCode_ + "\"");
+        }
+    }
+}
+
+void Localization::RestoreLanguage(engine::Prefs& prefs, const std::optional<std::string>& deviceLanguage) {
+    prefs_ = nullptr;  // what is chosen here is not the player's choice and is not kept
+    auto listed = [&](std::string_view code) {
+        for (const Language& l : languages_) {
+            if (l.code == code) return true;
+        }
+        return false;
+    };
+    const std::string kept = prefs.GetString(kPrefsKey);
+    std::string chosen = defaultCode_;
+    if (!kept.empty() && listed(kept)) {
+        chosen = kept;
+    } else {
+        if (!kept.empty()) {
+            engine::Debug::LogWarning("localization: the kept language \"" + kept +
+                                      "\" is not listed; using the device's language or the default");
+            prefs.DeleteKey(kPrefsKey);
+        }
+        // Until the player picks one, the game follows the device.
+        if (deviceLanguage && listed(*deviceLanguage)) chosen = *deviceLanguage;
+    }
+    SetCurrentLanguage(chosen);
+    prefs_ = &prefs;
 }
 
 bool Localization::LoadFromAssets(const engine::AssetDatabase& assets) {
@@ -116,6 +176,7 @@ bool Localization::SetCurrentLanguage(std::string_view code) {
         if (languages_[i].code != code) continue;
         if (i != current_) {
             current_ = i;
+            if (prefs_) prefs_->SetString(kPrefsKey, languages_[i].code);
             LanguageChanged.Invoke();
         }
         return true;
@@ -125,6 +186,13 @@ bool Localization::SetCurrentLanguage(std::string_view code) {
 }
 
 bool Localization::HasKey(std::string_view key) const { return texts_.find(key) != texts_.end(); }
+
+std::vector<std::string> Localization::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(texts_.size());
+    for (const auto& entry : texts_) keys.push_back(entry.first);
+    return keys;
+}
 
 std::string Localization::Get(std::string_view key) const { return Get(key, currentLanguage().code); }
 
@@ -146,28 +214,56 @@ std::string Localization::Get(std::string_view key, std::string_view languageCod
     return std::string(key);
 }
 
+namespace {
+
+// The placeholder {n} starting at i: its length and number, or 0 when there is none.
+size_t PlaceholderAt(std::string_view pattern, size_t i, size_t& index) {
+    if (pattern[i] != '{') return 0;
+    size_t j = i + 1;
+    index = 0;
+    while (j < pattern.size() && j < i + 6 && pattern[j] >= '0' && pattern[j] <= '9') {
+        index = index * 10 + size_t(pattern[j] - '0');
+        ++j;
+    }
+    return j > i + 1 && j < pattern.size() && pattern[j] == '}' ? j - i + 1 : 0;
+}
+
+bool EscapedBrace(std::string_view pattern, size_t i) {
+    const char c = pattern[i];
+    return (c == '{' || c == '}') && i + 1 < pattern.size() && pattern[i + 1] == c;
+}
+
+}  // namespace
+
+int CountPlaceholders(std::string_view pattern) {
+    std::set<size_t> seen;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        size_t index = 0;
+        if (EscapedBrace(pattern, i)) {
+            ++i;
+        } else if (const size_t length = PlaceholderAt(pattern, i, index)) {
+            seen.insert(index);
+            i += length - 1;
+        }
+    }
+    return int(seen.size());
+}
+
 std::string Format(std::string_view pattern, const std::vector<std::string>& arguments) {
     std::string out;
     out.reserve(pattern.size());
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        if ((c == '{' || c == '}') && i + 1 < pattern.size() && pattern[i + 1] == c) {
+        if (EscapedBrace(pattern, i)) {
             out += c;
             ++i;
             continue;
         }
-        if (c == '{') {
-            size_t j = i + 1;
-            size_t index = 0;
-            while (j < pattern.size() && j < i + 6 && pattern[j] >= '0' && pattern[j] <= '9') {
-                index = index * 10 + size_t(pattern[j] - '0');
-                ++j;
-            }
-            if (j > i + 1 && j < pattern.size() && pattern[j] == '}' && index < arguments.size()) {
-                out += arguments[index];
-                i = j;
-                continue;
-            }
+        size_t index = 0;
+        if (const size_t length = PlaceholderAt(pattern, i, index); length && index < arguments.size()) {
+            out += arguments[index];
+            i += length - 1;
+            continue;
         }
         out += c;
     }
@@ -201,16 +297,10 @@ void LocalizedText::Refresh() {
 }
 
 void LocalizedText::OnEnable() {
-    subscribed_ = Localization::Current();
-    if (subscribed_) subscribed_->LanguageChanged.Add(this, &LocalizedText::OnLanguageChanged);
+    languageLink_.Connect(this, &LocalizedText::OnLanguageChanged);
     Refresh();
 }
 
-void LocalizedText::OnDisable() {
-    if (subscribed_ && subscribed_ == Localization::Current()) {
-        subscribed_->LanguageChanged.Remove(this, &LocalizedText::OnLanguageChanged);
-    }
-    subscribed_ = nullptr;
-}
+void LocalizedText::OnDisable() { languageLink_.Disconnect(); }
 
 }  // namespace localization

@@ -17,7 +17,9 @@
 // language changes.
 
 #include <cstddef>  // event.h uses ptrdiff_t without including it
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +31,7 @@
 
 namespace engine {
 class AssetDatabase;
+class Prefs;
 }
 
 namespace localization {
@@ -36,12 +39,14 @@ namespace localization {
 struct Language {
     std::string code;  // such as "en" or "hi"
     std::string name;  // in English, for tools; the game shows native names from its own dictionary
+    std::string nativeName;  // in the language itself; empty when the table gives none
     bool operator==(const Language&) const = default;
 };
 
 class Localization {
 public:
     static constexpr std::string_view kAssetFile = "localization.json";
+    static constexpr std::string_view kPrefsKey = "language";
 
     // The instance of the current engine (one per engine); null without an engine.
     static Localization* Current();
@@ -59,21 +64,57 @@ public:
     bool SetCurrentLanguage(std::string_view code);
     engine::Event<> LanguageChanged;
 
+    // Chooses the language at start from `prefs` (the player's kept choice), else
+    // `deviceLanguage` when listed, else the default; a kept code that is not listed is logged
+    // and dropped. From then on every change is kept in `prefs`, which must outlive this table
+    // (the engine's do).
+    void RestoreLanguage(engine::Prefs& prefs, const std::optional<std::string>& deviceLanguage);
+
     bool HasKey(std::string_view key) const;
+    // Every key of the table, in order.
+    std::vector<std::string> Keys() const;
     // The text of `key` in the current language (see the fall-backs above).
     std::string Get(std::string_view key) const;
     std::string Get(std::string_view key, std::string_view languageCode) const;
 
 private:
+    void CheckGaps(std::string_view source);
+
     std::vector<Language> languages_;
     std::string defaultCode_;
     size_t current_ = 0;
     std::map<std::string, std::map<std::string, std::string>, std::less<>> texts_;
     mutable std::set<std::string, std::less<>> warned_;
+    engine::Prefs* prefs_ = nullptr;
 };
+
+// How many different {n} placeholders a text holds ("{0} of {1}" holds 2; "{{0}}" none).
+int CountPlaceholders(std::string_view pattern);
 
 // {0}, {1}, ... replaced by the arguments; a placeholder without an argument stays as written.
 std::string Format(std::string_view pattern, const std::vector<std::string>& arguments);
+
+// A component's link to LanguageChanged: connect it when enabled, disconnect when disabled.
+class LanguageChangeLink {
+public:
+    template <class C>
+    void Connect(C* target, void (C::*method)()) {
+        Disconnect();
+        Localization* table = Localization::Current();
+        if (!table || !target) return;
+        table->LanguageChanged.Add(target, method);
+        disconnect_ = [table, target, method] {
+            if (table == Localization::Current()) table->LanguageChanged.Remove(target, method);
+        };
+    }
+    void Disconnect() {
+        if (disconnect_) disconnect_();
+        disconnect_ = nullptr;
+    }
+
+private:
+    std::function<void()> disconnect_;
+};
 
 class LocalizedString {
 public:
@@ -108,7 +149,7 @@ private:
     void OnLanguageChanged() { Refresh(); }
 
     std::vector<std::string> arguments_;
-    Localization* subscribed_ = nullptr;
+    LanguageChangeLink languageLink_;
 };
 
 }  // namespace localization

@@ -88,6 +88,9 @@ struct BodyData {
 };
 
 struct JointData {
+    // Which joint it is, told once when the joint joins the world, for the per-step passes.
+    enum class Kind { Other, Spring, Hinge, Character };
+    Kind kind = Kind::Other;
     std::unique_ptr<btTypedConstraint> constraint;
     Rigidbody* ownBody = nullptr;
     Rigidbody* otherBody = nullptr;

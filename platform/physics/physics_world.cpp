@@ -77,6 +77,10 @@ WorldImpl::WorldImpl() {
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       config.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
+    // Bounds are brought up to date where objects move: by Bullet for awake bodies, and here
+    // wherever a pose is written (static colliders, sleeping and kinematic bodies), so the
+    // resting scenery is not re-bounded every step.
+    world->setForceUpdateAllAabbs(false);
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
     world->setGravity(ToBt(gravity));
     querySphere = std::make_unique<btSphereShape>(1.0);
@@ -416,20 +420,22 @@ void WorldImpl::ApplyForces(float dt) {
 // Bodies by depth in the hierarchy, parents first: writing a parent's pose moves its children's
 // transforms, so a body below another body (a driver in a car) is written after it.
 const std::vector<Rigidbody*>& WorldImpl::BodiesParentsFirst() {
-    ordered.clear();
-    bool nested = false;
+    bodyDepths.clear();
+    int deepest = 0;
     for (Rigidbody* b : bodies) {
         int depth = 0;
         for (const engine::Transform* t = b->transform().parent(); t; t = t->parent()) ++depth;
-        nested = nested || depth > 0;
-        ordered.emplace_back(depth, b);
+        deepest = std::max(deepest, depth);
+        bodyDepths.push_back(depth);
     }
-    if (nested) {
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-    }
+    // Depths are few (a driver's bones below a car): one pass per depth keeps the order of
+    // bodies at equal depth, as a stable sort would, without a sort's scratch buffer.
     orderedBodies.clear();
-    for (const auto& entry : ordered) orderedBodies.push_back(entry.second);
+    for (int depth = 0; depth <= deepest; ++depth) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            if (bodyDepths[i] == depth) orderedBodies.push_back(bodies[i]);
+        }
+    }
     return orderedBodies;
 }
 

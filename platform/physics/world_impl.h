@@ -94,7 +94,7 @@ struct WorldImpl {
     PairFilter filter;
 
     std::vector<Rigidbody*> bodies;
-    std::vector<std::pair<int, Rigidbody*>> ordered;
+    std::vector<int> bodyDepths;  // of `bodies`, by index; kept to spare an allocation a step
     std::vector<Rigidbody*> orderedBodies;
     std::vector<Collider*> colliders;
     std::vector<Joint*> joints;

@@ -166,7 +166,8 @@ void WorldImpl::ApplySoftJoints() {
     for (Joint* j : joints) {
         JointData& d = *j->data_;
         if (!d.ownBody || j->broken_) continue;
-        if (auto* s = dynamic_cast<SpringJoint*>(j)) {
+        if (d.kind == JointData::Kind::Spring) {
+            const auto* s = static_cast<const SpringJoint*>(j);
             const glm::vec3 pa = d.ownBody->transform().TransformPoint(j->anchor());
             const glm::vec3 pb = ConnectedPoint(*j, d);
             const glm::vec3 delta = pb - pa;
@@ -186,7 +187,8 @@ void WorldImpl::ApplySoftJoints() {
             }
             d.ownBody->AddForceAtPosition(dir * force, pa);
             if (d.otherBody) d.otherBody->AddForceAtPosition(-dir * force, pb);
-        } else if (auto* h = dynamic_cast<HingeJoint*>(j); h && h->useSpring && d.constraint) {
+        } else if (d.kind == JointData::Kind::Hinge && static_cast<const HingeJoint*>(j)->useSpring && d.constraint) {
+            const auto* h = static_cast<const HingeJoint*>(j);
             auto* hinge = static_cast<btHingeConstraint*>(d.constraint.get());
             const glm::vec3 axis = glm::normalize(d.ownBody->transform().rotation() *
                                                   (glm::length(h->axis) > 0 ? h->axis : glm::vec3(1, 0, 0)));
@@ -205,9 +207,10 @@ void WorldImpl::ApplySoftJoints() {
 // Character joints with projection pull a limb that has drifted too far straight back.
 void WorldImpl::ProjectJoints() {
     for (Joint* j : joints) {
-        auto* cj = dynamic_cast<CharacterJoint*>(j);
         JointData& d = *j->data_;
-        if (!cj || !cj->enableProjection || !d.constraint || !d.ownBody) continue;
+        if (d.kind != JointData::Kind::Character) continue;
+        const auto* cj = static_cast<const CharacterJoint*>(j);
+        if (!cj->enableProjection || !d.constraint || !d.ownBody) continue;
         const glm::vec3 pa = d.ownBody->transform().TransformPoint(j->anchor());
         const glm::vec3 gap = ConnectedPoint(*j, d) - pa;
         if (glm::length(gap) <= std::max(cj->projectionDistance, 0.0f)) continue;
@@ -227,6 +230,11 @@ void PhysicsWorld::AddJoint(Joint& joint) {
     if (d->registered) return;
     d->registered = true;
     d->dirty = true;
+    using Kind = JointData::Kind;
+    d->kind = dynamic_cast<SpringJoint*>(&joint)      ? Kind::Spring
+              : dynamic_cast<HingeJoint*>(&joint)     ? Kind::Hinge
+              : dynamic_cast<CharacterJoint*>(&joint) ? Kind::Character
+                                                      : Kind::Other;
     impl_->joints.push_back(&joint);
 }
 

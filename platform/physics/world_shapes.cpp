@@ -152,6 +152,9 @@ void WorldImpl::Attach(Collider& c) {
         d.object->setActivationState(DISABLE_DEACTIVATION);
     } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        // Scenery rests, as Bullet's own static bodies do: it is not re-bounded every step (its
+        // pose is pushed, with its bounds, when it moves) and touches only awake bodies.
+        if (!c.isTrigger()) d.object->setActivationState(ISLAND_SLEEPING);
     }
     d.object->setCollisionFlags(flags);
     ApplyMaterial(*d.object, c);

@@ -73,6 +73,8 @@ struct RenderFrame {
     const RenderSettings* settings = nullptr;
     const PropertySheet* globals = nullptr;
     std::span<const std::string> globalKeywords;
+    float sceneScale = 1.0f;  // of each side of the 3D scene's picture; the interface stays at 1
+    bool shadows = false;     // whether the sun casts shadows this frame (quality allowing)
 
     void Clear() {
         cameras.clear();
@@ -80,6 +82,8 @@ struct RenderFrame {
         instanced.clear();
         particleSystems.clear();
         lights.clear();
+        sceneScale = 1.0f;
+        shadows = false;
     }
 };
 
@@ -87,6 +91,9 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual bool SupportsInstancing() const = 0;
+    // False for a backend that does nothing with a frame: the render system then gathers none
+    // and hands it nothing, and no renderer counts as seen.
+    virtual bool WantsFrames() const { return true; }
     virtual void Submit(const RenderFrame& frame) = 0;
 };
 

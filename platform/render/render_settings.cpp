@@ -43,6 +43,7 @@ float RenderSettings::FogVisibility(float distance) const {
 }
 
 RenderSettings& RenderSettings::Current() { return PerEngine<RenderSettings>(); }
+QualitySettings& QualitySettings::Current() { return PerEngine<QualitySettings>(); }
 
 int Screen::width() { return PerEngine<ScreenState>().width; }
 int Screen::height() { return PerEngine<ScreenState>().height; }

@@ -36,6 +36,16 @@ struct RenderSettings {
     static RenderSettings& Current();
 };
 
+// How much shadow the renderer draws: none, hard-edged only (one unfiltered shadow map from the
+// sun), or all it can. This renderer has only hard shadows, so HardOnly and All look the same.
+enum class ShadowQuality { Disable, HardOnly, All };
+
+struct QualitySettings {
+    ShadowQuality shadows = ShadowQuality::All;
+
+    static QualitySettings& Current();
+};
+
 // The size in pixels that screen points refer to; 1280 x 720 until a window says otherwise.
 struct Screen {
     static int width();

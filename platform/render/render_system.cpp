@@ -5,6 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/downsampling.h"
 #include "platform/render/light.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_registry.h"
@@ -18,6 +19,25 @@ RenderRegistry* RenderRegistry::Current() {
     engine::Engine* engine = engine::Engine::Current();
     return engine ? &engine->StaticState<RenderRegistry>() : nullptr;
 }
+
+namespace {
+
+// The sun the backends light with (the settings' own, else the first directional light) has
+// shadows on.
+bool SunCastsShadows(const RenderSettings& settings, const std::vector<const Light*>& lights) {
+    const Light* sun = settings.sun.Get();
+    if (!sun) {
+        for (const Light* l : lights) {
+            if (l->type == LightType::Directional) {
+                sun = l;
+                break;
+            }
+        }
+    }
+    return sun && sun->shadows != LightShadows::None;
+}
+
+}  // namespace
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {}
 
@@ -48,6 +68,7 @@ bool RenderSystem::QueueInstanced(const std::shared_ptr<const Mesh>& mesh, int s
         warnOnce("no sub-mesh " + std::to_string(subMesh));
         return false;
     }
+    if (!backend_->WantsFrames()) return true;  // accepted, and nothing will draw it
     QueuedInstanced q;
     q.mesh = mesh;
     q.material = material;
@@ -101,6 +122,7 @@ void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
 }
 
 void RenderSystem::Render() {
+    if (!backend_->WantsFrames()) return;
     RenderRegistry* registry = RenderRegistry::Current();
     frame_.Clear();
     frame_.frameCount = engine::Time::frameCount();
@@ -133,6 +155,10 @@ void RenderSystem::Render() {
             return transparent ? a.distance > b.distance : a.distance < b.distance;
         });
         for (const Light* l : registry->lights) frame_.lights.push_back(l);
+        const bool still = !frame_.cameras.empty() && frame_.cameras.front().view == lastView_;
+        if (!frame_.cameras.empty()) lastView_ = frame_.cameras.front().view;
+        frame_.sceneScale = Downsampling::FrameScale(still);
+        frame_.shadows = QualitySettings::Current().shadows != ShadowQuality::Disable && SunCastsShadows(*frame_.settings, frame_.lights);
         for (const ParticleSystem* p : registry->particleSystems) {
             if (p->particleCount() > 0) frame_.particleSystems.push_back(p);
         }

@@ -3,7 +3,8 @@
 // camera in depth order, the renderers it sees (enabled, on an active object, on a layer of its
 // culling mask, with a mesh and a material, bounds inside its view), the lights, the particle
 // systems with particles, and the instanced draws asked for during the frame. It hands that to
-// its backend and marks which renderers were seen.
+// its backend and marks which renderers were seen. A backend that wants no frames (headless)
+// gets none, and the gather is skipped.
 //
 // Graphics::DrawMeshInstanced queues a draw for the current frame only, as grass does every
 // frame; without a render system the draw is dropped.
@@ -59,6 +60,7 @@ private:
     std::vector<MaterialPropertyBlock> blocks_;
     size_t blocksUsed_ = 0;
     std::vector<Camera*> cameraOrder_;
+    glm::mat4 lastView_{0.0f};  // the first camera's, last frame: whether it stands still
     std::vector<const Material*> warnedMaterials_;
 };
 

@@ -165,17 +165,18 @@ int DesktopNotifications::Schedule(const Notification& notification, const std::
     return id;
 }
 
-void DesktopNotifications::CancelScheduled(int id) {
+bool DesktopNotifications::CancelScheduled(int id) {
     const size_t before = scheduled_.size();
     std::erase_if(scheduled_, [id](const auto& n) { return n.id == id; });
-    if (scheduled_.size() != before) Save();
+    if (scheduled_.size() == before) return false;
+    Save();
+    return true;
 }
 
 void DesktopNotifications::CancelDisplayed(int id) {
     const size_t before = displayed_.size();
+    // Off the list only: the banner is the moment it arrived and runs its time.
     std::erase_if(displayed_, [id](const auto& n) { return n.id == id; });
-    std::erase(bannerQueue_, id);
-    if (banner_.visible && banner_.id == id) ShowNextBanner();
     if (displayed_.size() != before) Save();
 }
 
@@ -189,14 +190,9 @@ void DesktopNotifications::CancelAllDisplayed() {
 
 void DesktopNotifications::ShowNextBanner() {
     banner_ = {};
-    while (!bannerQueue_.empty()) {
-        const int id = bannerQueue_.front();
-        bannerQueue_.pop_front();
-        auto it = std::find_if(displayed_.begin(), displayed_.end(), [id](const auto& n) { return n.id == id; });
-        if (it == displayed_.end()) continue;
-        banner_ = {true, id, it->notification.title, it->notification.text, bannerSeconds_};
-        return;
-    }
+    if (bannerQueue_.empty()) return;
+    banner_ = std::move(bannerQueue_.front());
+    bannerQueue_.pop_front();
 }
 
 void DesktopNotifications::Tick(float unscaledSeconds) {
@@ -220,7 +216,7 @@ void DesktopNotifications::Tick(float unscaledSeconds) {
               [](const auto& a, const auto& b) { return a.notification.fireTime < b.notification.fireTime; });
     for (const auto& n : due) {
         displayed_.push_back(n);
-        bannerQueue_.push_back(n.id);
+        bannerQueue_.push_back({true, n.id, n.notification.title, n.notification.text, bannerSeconds_});
     }
     Save();
     if (!banner_.visible) ShowNextBanner();

@@ -3,7 +3,8 @@
 // data folder, so it survives the game closing. While the game runs, a notification that falls
 // due shows as an in-game banner for a few seconds (the interface draws `banner()`) and is
 // announced to the game; one that fell due while the game was closed is listed when the game
-// starts again (`missedAtStart()`, also written to the log) and counts as displayed.
+// starts again (`missedAtStart()`, also written to the log) and counts as displayed. Taking a
+// notification off display leaves its banner to run its time: the banner is its arrival.
 
 #include <deque>
 #include <filesystem>
@@ -31,7 +32,7 @@ public:
 
     void RegisterChannel(const NotificationChannel& channel) override;
     int Schedule(const Notification& notification, const std::string& channelId) override;
-    void CancelScheduled(int id) override;
+    bool CancelScheduled(int id) override;
     void CancelDisplayed(int id) override;
     void CancelAllDisplayed() override;
     std::vector<ShownNotification> Displayed() const override { return displayed_; }
@@ -55,7 +56,7 @@ private:
     std::vector<ShownNotification> scheduled_;
     std::vector<ShownNotification> displayed_;
     std::vector<ShownNotification> missed_;
-    std::deque<int> bannerQueue_;
+    std::deque<NotificationBanner> bannerQueue_;
     NotificationBanner banner_;
 };
 

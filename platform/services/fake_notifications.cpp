@@ -18,9 +18,9 @@ int FakeNotifications::Schedule(const Notification& notification, const std::str
     return id;
 }
 
-void FakeNotifications::CancelScheduled(int id) {
+bool FakeNotifications::CancelScheduled(int id) {
     log_.Record("CancelScheduled " + std::to_string(id));
-    scheduled_.erase(id);
+    return scheduled_.erase(id) > 0;
 }
 
 void FakeNotifications::CancelDisplayed(int id) {

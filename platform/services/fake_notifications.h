@@ -16,7 +16,7 @@ public:
 
     void RegisterChannel(const NotificationChannel& channel) override;
     int Schedule(const Notification& notification, const std::string& channelId) override;
-    void CancelScheduled(int id) override;
+    bool CancelScheduled(int id) override;
     void CancelDisplayed(int id) override;
     void CancelAllDisplayed() override;
     std::vector<ShownNotification> Displayed() const override;

@@ -49,8 +49,9 @@ public:
     virtual void RegisterChannel(const NotificationChannel& channel) = 0;
     // The new notification's id (> 0), or 0 with a log line when the channel is unknown.
     virtual int Schedule(const Notification& notification, const std::string& channelId) = 0;
-    // Unknown ids (0 included) are ignored.
-    virtual void CancelScheduled(int id) = 0;
+    // True when a scheduled notification with that id was cancelled; unknown ids (0 included)
+    // change nothing and answer false.
+    virtual bool CancelScheduled(int id) = 0;
     virtual void CancelDisplayed(int id) = 0;
     virtual void CancelAllDisplayed() = 0;
     virtual std::vector<ShownNotification> Displayed() const = 0;

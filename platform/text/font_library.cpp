@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
 
 #include <ft2build.h>
@@ -23,6 +24,7 @@ constexpr std::array<std::string_view, 4> kWantedFaces = {
 constexpr int kShapeSize = 1024;
 
 struct Face {
+    std::string file;  // file name, without its folder
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     float unitsPerEm = 1.0f;
@@ -30,11 +32,41 @@ struct Face {
 
 }  // namespace
 
+struct Chain {
+    std::string name;
+    std::vector<int> faces;  // indices into the loaded faces, in fallback order
+    std::vector<std::string> leading;  // the files it was defined with, to rebuild after AddFont
+};
+
+// Caches are keyed by chain and code point.
+uint64_t Key(int chain, char32_t codePoint) { return uint64_t(uint32_t(chain)) << 32 | uint64_t(codePoint); }
+
 struct FontLibrary::Impl {
     FT_Library library = nullptr;
     std::vector<Face> faces;
-    mutable std::unordered_map<char32_t, int> faceFor;
-    mutable std::unordered_map<char32_t, float> advance;
+    std::vector<Chain> chains;  // chains[0] is the default chain: every face in load order
+    mutable std::unordered_map<uint64_t, int> faceFor;
+    mutable std::unordered_map<uint64_t, float> advance;
+    mutable std::vector<std::string> unknownNames;  // logged once each
+
+    void Rebuild(Chain& chain, bool log) {
+        chain.faces.clear();
+        for (const std::string& file : chain.leading) {
+            bool found = false;
+            for (size_t i = 0; i < faces.size(); ++i) {
+                if (faces[i].file != file) continue;
+                if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end()) chain.faces.push_back(int(i));
+                found = true;
+            }
+            if (!found && log) {
+                engine::Debug::LogWarning("text: font \"" + chain.name + "\" has no face " + file +
+                                          " installed; it draws with the other faces");
+            }
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end()) chain.faces.push_back(int(i));
+        }
+    }
     hb_buffer_t* buffer = nullptr;
 
     ~Impl() {
@@ -70,6 +102,7 @@ std::vector<std::filesystem::path> FindSystemFonts(std::vector<std::filesystem::
 }
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {
+    impl_->chains.push_back({std::string(kDefaultFont), {}, {}});
     if (FT_Init_FreeType(&impl_->library) != 0) {
         engine::Debug::LogError("text: FreeType did not start");
         impl_->library = nullptr;
@@ -95,7 +128,9 @@ bool FontLibrary::AddFont(const std::filesystem::path& path) {
     face.hb = hb_ft_font_create_referenced(face.ft);
     hb_ft_font_set_load_flags(face.hb, FT_LOAD_NO_HINTING);
     face.unitsPerEm = float(face.ft->units_per_EM);
+    face.file = path.filename().string();
     impl_->faces.push_back(face);
+    for (Chain& chain : impl_->chains) impl_->Rebuild(chain, false);
     impl_->faceFor.clear();
     impl_->advance.clear();
     return true;
@@ -108,51 +143,102 @@ bool FontLibrary::LoadDefaults(const std::filesystem::path& settingPath) {
         engine::Debug::LogError("text: no font found; install fonts-dejavu-core or give a font path");
         return false;
     }
+    DefineChain(std::string(kDevanagariFont), {"NotoSansDevanagari-Regular.ttf", "NotoSans-Regular.ttf"});
     return true;
 }
 
 int FontLibrary::faceCount() const { return int(impl_->faces.size()); }
 
-int FontLibrary::FaceFor(char32_t codePoint) const {
+void FontLibrary::DefineChain(std::string name, const std::vector<std::string>& leadingFiles) {
+    Chain* chain = nullptr;
+    for (Chain& c : impl_->chains) {
+        if (c.name == name) chain = &c;
+    }
+    if (!chain) chain = &impl_->chains.emplace_back(Chain{std::move(name), {}, {}});
+    chain->leading = leadingFiles;
+    impl_->Rebuild(*chain, true);
+    impl_->faceFor.clear();
+    impl_->advance.clear();
+}
+
+bool FontLibrary::HasChain(std::string_view font) const {
+    if (font.empty()) return true;
+    for (const Chain& c : impl_->chains) {
+        if (c.name == font) return true;
+    }
+    return false;
+}
+
+int FontLibrary::ChainFor(std::string_view font) const {
+    if (font.empty()) return 0;
+    for (size_t i = 0; i < impl_->chains.size(); ++i) {
+        if (impl_->chains[i].name == font) return int(i);
+    }
+    auto& unknown = impl_->unknownNames;
+    if (std::find(unknown.begin(), unknown.end(), font) == unknown.end()) {
+        unknown.emplace_back(font);
+        engine::Debug::LogWarning("text: no font named \"" + std::string(font) + "\"; drawing with the default faces");
+    }
+    return 0;
+}
+
+int FontLibrary::FirstFace(std::string_view font) const {
+    const Chain& chain = impl_->chains[size_t(ChainFor(font))];
+    return chain.faces.empty() ? -1 : chain.faces.front();
+}
+
+int FontLibrary::FaceFor(char32_t codePoint, std::string_view font) const {
     if (impl_->faces.empty()) return -1;
-    if (auto it = impl_->faceFor.find(codePoint); it != impl_->faceFor.end()) return it->second;
-    int chosen = 0;
-    for (size_t i = 0; i < impl_->faces.size(); ++i) {
-        if (FT_Get_Char_Index(impl_->faces[i].ft, FT_ULong(codePoint)) != 0) {
-            chosen = int(i);
+    const int chainIndex = ChainFor(font);
+    const uint64_t key = Key(chainIndex, codePoint);
+    if (auto it = impl_->faceFor.find(key); it != impl_->faceFor.end()) return it->second;
+    const Chain& chain = impl_->chains[size_t(chainIndex)];
+    int chosen = chain.faces.front();
+    for (int i : chain.faces) {
+        if (FT_Get_Char_Index(impl_->faces[size_t(i)].ft, FT_ULong(codePoint)) != 0) {
+            chosen = i;
             break;
         }
     }
-    impl_->faceFor.emplace(codePoint, chosen);
+    impl_->faceFor.emplace(key, chosen);
     return chosen;
 }
 
-float FontLibrary::AdvanceEm(char32_t codePoint) const {
+bool FontLibrary::HasGlyph(char32_t codePoint, std::string_view font) const {
+    const int face = FaceFor(codePoint, font);
+    return face >= 0 && FT_Get_Char_Index(impl_->faces[size_t(face)].ft, FT_ULong(codePoint)) != 0;
+}
+
+float FontLibrary::AdvanceEm(char32_t codePoint, std::string_view font) const {
     if (codePoint == U'\n' || impl_->faces.empty()) return 0.0f;
-    if (auto it = impl_->advance.find(codePoint); it != impl_->advance.end()) return it->second;
-    const Face& face = impl_->faces[size_t(FaceFor(codePoint))];
+    const uint64_t key = Key(ChainFor(font), codePoint);
+    if (auto it = impl_->advance.find(key); it != impl_->advance.end()) return it->second;
+    const Face& face = impl_->faces[size_t(FaceFor(codePoint, font))];
     const FT_UInt glyph = FT_Get_Char_Index(face.ft, FT_ULong(codePoint));
     const float em = float(hb_font_get_glyph_h_advance(face.hb, glyph)) / 64.0f / kShapeSize;
-    impl_->advance.emplace(codePoint, em);
+    impl_->advance.emplace(key, em);
     return em;
 }
 
-float FontLibrary::AscentEm() const {
-    if (impl_->faces.empty()) return 0.8f;
-    const Face& f = impl_->faces.front();
+float FontLibrary::AscentEm(std::string_view font) const {
+    const int face = impl_->faces.empty() ? -1 : FirstFace(font);
+    if (face < 0) return 0.8f;
+    const Face& f = impl_->faces[size_t(face)];
     return float(f.ft->ascender) / f.unitsPerEm;
 }
 
-float FontLibrary::DescentEm() const {
-    if (impl_->faces.empty()) return 0.2f;
-    const Face& f = impl_->faces.front();
+float FontLibrary::DescentEm(std::string_view font) const {
+    const int face = impl_->faces.empty() ? -1 : FirstFace(font);
+    if (face < 0) return 0.2f;
+    const Face& f = impl_->faces[size_t(face)];
     return -float(f.ft->descender) / f.unitsPerEm;
 }
 
-float FontLibrary::LineHeightEm() const {
-    if (impl_->faces.empty()) return 1.2f;
-    const Face& f = impl_->faces.front();
-    return std::max(float(f.ft->height) / f.unitsPerEm, AscentEm() + DescentEm());
+float FontLibrary::LineHeightEm(std::string_view font) const {
+    const int face = impl_->faces.empty() ? -1 : FirstFace(font);
+    if (face < 0) return 1.2f;
+    const Face& f = impl_->faces[size_t(face)];
+    return std::max(float(f.ft->height) / f.unitsPerEm, AscentEm(font) + DescentEm(font));
 }
 
 void FontLibrary::Shape(int face, std::u32string_view run, std::vector<ShapedGlyph>& out) const {

@@ -3,12 +3,18 @@
 // chain (a Latin face first, then faces for other scripts such as Devanagari). Fonts are found at
 // start-up in the standard font folders, or given by path in a setting, which is tried first.
 //
+// A font name (`ui::Text::font`) picks a face chain: kDefaultFont (or an empty name) is every
+// face in load order, Latin and Cyrillic first; kDevanagariFont starts with Noto Sans Devanagari
+// and Noto Sans and falls back to the rest. A name the library does not know draws with the
+// default chain (one log line per name).
+//
 // Sizes are in the caller's units: an advance at font size 14 is 14 × the advance in ems, so the
 // interface can measure in canvas units and draw in pixels with the same numbers scaled.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +44,9 @@ struct GlyphBitmap {
     std::vector<uint8_t> pixels;  // rows top first
 };
 
+inline constexpr std::string_view kDefaultFont = "Default";
+inline constexpr std::string_view kDevanagariFont = "Devanagari";
+
 class FontLibrary {
 public:
     FontLibrary();
@@ -48,20 +57,28 @@ public:
     // Adds a face at the end of the fallback chain. A missing or unreadable file logs one line
     // and returns false.
     bool AddFont(const std::filesystem::path& path);
-    // The setting's font (when given) and then the system fonts. False when no face loaded.
+    // The setting's font (when given) and then the system fonts, and the named chains. False
+    // when no face loaded. Without a Devanagari face its chain is the default one (one log line).
     bool LoadDefaults(const std::filesystem::path& settingPath = {});
     int faceCount() const;
 
-    // The first face that has the character, else 0 (which draws its "missing" glyph); -1 only
-    // without any face.
-    int FaceFor(char32_t codePoint) const;
+    // Names a chain: the loaded faces with these file names first, in this order, then the rest
+    // of the default chain. A listed face that is not loaded is left out with one log line.
+    void DefineChain(std::string name, const std::vector<std::string>& leadingFiles);
+    bool HasChain(std::string_view font) const;
+
+    // The first face of the font's chain that has the character, else the chain's first face
+    // (which draws its "missing" glyph); -1 only without any face.
+    int FaceFor(char32_t codePoint, std::string_view font = {}) const;
+    // True when some face of the chain has the character.
+    bool HasGlyph(char32_t codePoint, std::string_view font = {}) const;
     // Horizontal advance of the character alone, in ems (0 for a line break or without a face).
-    float AdvanceEm(char32_t codePoint) const;
+    float AdvanceEm(char32_t codePoint, std::string_view font = {}) const;
     // Ascent and descent (descent is positive, below the baseline) and the baseline distance,
-    // in ems, of the first face.
-    float AscentEm() const;
-    float DescentEm() const;
-    float LineHeightEm() const;
+    // in ems, of the chain's first face.
+    float AscentEm(std::string_view font = {}) const;
+    float DescentEm(std::string_view font = {}) const;
+    float LineHeightEm(std::string_view font = {}) const;
 
     // Shapes a run of characters that all use `face`. `out` is cleared first.
     void Shape(int face, std::u32string_view run, std::vector<ShapedGlyph>& out) const;
@@ -69,6 +86,9 @@ public:
     bool Rasterize(int face, uint32_t glyph, int pixelSize, GlyphBitmap& out) const;
 
 private:
+    int ChainFor(std::string_view font) const;
+    int FirstFace(std::string_view font) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

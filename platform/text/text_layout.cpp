@@ -41,8 +41,8 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
     const float fontSize = t.fontSize;
     const int pixelSize = std::max(1, int(std::lround(fontSize * std::fabs(toScreen.scale.y))));
     const float lineBox = metrics.LineHeight(fontSize, t.font) * t.lineSpacing;
-    const float ascent = fonts_.AscentEm() * fontSize;
-    const float descent = fonts_.DescentEm() * fontSize;
+    const float ascent = fonts_.AscentEm(t.font) * fontSize;
+    const float descent = fonts_.DescentEm(t.font) * fontSize;
     const float baselineUp = (lineBox - (ascent + descent)) * 0.5f + descent;
 
     // `alpha` is the label's final alpha; tag colours fade with the canvas groups the same way.
@@ -91,7 +91,7 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
         for (size_t i = line.begin; i <= line.end;) {
             const size_t tag = (i < line.end && t.richText) ? ui::RichTextTagLength(text, i) : 0;
             const bool breakRun = i == line.end || tag > 0 || text[i] == U'\n';
-            const int face = breakRun ? -1 : fonts_.FaceFor(text[i]);
+            const int face = breakRun ? -1 : fonts_.FaceFor(text[i], t.font);
             if (breakRun || face != runFace) {
                 if (runFace >= 0 && i > runStart)
                     AppendRun(runFace, runStart, i, toScreen, origin, baseline, fontSize, pixelSize, glyphs);

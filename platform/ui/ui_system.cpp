@@ -284,6 +284,8 @@ void UISystem::RootCanvases(std::vector<engine::GameObject*>& roots) const {
 }
 
 engine::GameObject* UISystem::Raycast(glm::vec2 point) const {
+    // No pointer reaches past the screen's edges, whatever lies out there.
+    if (!OnScreen(point)) return nullptr;
     RootCanvases(scratchRoots_);
     for (size_t i = scratchRoots_.size(); i-- > 0;) {
         engine::GameObject* first = nullptr;
@@ -293,8 +295,13 @@ engine::GameObject* UISystem::Raycast(glm::vec2 point) const {
     return nullptr;
 }
 
+bool UISystem::OnScreen(glm::vec2 point) const {
+    return point.x >= 0.0f && point.y >= 0.0f && point.x <= screenSize_.x && point.y <= screenSize_.y;
+}
+
 void UISystem::RaycastAll(glm::vec2 point, std::vector<engine::GameObject*>& hits) const {
     hits.clear();
+    if (!OnScreen(point)) return;
     RootCanvases(scratchRoots_);
     for (size_t i = scratchRoots_.size(); i-- > 0;) {
         engine::GameObject* first = nullptr;

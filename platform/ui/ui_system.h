@@ -72,7 +72,7 @@ public:
     float HeldDuration(int pointerId = kMousePointer) const;
 
     // The top-most element under a point that takes the pointer, or null; and all of them,
-    // top-most first.
+    // top-most first. A point off the screen hits nothing.
     engine::GameObject* Raycast(glm::vec2 screenPoint) const;
     void RaycastAll(glm::vec2 screenPoint, std::vector<engine::GameObject*>& hits) const;
     // Every visible graphic in draw order (bottom first). `items` is cleared first.
@@ -108,6 +108,7 @@ private:
     void HandleMove(PointerState& p, glm::vec2 position);
     void HandleUp(PointerState& p, glm::vec2 position);
     void RootCanvases(std::vector<engine::GameObject*>& roots) const;
+    bool OnScreen(glm::vec2 point) const;
 
     engine::Engine& engine_;
     glm::vec2 screenSize_{1920.0f, 1080.0f};

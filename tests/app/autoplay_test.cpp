@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sys/wait.h>
 
@@ -23,12 +25,13 @@ struct Played {
     std::string errors;                 // stderr
 };
 
-// Runs the game with `arguments` and collects its lines.
-Played Play(const std::filesystem::path& dataFolder, const std::string& arguments,
+// Runs the game with `arguments` (under the locale `locale`, on the assets in `assets`) and
+// collects its lines.
+Played Play(const std::filesystem::path& dataFolder, const std::string& arguments, const std::string& locale = "C",
             const std::filesystem::path& assets = TW_ASSETS_DIR) {
     testing_support::TempDir errors;
     const std::filesystem::path errorFile = errors.path() / "stderr.txt";
-    const std::string command = std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
+    const std::string command = "LC_ALL=" + locale + " " + std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
                                 dataFolder.string() + " --assets-dir " + assets.string() + " 2>" + errorFile.string();
     Played played;
     FILE* pipe = popen(command.c_str(), "r");
@@ -95,6 +98,9 @@ void ExpectAWellFormedRun(const nlohmann::json& run) {
 
 const nlohmann::json kFromIntro = nlohmann::json::parse(R"(["IntroScene", "Garage", "LevelScene", "Garage"])");
 const nlohmann::json kFromGarage = nlohmann::json::parse(R"(["Garage", "LevelScene", "Garage"])");
+// The music's intro, garage and countryside layers in each of those scenes.
+const nlohmann::json kMusicFromIntro = nlohmann::json::parse("[[1,0,0],[0,1,0],[0,0,1],[0,1,0]]");
+const nlohmann::json kMusicFromGarage = nlohmann::json::parse("[[0,1,0],[0,0,1],[0,1,0]]");
 
 TEST(Autoplay, AFreshPlayerGoesThroughTheGarageToAPlayableTrackAndTheSameSeedDrivesTheSameRun) {
     testing_support::TempDir first, second;
@@ -153,6 +159,17 @@ TEST(Autoplay, ASaveOnALaterTrackWithAnotherCarDrivesThatCarThere) {
     EXPECT_EQ(run["scenes"], kFromGarage);
 }
 
+// A first run speaks the device's language; a language the game does not have gives English.
+TEST(Autoplay, AFreshPlayerHearsTheDevicesLanguage) {
+    for (const auto& [locale, code] : {std::pair{"de_DE.UTF-8", "de"}, std::pair{"ja_JP.UTF-8", "en"}}) {
+        testing_support::TempDir folder;
+        const Played played = Play(folder.path(), "--autoplay --frames 300 --seed 3", locale);
+        ASSERT_EQ(played.lines.size(), 1u) << played.errors;
+        EXPECT_EQ(played.lines[0]["language"], code) << locale;
+        EXPECT_EQ(played.lines[0]["music"], kMusicFromIntro) << locale;
+    }
+}
+
 TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     testing_support::TempDir first, second;
     // Short drives keep the test quick; each run still goes out and back through the buttons.
@@ -163,6 +180,9 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     for (const nlohmann::json& run : played.lines) ExpectAWellFormedRun(run);
     EXPECT_EQ(played.lines[0]["scenes"], kFromIntro);
     EXPECT_EQ(played.lines[1]["scenes"], kFromGarage);
+    EXPECT_EQ(played.lines[0]["music"], kMusicFromIntro);
+    EXPECT_EQ(played.lines[1]["music"], kMusicFromGarage);
+    EXPECT_EQ(played.lines[1]["language"], "en");
     int coins = 0, hard = 0, boxes = 0;
     for (const nlohmann::json& run : played.lines) {
         EXPECT_GT(run["distance"].get<int>(), 0) << run;
@@ -181,6 +201,44 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     const Played again = Play(second.path(), arguments);
     EXPECT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_EQ(again.lines, played.lines);
+}
+
+// Every third game over shows an interstitial, which the autopilot closes with its button; then
+// it leaves as a phone player does, and the box waiting in a slot leaves a reminder a minute
+// later, whose id the save already holds.
+TEST(Autoplay, TheThirdGameOverShowsAnInterstitialAndLeavingLeavesAReminder) {
+    testing_support::TempDir folder;
+    const Played played = Play(folder.path(), "--autoplay --runs 3 --seed 7");
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    ASSERT_EQ(played.lines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_FALSE(played.lines[i]["gameOver"].is_null()) << "every run must end in a game over: " << played.lines[i];
+        EXPECT_EQ(played.lines[i]["interstitial"], i == 2) << i;
+    }
+    ASSERT_GT(played.lines[0]["lootBoxes"].get<int>(), 0) << "the reminder needs a box in a slot";
+
+    const nlohmann::json notes = nlohmann::json::parse(engine::ReadFile(folder / "notifications.json").value_or(""), nullptr, false);
+    ASSERT_TRUE(notes.is_object());
+    ASSERT_EQ(notes["scheduled"].size(), 1u) << notes;
+    const nlohmann::json& reminder = notes["scheduled"][0];
+    const nlohmann::json texts = nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/localization.json").value_or(""));
+    EXPECT_EQ(reminder["text"], texts["texts"]["UI Reminder Start Unlock Box"]["en"]);
+    EXPECT_EQ(reminder["smallIcon"], "icon_0");
+    EXPECT_EQ(reminder["channel"], "channel_id");
+    // Written as the game left: due a minute after that.
+    const auto written = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::file_clock::to_sys(std::filesystem::last_write_time(folder / "notifications.json")).time_since_epoch());
+    EXPECT_NEAR(double(reminder["fireTimeMs"].get<int64_t>() - written.count()), 60000.0, 2000.0);
+
+    engine::EngineConfig config;
+    config.dataFolder = folder.path();
+    engine::Engine engine(config);
+    DataController* data = nullptr;
+    {
+        engine::Engine::ConstructionScope scope(engine);
+        data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
+    }
+    EXPECT_EQ(data->Notifications().ReminderForgotStartUnlockBox.Id, reminder["id"].get<int>());
 }
 
 TEST(Autoplay, TheCommandLineRefusesRunsItCannotPlay) {
@@ -232,7 +290,7 @@ TEST(Autoplay, ABrokenCarTrackOrStyleTableStopsTheGameWithCodeTwo) {
         } else {
             std::filesystem::remove(table);
         }
-        const Played played = Play(folder / "data", "--autoplay", assets.path());
+        const Played played = Play(folder / "data", "--autoplay", "C", assets.path());
         EXPECT_EQ(played.exitCode, 2) << c.file;
         EXPECT_NE(played.errors.find(std::string("tarnwick: cannot start: ") + c.fault), std::string::npos) << played.errors;
         EXPECT_EQ(played.errors.find("scene: "), std::string::npos) << played.errors;

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "content/scenes.h"
 #include "core/save/data_controller.h"
 #include "core/save/save_data.h"
 #include "core/save/save_json.h"
-#include "platform/engine/file_io.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/temp_dir.h"
@@ -148,6 +153,26 @@ TEST(Startup, DeepPreferencesAreSetAsideAndTheGameStarts) {
     ASSERT_NE(game.engine.ActiveScene(), nullptr);
     EXPECT_EQ(engine::ReadFile(folder / "prefs.json.bad-1").value_or(""), deep);
     EXPECT_TRUE(log.Contains("nested deeper than 64"));
+}
+
+// The game's first headless start stores the device's settings at the desktop's tier (the middle
+// one) and the consent default of the locale's region.
+TEST(Startup, AFirstStartStoresTheDeviceSettingsWithTheRegionsConsentDefault) {
+    for (const auto& [locale, personalised] : {std::pair{"de_DE.UTF-8", 0}, std::pair{"en_US.UTF-8", 1}}) {
+        testing_support::TempDir folder;
+        const std::string command = std::string("LC_ALL=") + locale + " LC_MESSAGES= LANG= " + TW_GAME_BINARY +
+                                    " --headless --frames 60 --data-dir " + folder.path().string() + " --assets-dir " +
+                                    TW_ASSETS_DIR + " 2>/dev/null >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const auto text = engine::ReadFile(folder / "prefs.json");
+        ASSERT_TRUE(text);
+        const nlohmann::json prefs = nlohmann::json::parse(*text, nullptr, false);
+        const nlohmann::json expected = {
+            {"settingDetails", {{"int", 1}}}, {"settingMAXFPS", {{"int", 1}}},      {"settingShadows", {{"int", 0}}},
+            {"settingHighRes", {{"int", 0}}}, {"settingMusic", {{"int", 1}}},       {"settingSFX", {{"int", 1}}},
+            {"settingQualityTier", {{"int", 1}}}, {"settingPersonalizedAds", {{"int", personalised}}}};
+        EXPECT_EQ(prefs, expected) << locale;
+    }
 }
 
 }  // namespace

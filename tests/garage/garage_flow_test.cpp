@@ -33,7 +33,12 @@ bool Shown(GarageGame& game, const std::string& name) {
     return o && o->activeInHierarchy();
 }
 const Style::Colors& Colors() { return Style::Instance()->colors; }
-bool DialogOpen(GarageGame& game) { return Shown(game, "UpgradeDialogContent"); }
+// Open: shown and not on its way out (the content stays up while the hide clip plays).
+bool DialogOpen(GarageGame& game) {
+    engine::GameObject* o = game.Object("UpgradeDialog");
+    const UpgradeDialog* dialog = o ? o->GetComponent<UpgradeDialog>() : nullptr;
+    return dialog && dialog->visible && Shown(game, "UpgradeDialogContent");
+}
 // The table's price of a grade of the active car's component, as the screens show it.
 std::string PriceOf(GarageGame& game, CarComponentsEnum component, int grade) {
     for (const VehicleUpgradePrices& entry : game.Data().GetCurrentCarProperties()->ComponentsPrices) {
@@ -123,6 +128,7 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     testing_support::TempDir folder;
     engine::LogCapture log;
     GarageGame game(folder.path(), [](DataController& data) { data.SetCoinsProperty(1000); });
+    ASSERT_TRUE(game.OpenGarageView());
     // The tractor has four components: four buttons, the other three hidden.
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Shown(game, names::UpgradeButtonName(i)), i < 4) << i;
     const CarComponentsEnum first = ComponentOf(game, 0);
@@ -148,6 +154,7 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     EXPECT_EQ(TextOf(game, "UpgradeDialogTitle"), "Engine");
     EXPECT_FALSE(Shown(game, names::UpgradeButtonName(0)));
     ASSERT_TRUE(game.Click(names::kAccept));
+    game.AwaitAnimations();
     EXPECT_FALSE(DialogOpen(game));
     EXPECT_TRUE(Shown(game, names::UpgradeButtonName(0)));
     EXPECT_EQ(int(game.Data().CoinsProperty()), 1000 - price0);
@@ -177,6 +184,7 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     ASSERT_TRUE(DialogOpen(game));
     game.Economy().SetCoinsCount(10);
     ASSERT_TRUE(game.Click(names::kAccept));
+    game.AwaitAnimations();
     EXPECT_EQ(int(game.Data().CoinsProperty()), 10);
     EXPECT_EQ(int(grade->CurrentLevel), 1);
     EXPECT_EQ(int(grade->PurchasedLevel), 1);
@@ -189,10 +197,12 @@ TEST(GarageFlow, ADowngradedGradeComesBackForFreeWithoutTheDialog) {
     testing_support::TempDir folder;
     engine::LogCapture log;
     GarageGame game(folder.path(), [](DataController& data) { data.SetCoinsProperty(5000); });
+    ASSERT_TRUE(game.OpenGarageView());
     const CarComponentsEnum first = ComponentOf(game, 0);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(game.Click(names::UpgradeButtonName(0)));
         ASSERT_TRUE(game.Click(names::kAccept));
+    game.AwaitAnimations();
     }
     GradeLevelData* grade = game.Car(CarsEnum::Tractor).Grade(first);
     ASSERT_EQ(int(grade->CurrentLevel), 2);

@@ -57,6 +57,7 @@ public:
         EXPECT_TRUE(content::LoadDataAssets(engine));
         content::RegisterAll(engine);
         engine.SetActiveScene(engine.LoadScene("MainScene"));
+        content::ConnectServices(engine, {});
         DataController* data = DataController::Instance();
         EXPECT_NE(data, nullptr);
         if (!data) return;
@@ -97,6 +98,14 @@ public:
         EXPECT_NE(o, nullptr) << name;
         if (!o) return {-1, -1};
         return o->GetComponent<ui::RectTransform>()->ScreenRect().center();
+    }
+    // Until the screen and dialog animations of the last click have played.
+    void AwaitAnimations() { Frames(30); }
+    // The garage view (upgrades), as its button opens it.
+    bool OpenGarageView() {
+        const bool clicked = Click(content::garage_names::kToGarage);
+        AwaitAnimations();
+        return clicked;
     }
     // A mouse click at the button's centre; true when the button was what the pointer hit.
     bool Click(const std::string& name) {

@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "core/dialogs/dialogs_manager.h"
+#include "core/localization/language_select_dialog.h"
 #include "core/style/style.h"
+#include "platform/localization/localization.h"
+#include "platform/ui/canvas.h"
 #include "platform/engine/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/graphic.h"
@@ -70,6 +74,7 @@ protected:
 };
 
 TEST_F(GarageScreenshot, TheGarageShowsTheCarAndEveryButtonInItsStyleColour) {
+    ASSERT_TRUE(game_->OpenGarageView());
     const Picture pic = Capture("garage.png");
     ASSERT_EQ(pic.width, kWidth);
     ASSERT_EQ(pic.height, kHeight);
@@ -78,8 +83,8 @@ TEST_F(GarageScreenshot, TheGarageShowsTheCarAndEveryButtonInItsStyleColour) {
     ExpectColoured(pic, names::kPlay, c.buttonColorPositive);
     ExpectColoured(pic, names::kPrev, c.buttonColorNeutral);
     ExpectColoured(pic, names::kNext, c.buttonColorNeutral);
-    ExpectColoured(pic, names::kToStreet, c.tabSelected);
-    ExpectColoured(pic, names::kToGarage, c.tabNormal);
+    ExpectColoured(pic, names::kToStreet, c.tabNormal);
+    ExpectColoured(pic, names::kToGarage, c.tabSelected);
     ExpectColoured(pic, names::kDowngradeToggle, c.buttonColorNeutral);
     // Upgrade buttons: dark beside the picture, the price in positive green below it.
     for (int i = 0; i < 4; ++i) {
@@ -104,7 +109,9 @@ TEST_F(GarageScreenshot, TheGarageShowsTheCarAndEveryButtonInItsStyleColour) {
 }
 
 TEST_F(GarageScreenshot, TheUpgradeDialogShowsItsWindowPriceAndButtons) {
+    ASSERT_TRUE(game_->OpenGarageView());
     ASSERT_TRUE(game_->Click(names::UpgradeButtonName(0)));
+    game_->AwaitAnimations();
     const Picture pic = Capture("upgrade_dialog.png");
     const Style::Colors& c = Style::Instance()->colors;
     ExpectColoured(pic, names::kAccept, c.buttonColorPositive);
@@ -121,6 +128,7 @@ TEST_F(GarageScreenshot, TheUpgradeDialogShowsItsWindowPriceAndButtons) {
 }
 
 TEST_F(GarageScreenshot, ALockedCarShowsItsKeysAndTheRentOffer) {
+    ASSERT_TRUE(game_->OpenGarageView());
     ASSERT_TRUE(game_->Click(names::kNext));
     game_->Settle();
     const Picture pic = Capture("unlock_panel.png");
@@ -133,6 +141,75 @@ TEST_F(GarageScreenshot, ALockedCarShowsItsKeysAndTheRentOffer) {
     // No upgrade buttons for a car the player does not own.
     const ui::Rect upgrade = RectOf(names::UpgradeButtonName(0));
     EXPECT_LT(pic.Count(upgrade, c.buttonColorDark, 0.03f), int(upgrade.width * upgrade.height) / 10);
+}
+
+// The street view, where the garage opens at the game's start, in German: the selected track's
+// panel and the play button with their German words.
+TEST_F(GarageScreenshot, TheStreetViewSpeaksGerman) {
+    ASSERT_TRUE(localization::Localization::Current()->SetCurrentLanguage("de"));
+    game_->Frames(2);
+    const Picture pic = Capture("garage_de.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, names::kToStreet, c.tabSelected);
+    ExpectColoured(pic, names::kPlay, c.buttonColorPositive);
+    EXPECT_EQ(game_->Object("PlayButtonLabel")->GetComponent<ui::Text>()->text(), "LOS");
+    EXPECT_EQ(game_->Object("TrackTitle")->GetComponent<ui::Text>()->text(), "Landstra\u00dfe");
+    EXPECT_GT(pic.Count(RectOf(names::kPlay), {1, 1, 1, 1}, 0.05f), 100);
+    EXPECT_GT(pic.Count(RectOf("TrackTitle"), c.dialogTitle, 0.1f), 80);
+    EXPECT_GT(pic.Count(RectOf(std::string(names::kToStreet) + "Label"), {1, 1, 1, 1}, 0.05f), 40);
+}
+
+// The language list: every language under its own name, Hindi in the Devanagari font with a
+// face for each of its letters (no missing-glyph boxes), and ink where the names are.
+TEST_F(GarageScreenshot, TheLanguageListDrawsEveryNameIncludingHindi) {
+    engine::GameObject* dialogObject = game_->Object(names::kLanguageDialog);
+    ASSERT_NE(dialogObject, nullptr);
+    UIDialogsManager::Instance()->PostDialog(*dialogObject->GetComponent<LanguageSelectDialog>());
+    game_->AwaitAnimations();
+    const Picture pic = Capture("languages.png");
+    engine::Transform* list = game_->Object("LanguageList") ? &game_->Object("LanguageList")->transform() : nullptr;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 8);
+    for (int i = 0; i < list->childCount(); ++i) {
+        const LanguageUIItem* item = list->GetChild(i)->gameObject().GetComponent<LanguageUIItem>();
+        const ui::Text& label = *item->text.Get();
+        for (char32_t cp : label.codePoints()) {
+            EXPECT_TRUE(screen_.fonts().HasGlyph(cp, label.font)) << item->language.code << " U+" << std::hex << uint32_t(cp);
+        }
+        EXPECT_GT(pic.Count(label.rectTransform()->ScreenRect(), {1, 1, 1, 1}, 0.05f), 60) << item->language.code;
+    }
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(pic, "LanguageDialogWindow", RectOf("LanguageDialogTitle"), c.tabNormal);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageScreenshot, TheSettingsWindowShowsEachRowInItsStateColourAndTheFoldedFlags) {
+    ASSERT_TRUE(game_->Click(names::kSettings));
+    game_->AwaitAnimations();
+    ASSERT_TRUE(game_->Click("GraphicsMoreButton"));
+    game_->AwaitAnimations();
+    const Picture pic = Capture("settings_dialog.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    EXPECT_GT(pic.Count(RectOf("SettingsDialogTitle"), c.dialogTitle, 0.1f), 80);
+    // A fresh device at the desktop's tier: sound on, ads by region (on here), cloud on by
+    // default; the middle tier has no shadows and no high resolution.
+    ExpectColoured(pic, "MusicSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "SfxSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "GraphicsQualitySetting", c.buttonColorPositive);
+    ExpectColoured(pic, "FpsSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "DetailsSetting", c.buttonColorPositive);
+    ExpectColoured(pic, "ShadowsSetting", c.buttonColorNegative);
+    ExpectColoured(pic, "HighResSetting", c.buttonColorNegative);
+    ExpectColoured(pic, "ExitButton", c.buttonColorNegative);
+    ExpectColoured(pic, "LanguageSetting", c.buttonColorNeutral);
+    // The state words in white on their buttons.
+    EXPECT_GT(pic.Count(RectOf("FpsSettingState"), {1, 1, 1, 1}, 0.05f), 40);
+    EXPECT_GT(pic.Count(RectOf("MusicSettingState"), {1, 1, 1, 1}, 0.05f), 60);
+    const ui::Rect window = RectOf("SettingsDialogWindow");
+    EXPECT_LT(ColorDistance(pic.At({window.x + 20, window.center().y}), c.tabNormal), 0.12f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 #include "core/clock/time_manager.h"
 #include "core/events/event_trigger_creator.h"
@@ -50,7 +51,7 @@ struct LootBoxes : ::testing::Test {
             clock.SetDeviceClock(device);
             system = &engine::GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
             system->ApplySettings(*table);
-            system->Notifications = &notifications;
+            engine::GameObject::Create("NotificationManager").AddComponent<NotificationManager>().service = &notifications;
         }
         system->OnQueueUpdated.Add([this] { ++updates; });
         Frame();
@@ -170,6 +171,7 @@ struct SavedDelivery {
     int64_t ticks;
     bool deliveredAtOnce;
 };
+void PrintTo(const SavedDelivery& d, std::ostream* out) { *out << "ticks " << d.ticks; }
 class LootBoxSavedTimes : public LootBoxes, public ::testing::WithParamInterface<SavedDelivery> {};
 
 TEST_P(LootBoxSavedTimes, ConvertWithoutOverflowAndAPastTimeDeliversOnTheFirstFrame) {

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/save/data_controller.h"
+#include "core/style/style.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
+#include "platform/ui/graphic.h"
 #include "garage/run/run_screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -63,6 +67,7 @@ TEST_F(RunScreen, StartsWithTheDisplayAndNothingElse) {
     // A player who has not picked up three boxes sees no restart button.
     game->manager()->GameOver(GameOverCasesEnum::OutOfFuel);
     game->TapAnywhere();
+    game->Frames(2);  // the panel's clips: the header, then the whole panel
     EXPECT_NE(game->Find("GarageButton"), nullptr);
     EXPECT_EQ(game->Find("RestartButton"), nullptr);
 }
@@ -115,6 +120,7 @@ TEST_F(RunScreen, PauseStopsTheRunAndContinueResumesIt) {
     EXPECT_EQ(game->Find("PauseButton") != nullptr && game->interface.Raycast({1800.0f, 1000.0f}) == game->Find("PauseButton"), false);
 
     ASSERT_TRUE(game->Tap("ContinueButton"));
+    game->Frames(15);  // the dialog's hide clip
     EXPECT_EQ(game->Find("ContinueButton"), nullptr);
     EXPECT_EQ(game->GroupAlpha("InGame"), 1.0f);
     game->Frames(400);
@@ -239,6 +245,39 @@ TEST_F(RunScreen, AFaultInAButtonActionIsLoggedAndTheGameGoesOn) {
     // The real buttons keep working after it.
     ASSERT_TRUE(game->Tap("PauseButton"));
     EXPECT_NE(game->Find("ContinueButton"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The pause window's music and effects switches mute and unmute the buses for now and store
+// nothing, so the next start plays what the settings say.
+TEST(RunPauseSound, TheSwitchesMuteTheBusesAndStoreNothing) {
+    testing_support::TempDir folder;
+    audio::AudioSystem sound(std::make_unique<audio::NullAudioBackend>());
+    auto game = std::make_unique<RunGame>(folder.path(), [&sound](RunGame& g) {
+        g.engine.AddSubsystem(&sound);
+        g.engine.assets().SetRoot(TW_ASSETS_DIR);
+        EXPECT_TRUE(sound.LoadBankAsset(g.engine.assets()));
+    });
+    ASSERT_TRUE(game->EnterLevel());
+    ASSERT_TRUE(game->Tap("PauseButton"));
+    game->Frames(30);
+    const auto& c = Style::Instance()->colors;
+    auto colour = [&](const char* name) { return game->Find(name)->GetComponent<ui::Image>()->color; };
+    EXPECT_EQ(colour("PauseMusicSwitch"), c.buttonColorPositive);
+    ASSERT_TRUE(game->Tap("PauseMusicSwitch"));
+    EXPECT_TRUE(sound.GetBus("bus:/Music").GetMute());
+    EXPECT_FALSE(sound.GetBus("bus:/SFX").GetMute());
+    EXPECT_EQ(colour("PauseMusicSwitch"), c.buttonColorNegative);
+    ASSERT_TRUE(game->Tap("PauseSfxSwitch"));
+    EXPECT_TRUE(sound.GetBus("bus:/SFX").GetMute());
+    ASSERT_TRUE(game->Tap("PauseMusicSwitch"));
+    EXPECT_FALSE(sound.GetBus("bus:/Music").GetMute());
+    EXPECT_EQ(game->engine.prefs().GetInt("settingMusic", -1), 1) << "the stored setting stays";
+    EXPECT_EQ(game->engine.prefs().GetInt("settingSFX", -1), 1);
+    game->engine.RemoveSubsystem(&sound);
 }
 
 }  // namespace

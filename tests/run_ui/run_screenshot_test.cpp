@@ -86,7 +86,7 @@ TEST_F(RunPictures, TheRunWithItsDisplayAndTheGameOverPanel) {
 
     ASSERT_TRUE(game_->manager()->GameOver(GameOverCasesEnum::OutOfFuel));
     game_->TapAnywhere();
-    game_->Frames(2);
+    game_->Frames(30);  // the body fades in
     const Picture over = Capture("game_over.png");
     // The cause in the title colour, the distance in the main colour.
     EXPECT_EQ(game_->TextOf("Title"), "Out of fuel!");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/audio/null_audio_backend.h"
 #include "platform/engine/time.h"
 #include "platform/engine/templates.h"
+#include "platform/physics/collider.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/particle_system.h"
@@ -218,6 +220,32 @@ TEST_F(CarRun, GroundMarkingSetsAndKeepsTheWheelPreset) {
         iced += wheel->activeFrictionPreset().name == "Ice";
     EXPECT_GE(iced, 2);
     EXPECT_GE(car.position().z, 8.0f);
+}
+
+TEST_F(CarRun, MarkingsAddedOrRemovedUnderAStandingWheelTakeEffect) {
+    SpawnAt({0.0f, 0.0f, 0.0f});
+    for (auto* wheel : car.wheels)
+        wheel->gameObject().AddComponent<GroundTypeDetector>();
+    world.Step(5);
+    physics::Collider* under = car.wheels[0]->hitCollider();
+    ASSERT_NE(under, nullptr);
+    auto presets = [&] {
+        std::vector<std::string> names;
+        for (auto* wheel : car.wheels)
+            names.push_back(wheel->activeFrictionPreset().name);
+        return names;
+    };
+    const std::vector<std::string> mud(4, "Mud"), snow(4, "Snow");
+    GroundType& first = under->gameObject().AddComponent<GroundType>();
+    first.groundType = "Mud";
+    world.Step();
+    EXPECT_EQ(presets(), mud);
+    under->gameObject().AddComponent<GroundType>().groundType = "Snow";
+    world.Step();
+    EXPECT_EQ(presets(), mud);  // the first marking of the object counts
+    world.engine().DestroyImmediate(&first);
+    world.Step();
+    EXPECT_EQ(presets(), snow);
 }
 
 TEST_F(CarRun, HeadlightsFollowTheSunAtMostOnceASecond) {

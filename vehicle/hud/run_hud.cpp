@@ -24,6 +24,19 @@ std::string SpriteTag(std::string_view spriteName) { return "<sprite name=\"" + 
 void Distance::OnEnable() {
     if (!text) text = gameObject().GetComponent<ui::Text>();
     meter = meterLetter.Value();
+    languageLink_.Connect(this, &Distance::OnLanguageChanged);
+}
+
+void Distance::OnDisable() {
+    languageLink_.Disconnect();
+}
+
+void Distance::OnLanguageChanged() {
+    meter = meterLetter.Value();
+    const GameManager* manager = GameManager::Instance();
+    if (ui::Text* label = text.Get(); label && manager) {
+        label->SetText(localization::Format(meter, {std::to_string(manager->Distance)}));
+    }
 }
 
 void Distance::Start() {
@@ -99,6 +112,7 @@ int StuntDisplay::hashUpdate() {
 }
 
 void StuntDisplay::OnEnable() {
+    languageLink_.Connect(this, &StuntDisplay::OnLanguageChanged);
     GameManager* manager = GameManager::Instance();
     if (!manager) return;
     subscribed_ = manager;
@@ -116,6 +130,7 @@ void StuntDisplay::OnEnable() {
 }
 
 void StuntDisplay::OnDisable() {
+    languageLink_.Disconnect();
     GameManager* manager = subscribed_.Get();
     subscribed_ = nullptr;
     if (!manager) return;
@@ -138,19 +153,37 @@ std::string StuntDisplay::DistancePiece(const DistanceDependsStunts& stunt, cons
     return localization::Format(name.Value() + " " + meterLetter.Value(), {std::to_string(stunt.Distance)});
 }
 
+std::string StuntDisplay::FlipPiece(int count, const localization::LocalizedString& name) const {
+    std::string piece = name.Value();
+    if (count >= 2) piece += localization::Format(" x{0}", {std::to_string(count)});
+    return piece;
+}
+
 void StuntDisplay::OnJump(const DistanceDependsStunts& stunt, const localization::LocalizedString& name) {
+    jumpSource_ = {stunt, 0, name};
     jump = DistancePiece(stunt, name, 4);
 }
 void StuntDisplay::OnWheelie(const DistanceDependsStunts& stunt, const localization::LocalizedString& name) {
+    wheelieSource_ = {stunt, 0, name};
     wheelie = DistancePiece(stunt, name, 4);
 }
 void StuntDisplay::OnStoppie(const DistanceDependsStunts& stunt, const localization::LocalizedString& name) {
+    stoppieSource_ = {stunt, 0, name};
     stoppie = DistancePiece(stunt, name, 3);
 }
 
 void StuntDisplay::OnFlipDetect(const Flip& detected, const localization::LocalizedString& name) {
-    flip = name.Value();
-    if (detected.Count >= 2) flip += localization::Format(" x{0}", {std::to_string(detected.Count)});
+    flipSource_ = {{}, detected.Count, name};
+    flip = FlipPiece(detected.Count, name);
+}
+
+void StuntDisplay::OnLanguageChanged() {
+    // The words on screen now, in the new language.
+    if (!jump.empty()) jump = DistancePiece(jumpSource_.stunt, jumpSource_.name, 4);
+    if (!wheelie.empty()) wheelie = DistancePiece(wheelieSource_.stunt, wheelieSource_.name, 4);
+    if (!stoppie.empty()) stoppie = DistancePiece(stoppieSource_.stunt, stoppieSource_.name, 3);
+    if (!flip.empty()) flip = FlipPiece(flipSource_.flips, flipSource_.name);
+    if (!prevStunt.empty()) UpdateText();
 }
 
 void StuntDisplay::OnFlipDone(const Flip&, const localization::LocalizedString&) { flip.clear(); }

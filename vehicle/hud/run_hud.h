@@ -48,10 +48,13 @@ public:
     std::string meter;
 
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
 
 private:
     engine::Routine Refresh();
+    void OnLanguageChanged();
+    localization::LanguageChangeLink languageLink_;
 };
 
 // One distance target of the active car: reach `Limit` metres while it is in progress.
@@ -110,9 +113,20 @@ public:
     void OnCarSpawned(std::shared_ptr<ActiveVehicleProperties> car);
 
 private:
+    // What a shown piece was made from, so a language change can write it again.
+    struct Source {
+        DistanceDependsStunts stunt;
+        int flips = 0;
+        localization::LocalizedString name;
+    };
     std::string DistancePiece(const DistanceDependsStunts& stunt, const localization::LocalizedString& name,
                               int shownAbove) const;
+    std::string FlipPiece(int count, const localization::LocalizedString& name) const;
+    void OnLanguageChanged();
+
     std::string stunt_;  // reused every frame
+    Source jumpSource_, flipSource_, wheelieSource_, stoppieSource_;
+    localization::LanguageChangeLink languageLink_;
     bool shown_ = false;
     engine::Ref<GameManager> subscribed_;
 };

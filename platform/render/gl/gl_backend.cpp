@@ -4,6 +4,7 @@
 // and the flat batch both passes fill.
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -23,6 +24,9 @@ GlBackend::Impl::~Impl() {
     glDeleteBuffers(1, &flatVbo);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &flatVao);
+    FreeShadowMap();
+    FreeSceneTarget();
+    if (shadow.program) glDeleteProgram(shadow.program);
     if (meshProgram) glDeleteProgram(meshProgram);
     if (flatProgram) glDeleteProgram(flatProgram);
 }
@@ -69,8 +73,15 @@ std::unique_ptr<GlBackend> GlBackend::Create(bool gles, const sprites::SpriteAtl
     impl->gles = gles;
     impl->sprites = &sprites;
     if (!impl->Build()) return nullptr;
-    engine::Debug::Log(std::string("gl: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-                       reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    auto glText = [](GLenum name) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(text ? text : "");
+    };
+    const std::string renderer = glText(GL_RENDERER);
+    const std::string version = glText(GL_VERSION);
+    impl->deviceName = GlDeviceName(renderer);
+    impl->shaderLevel = GlShaderLevel(version, renderer);
+    engine::Debug::Log("gl: " + renderer + ", " + version + " (shader level " + std::to_string(impl->shaderLevel) + ")");
     return std::unique_ptr<GlBackend>(new GlBackend(std::move(impl)));
 }
 
@@ -96,6 +107,46 @@ bool GlBackend::TakeCapture(std::vector<uint8_t>& rgba, int& width, int& height)
 }
 
 const GlFrameCounters& GlBackend::lastFrame() const { return impl_->counters; }
+void GlBackend::MeasureShadowPass(bool on) { impl_->measureShadowPass = on; }
+const std::string& GlBackend::deviceName() const { return impl_->deviceName; }
+int GlBackend::shaderLevel() const { return impl_->shaderLevel; }
+
+std::string GlDeviceName(std::string_view renderer) {
+    std::string name;
+    int depth = 0;
+    for (char c : renderer) {
+        if (c == '(') ++depth;
+        else if (c == ')' && depth > 0) --depth;
+        else if (depth == 0) name.push_back(c);
+    }
+    // Blanks left where a bracket was, and at the ends.
+    std::string out;
+    for (char c : name) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+int GlShaderLevel(std::string_view version, std::string_view renderer) {
+    std::string lower;
+    for (char c : renderer) lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"}) {
+        if (lower.find(soft) != std::string::npos) return 30;
+    }
+    const bool es = version.starts_with("OpenGL ES");
+    const size_t digits = version.find_first_of("0123456789");
+    if (digits == std::string_view::npos) return 30;
+    int major = 0, minor = 0;
+    size_t i = digits;
+    for (; i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])); ++i) major = major * 10 + (version[i] - '0');
+    if (i + 1 < version.size() && version[i] == '.' && std::isdigit(static_cast<unsigned char>(version[i + 1]))) minor = version[i + 1] - '0';
+    const int v = std::min(major, 9) * 10 + minor;
+    if (v >= (es ? 32 : 45)) return 45;
+    if (v >= (es ? 30 : 33)) return 35;
+    return 30;
+}
 
 void GlBackend::Submit(const RenderFrame& frame) {
     Impl& m = *impl_;
@@ -110,7 +161,10 @@ void GlBackend::Submit(const RenderFrame& frame) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     m.UploadAtlases();
+    m.DrawShadowMap(frame);
+    const bool downsampled = !frame.cameras.empty() && m.BeginSceneTarget(frame.sceneScale);
     m.DrawScene(frame);
+    if (downsampled) m.EndSceneTarget();
     m.DrawInterface();
     m.DropUnused();
     if (m.captureRequested) {

@@ -5,6 +5,12 @@
 // then the interface on top (images from the sprite atlas, filled and sliced images, text from
 // the glyph atlas), all from one shader source compiled for either GL flavour.
 //
+// Two frame-wide choices come with the frame: with shadows on, the casters the first camera sees
+// are drawn into one unfiltered shadow map from the sun, a square that follows the camera, and
+// lit surfaces that receive shadows lose the sun where it is hidden (keeping "_ShadowTint"); with
+// a scene scale below 1, the cameras draw into a smaller offscreen picture that is scaled up to
+// the screen before the interface is drawn on top at full resolution.
+//
 // The lit shader reads the material values the game sets: "_Color", "_MainTex", "_Opacity",
 // "_Cutoff", and the paint colours "_ColorR", "_ColorG", "_ColorB" (which recolour the red,
 // green and blue channels of the vertex colours, the car bodies' paint masks); and the global
@@ -19,6 +25,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/render/render_backend.h"
@@ -39,7 +47,19 @@ struct GlFrameCounters {
     int instancedDraws = 0;
     int uiDrawCalls = 0;
     int uploads = 0;  // mesh and texture uploads of the last frame
+    int shadowCasters = 0;   // draws into the sun's shadow map; 0 when shadows were off
+    double shadowPassMs = 0.0;  // the shadow pass's time, while it is being measured
+    int sceneWidth = 0;      // size in pixels the 3D scene was drawn at (the viewport unless
+    int sceneHeight = 0;     // the frame was downsampled)
 };
+
+// GL_RENDERER without its bracketed driver details: "llvmpipe (LLVM 15.0.6, 256 bits)" gives
+// "llvmpipe"; blanks at either end go too.
+std::string GlDeviceName(std::string_view renderer);
+// The shader level the quality tiers read, from GL_VERSION and GL_RENDERER: 45 for OpenGL 4.5 or
+// OpenGL ES 3.2 and later, 35 for OpenGL 3.3 or OpenGL ES 3.0 and later, 30 for a software
+// rasteriser (llvmpipe, softpipe, swrast, SwiftShader) or anything older.
+int GlShaderLevel(std::string_view version, std::string_view renderer);
 
 class GlBackend final : public RenderBackend {
 public:
@@ -63,6 +83,13 @@ public:
     [[nodiscard]] bool TakeCapture(std::vector<uint8_t>& rgba, int& width, int& height);
 
     const GlFrameCounters& lastFrame() const;
+    // Times the shadow pass on its own (waiting for the GL before and after it, which slows the
+    // frame): for profiling only.
+    void MeasureShadowPass(bool on);
+
+    // What the context runs on, read when the backend was made (see GlDeviceName, GlShaderLevel).
+    const std::string& deviceName() const;
+    int shaderLevel() const;
 
 private:
     struct Impl;

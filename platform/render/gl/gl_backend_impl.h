@@ -49,7 +49,26 @@ struct MeshUniforms {
     GLint model, viewProjection, instanced, color, recolor, colorR, colorG, colorB, opacity, cutoff, hasTexture,
         mainTex, lit, sunDirection, sunColor, ambient, colorTint, shadowTint, cameraPosition, fogMode, fogDensity,
         fogStart, fogEnd, fogColor, hasFogHorizontal, fogHorizontal, hasFogVertical, fogVertical, fogY,
-        fogBlurYbyX;
+        fogBlurYbyX, shadows, shadowMap, lightViewProjection, shadowTexel;
+};
+
+// The sun's shadow map: one depth picture over a square of ground that follows the camera.
+struct ShadowMap {
+    static constexpr int kSize = 2048;          // texels along each side
+    static constexpr float kHalfExtent = 28.0f;  // metres from the square's centre to its sides
+    static constexpr float kAhead = 12.0f;      // metres the centre lies along the camera's view
+    static constexpr float kDepthRange = 200.0f;  // metres of casters along the sun's rays
+    GLuint fbo = 0, depth = 0;
+    GLuint program = 0;
+    GLint model = -1, lightViewProjection = -1, instanced = -1;
+    glm::mat4 viewProjection{1.0f};
+    bool drawn = false;  // this frame
+};
+
+// The offscreen picture a downsampled 3D scene is drawn into before it is scaled to the screen.
+struct SceneTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
 };
 
 struct GlBackend::Impl {
@@ -84,6 +103,8 @@ struct GlBackend::Impl {
     GLuint spriteTexture = 0, glyphTexture = 0;
     uint64_t spriteVersion = 0, glyphVersion = 0;
     int width = 1280, height = 720;
+    std::string deviceName;
+    int shaderLevel = 30;
     uint64_t frame = 0;
     GlFrameCounters counters;
     bool captureRequested = false;
@@ -99,6 +120,11 @@ struct GlBackend::Impl {
     std::vector<text::GlyphQuad> glyphQuads;
     std::vector<text::SpriteQuad> spriteQuads;
     std::unordered_set<std::string> warnedSprites;
+    ShadowMap shadow;
+    SceneTarget sceneTarget;
+    bool shadowsUnavailable = false;      // the device refused the shadow map once
+    bool measureShadowPass = false;
+    bool sceneTargetUnavailable = false;  // or the offscreen scene picture
 
     Impl(const text::FontLibrary& f, text::GlyphAtlas& g) : fonts(&f), glyphs(&g), layout(f, g) {}
     ~Impl();
@@ -109,11 +135,16 @@ struct GlBackend::Impl {
     // Meshes and textures, uploaded on first use and when their version moves.
     static void FreeMesh(MeshEntry& m);
     MeshEntry* Upload(const Mesh& mesh, const std::shared_ptr<const Mesh>& owner);
+    // The upload of a draw's mesh, owned by its renderer's mesh when that is the one drawn.
+    MeshEntry* UploadFor(const MeshDraw& d);
     GLuint Texture(const std::shared_ptr<Texture2D>& texture);
     void UploadAtlases();
     void DropUnused();
 
     // The scene pass.
+    // The direction the frame's sun shines (unit length): the settings' sun, else the first
+    // directional light, else a default from above.
+    static glm::vec3 SunDirection(const RenderFrame& f);
     void SetGlobals(const RenderFrame& f, const CameraView& view);
     void SetMaterial(const Material& m, const MaterialPropertyBlock* block);
     void DrawMesh(const MeshDraw& d);
@@ -121,6 +152,15 @@ struct GlBackend::Impl {
     void DrawParticles(const RenderFrame& f, const CameraView& view);
     void DrawScene(const RenderFrame& f);
 
+    // The shadow pass: the casters the first camera sees, drawn into the sun's depth map.
+    bool BuildShadowMap();
+    void DrawShadowMap(const RenderFrame& f);
+    void FreeShadowMap();
+    // The downsampled scene: Begin binds a picture of the scaled size (true) or leaves the screen
+    // bound when the scale is 1 (false); End scales the picture up onto the screen.
+    bool BeginSceneTarget(float scale);
+    void EndSceneTarget();
+    void FreeSceneTarget();
     // The flat batch: interface quads and particles.
     void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1,
               const engine::Color& color, float mode);

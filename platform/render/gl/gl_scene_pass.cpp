@@ -28,7 +28,30 @@ namespace {
 // faces flips, so faces are drawn from both sides rather than culled.
 glm::mat4 ViewProjection(const CameraView& view) { return view.projection * view.view; }
 
+const Light* FrameSun(const RenderFrame& f) {
+    const RenderSettings& rs = f.settings ? *f.settings : RenderSettings::Current();
+    if (const Light* sun = rs.sun.Get()) return sun;
+    for (const Light* l : f.lights) {
+        if (l->type == LightType::Directional) return l;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+glm::vec3 GlBackend::Impl::SunDirection(const RenderFrame& f) {
+    const Light* sun = FrameSun(f);
+    const glm::vec3 dir = sun ? sun->direction() : glm::vec3(0.3f, -1.0f, 0.4f);
+    const float len = glm::length(dir);
+    return len > 0.0f ? dir / len : glm::vec3(0, -1, 0);
+}
+
+GlBackend::Impl::MeshEntry* GlBackend::Impl::UploadFor(const MeshDraw& d) {
+    std::shared_ptr<const Mesh> owner;
+    if (const auto* mr = dynamic_cast<const MeshRenderer*>(d.renderer)) owner = mr->sharedMesh();
+    if (owner.get() != d.mesh) owner.reset();
+    return Upload(*d.mesh, owner);
+}
 
 void GlBackend::Impl::SetGlobals(const RenderFrame& f, const CameraView& view) {
     const RenderSettings& rs = f.settings ? *f.settings : RenderSettings::Current();
@@ -37,32 +60,20 @@ void GlBackend::Impl::SetGlobals(const RenderFrame& f, const CameraView& view) {
     glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(ViewProjection(view)));
     const glm::vec3 cameraPos = glm::vec3(glm::inverse(view.view)[3]);
     glUniform3fv(u.cameraPosition, 1, glm::value_ptr(cameraPos));
-    glm::vec3 sunDir(0.3f, -1.0f, 0.4f);
+    const glm::vec3 sunDir = SunDirection(f);
     glm::vec3 sunColor(0.0f);
-    const Light* sun = rs.sun.Get();
-    if (!sun) {
-        for (const Light* l : f.lights) {
-            if (l->type == LightType::Directional) {
-                sun = l;
-                break;
-            }
-        }
-    }
-    if (sun) {
-        sunDir = sun->direction();
+    if (const Light* sun = FrameSun(f)) {
         const engine::Color c = sun->finalColor();
         sunColor = {c.r, c.g, c.b};
     }
-    const float len = glm::length(sunDir);
-    sunDir = len > 0.0f ? sunDir / len : glm::vec3(0, -1, 0);
     glUniform3fv(u.sunDirection, 1, glm::value_ptr(sunDir));
     glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
     const engine::Color a = rs.ambientLight * rs.ambientIntensity;
     glUniform3f(u.ambient, a.r, a.g, a.b);
     const int tint = Shader::PropertyToID("_ColorTint");
-    const int shadow = Shader::PropertyToID("_ShadowTint");
+    const int shadowTintId = Shader::PropertyToID("_ShadowTint");
     const glm::vec4 colorTint = g.GetVector(tint, glm::vec4(1.0f));
-    const glm::vec4 shadowTint = g.GetVector(shadow, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::vec4 shadowTint = g.GetVector(shadowTintId, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     glUniform4fv(u.colorTint, 1, glm::value_ptr(colorTint));
     glUniform4fv(u.shadowTint, 1, glm::value_ptr(shadowTint));
     glUniform1i(u.fogMode, rs.fog ? int(rs.fogMode) : 0);
@@ -82,6 +93,11 @@ void GlBackend::Impl::SetGlobals(const RenderFrame& f, const CameraView& view) {
     const glm::vec4 fogY = g.GetVector(Shader::PropertyToID("_FogY"), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
     glUniform4fv(u.fogY, 1, glm::value_ptr(fogY));
     glUniform1f(u.fogBlurYbyX, g.GetFloat(Shader::PropertyToID("_FogBlurYbyX")));
+    glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, glm::value_ptr(shadow.viewProjection));
+    glUniform1f(u.shadowTexel, 2.0f * ShadowMap::kHalfExtent / float(ShadowMap::kSize));
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, shadow.drawn ? shadow.depth : 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 // Material values with the draw's block laid over them.
@@ -125,13 +141,11 @@ void GlBackend::Impl::SetMaterial(const Material& m, const MaterialPropertyBlock
 
 void GlBackend::Impl::DrawMesh(const MeshDraw& d) {
     if (d.shadowsOnly || !d.mesh || !d.material) return;
-    std::shared_ptr<const Mesh> owner;
-    if (const auto* mr = dynamic_cast<const MeshRenderer*>(d.renderer)) owner = mr->sharedMesh();
-    if (owner.get() != d.mesh) owner.reset();
-    MeshEntry* e = Upload(*d.mesh, owner);
+    MeshEntry* e = UploadFor(d);
     if (d.subMesh < 0 || size_t(d.subMesh) >= e->subMeshes.size() || e->subMeshes[size_t(d.subMesh)].second == 0)
         return;
     SetMaterial(*d.material, d.block);
+    glUniform1i(u.shadows, shadow.drawn && (!d.renderer || d.renderer->receiveShadows) ? 1 : 0);
     glUniform1i(u.instanced, 0);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(d.localToWorld));
     glBindVertexArray(e->vao);
@@ -160,6 +174,7 @@ void GlBackend::Impl::DrawInstanced(const InstancedDraw& d) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
                  GL_STREAM_DRAW);
     SetMaterial(*d.material, d.block);
+    glUniform1i(u.shadows, shadow.drawn ? 1 : 0);
     glUniform1i(u.instanced, 1);
     glBindVertexArray(e->vao);
     const auto [first, count] = e->subMeshes[size_t(d.subMesh)];

@@ -75,7 +75,20 @@ uniform int uHasFogVertical;
 uniform sampler2D uFogVertical;
 uniform vec4 uFogY;
 uniform float uFogBlurYbyX;
+uniform int uShadows;
+uniform highp sampler2D uShadowMap;
+uniform mat4 uLightViewProjection;
+uniform float uShadowTexel;
 out vec4 fragColor;
+// 1 where the sun reaches this point, 0 where a caster hides it: one unfiltered look-up, pushed
+// a texel along the normal so a surface does not shadow itself.
+float SunVisible(vec3 n) {
+    if (uShadows == 0) return 1.0;
+    vec4 p = uLightViewProjection * vec4(vWorld + n * (uShadowTexel * 1.5), 1.0);
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    return c.z - 0.0008 > texture(uShadowMap, c.xy).r ? 0.0 : 1.0;
+}
 void main() {
     vec4 albedo = vColor;
     if (uRecolor == 1) {
@@ -89,6 +102,7 @@ void main() {
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         float sun = max(dot(n, -uSunDirection), 0.0);
+        if (sun > 0.0) sun *= SunVisible(n);
         rgb *= uAmbient + uSunColor * sun + uShadowTint.rgb * (1.0 - sun);
     }
     rgb *= uColorTint.rgb;
@@ -111,6 +125,27 @@ void main() {
     }
     fragColor = vec4(rgb, albedo.a);
 }
+)";
+
+// The shadow pass: depth only.
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 aInstance0;
+layout(location = 5) in vec4 aInstance1;
+layout(location = 6) in vec4 aInstance2;
+layout(location = 7) in vec4 aInstance3;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+uniform int uInstanced;
+void main() {
+    mat4 model = uInstanced == 1 ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
+    gl_Position = uLightViewProjection * model * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
 )";
 
 // Interface quads and particles: the sprite atlas (mode 0), glyph coverage (mode 1) or a soft
@@ -201,7 +236,11 @@ bool GlBackend::Impl::Build() {
     const char* header = gles ? kEsHeader : kDesktopHeader;
     meshProgram = Link(header, kMeshVertex, kMeshFragment);
     flatProgram = Link(header, kFlatVertex, kFlatFragment);
-    if (!meshProgram || !flatProgram) return false;
+    shadow.program = Link(header, kDepthVertex, kDepthFragment);
+    if (!meshProgram || !flatProgram || !shadow.program) return false;
+    shadow.model = glGetUniformLocation(shadow.program, "uModel");
+    shadow.lightViewProjection = glGetUniformLocation(shadow.program, "uLightViewProjection");
+    shadow.instanced = glGetUniformLocation(shadow.program, "uInstanced");
     auto at = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
     u = {at("uModel"),         at("uViewProjection"),  at("uInstanced"),    at("uColor"),
          at("uRecolor"),       at("uColorR"),          at("uColorG"),       at("uColorB"),
@@ -210,11 +249,14 @@ bool GlBackend::Impl::Build() {
          at("uColorTint"),     at("uShadowTint"),      at("uCameraPosition"), at("uFogMode"),
          at("uFogDensity"),    at("uFogStart"),        at("uFogEnd"),       at("uFogColor"),
          at("uHasFogHorizontal"), at("uFogHorizontal"), at("uHasFogVertical"), at("uFogVertical"),
-         at("uFogY"),          at("uFogBlurYbyX")};
+         at("uFogY"),          at("uFogBlurYbyX"),    at("uShadows"),      at("uShadowMap"),
+         at("uLightViewProjection"), at("uShadowTexel")};
     glUseProgram(meshProgram);
     glUniform1i(u.mainTex, 0);
     glUniform1i(u.fogHorizontal, 1);
     glUniform1i(u.fogVertical, 2);
+    glUniform1i(u.shadowMap, 3);
+    glUniform1i(u.shadows, 0);
     flatMatrix = glGetUniformLocation(flatProgram, "uMatrix");
     glUseProgram(flatProgram);
     glUniform1i(glGetUniformLocation(flatProgram, "uSprites"), 0);

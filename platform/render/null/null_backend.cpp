@@ -12,6 +12,8 @@ void NullBackend::Submit(const RenderFrame& frame) {
     stats_.frameCount = frame.frameCount;
     stats_.cameras = int(frame.cameras.size());
     stats_.lights = int(frame.lights.size());
+    stats_.sceneScale = frame.sceneScale;
+    stats_.shadows = frame.shadows;
     drawn_.clear();
     for (const MeshDraw& d : frame.draws) {
         ++stats_.meshDraws;

@@ -21,6 +21,8 @@ struct FrameStats {
     int particleSystems = 0;
     int particles = 0;
     int lights = 0;
+    float sceneScale = 1.0f;  // the 3D scene's share of each side of the screen
+    bool shadows = false;     // the sun cast shadows
 
     int drawCalls() const { return meshDraws + instancedDraws + particleSystems; }
 };
@@ -51,6 +53,15 @@ private:
     FrameStats stats_;
     uint64_t framesSubmitted_ = 0;
     std::vector<Drawn> drawn_;
+};
+
+// The backend of the headless game, where nothing looks at a frame: it takes none, so the frame
+// costs no gather. Instanced draws count as supported, as with the null backend.
+class HeadlessBackend final : public RenderBackend {
+public:
+    bool SupportsInstancing() const override { return true; }
+    bool WantsFrames() const override { return false; }
+    void Submit(const RenderFrame&) override {}
 };
 
 }  // namespace render

@@ -240,6 +240,109 @@ TEST(Scenes, FindSkipsInactiveUnlessAsked) {
     EXPECT_EQ(engine.FindObjectOfType<Recorder>(), nullptr);
     EXPECT_NE(engine.FindObjectOfType<Recorder>(true), nullptr);
     EXPECT_EQ(GameObject::Find("a"), nullptr);
+
+    // Below an inactive object, deeper objects active themselves are skipped too.
+    GameObject& root = GameObject::Create("root");
+    GameObject& middle = GameObject::Create("middle", &root.transform());
+    GameObject& leaf = GameObject::Create("leaf", &middle.transform());
+    Recorder& deep = AddRecorder(leaf, journal);
+    middle.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &deep);
+    middle.SetActive(true);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &deep);
 }
+
+struct Physics : Subsystem {};
+struct Renderer : Subsystem {};
+struct FancyRenderer : Renderer {};
+
+TEST(Subsystems, LookUpsFollowAddAndRemove) {
+    Engine engine;
+    Renderer plain;
+    FancyRenderer fancy;
+    EXPECT_EQ(engine.GetSubsystem<Renderer>(), nullptr);
+    engine.AddSubsystem(&plain);
+    engine.AddSubsystem(&fancy);
+    EXPECT_EQ(engine.GetSubsystem<Renderer>(), &plain);  // the first added that is one
+    EXPECT_EQ(engine.GetSubsystem<FancyRenderer>(), &fancy);
+    EXPECT_EQ(engine.GetSubsystem<Physics>(), nullptr);
+    engine.RemoveSubsystem(&plain);
+    EXPECT_EQ(engine.GetSubsystem<Renderer>(), &fancy);
+    engine.RemoveSubsystem(&fancy);
+    EXPECT_EQ(engine.GetSubsystem<Renderer>(), nullptr);
+    EXPECT_EQ(engine.GetSubsystem<FancyRenderer>(), nullptr);
+}
+
+struct Tally {
+    int value = 0;
+};
+struct OtherTally {
+    int value = 0;
+};
+
+TEST(StaticState, EachEngineAndEachTypeHasItsOwn) {
+    Engine first;
+    first.StaticState<Tally>().value = 5;
+    EXPECT_EQ(first.StaticState<OtherTally>().value, 0);
+    {
+        Engine second;
+        EXPECT_EQ(second.StaticState<Tally>().value, 0);
+        second.StaticState<Tally>().value = 9;
+    }
+    EXPECT_EQ(first.StaticState<Tally>().value, 5);
+}
+
+struct Target : Component {};
+
+// Each way a component that a search missed can come within its reach: the holder is made
+// ready out of reach, missed, and then brought within reach.
+struct LookupCase {
+    const char* name;
+    void (*prepare)(GameObject& holder, GameObject& hiddenParent);
+    void (*reveal)(GameObject& holder);
+};
+
+class LookupAfterAMiss : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupAfterAMiss, FindsWhatArrivesAndWhatRemainsWhenTheFoundOneGoes) {
+    Engine engine;
+    GameObject& hiddenParent = GameObject::Create("hiddenParent");
+    hiddenParent.SetActive(false);
+    GameObject& holder = GameObject::Create("holder");
+    GetParam().prepare(holder, hiddenParent);
+    ObjectLookup<Target> lookup;
+    EXPECT_EQ(lookup.Get(engine), nullptr);
+    EXPECT_EQ(lookup.Get(engine), nullptr);  // nothing changed: the same answer
+    GetParam().reveal(holder);
+    Target* found = lookup.Get(engine);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, holder.GetComponent<Target>());
+
+    // Another was there already: when the found one goes, the next look-up finds it.
+    Target& second = GameObject::Create("spare").AddComponent<Target>();
+    EXPECT_EQ(lookup.Get(engine), found);
+    engine.DestroyImmediate(&holder);
+    EXPECT_EQ(lookup.Get(engine), &second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LookupAfterAMiss,
+    testing::Values(
+        LookupCase{"ComponentAdded", [](GameObject&, GameObject&) {},
+                   [](GameObject& holder) { holder.AddComponent<Target>(); }},
+        LookupCase{"ObjectActivated",
+                   [](GameObject& holder, GameObject&) {
+                       holder.SetActive(false);
+                       holder.AddComponent<Target>();
+                   },
+                   [](GameObject& holder) { holder.SetActive(true); }},
+        LookupCase{"MovedOutFromUnderAnInactiveParent",
+                   [](GameObject& holder, GameObject& hiddenParent) {
+                       holder.transform().SetParent(&hiddenParent.transform());
+                       holder.AddComponent<Target>();
+                   },
+                   [](GameObject& holder) { holder.transform().SetParent(nullptr); }}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

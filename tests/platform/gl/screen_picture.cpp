@@ -49,6 +49,7 @@ public:
 
     render::GlBackend* gl() const { return gl_.get(); }
     void DrawNextFrame() { drawNext_ = true; }
+    void SetDrawing(Drawing drawing) { draw_ = drawing == Drawing::EveryFrame; }
 
 private:
     std::unique_ptr<render::GlBackend> gl_;
@@ -108,6 +109,10 @@ void GlScreen::Close() {
     backend_ = nullptr;
     renderer_.reset();
     window_.reset();
+}
+
+void GlScreen::SetDrawing(Drawing drawing) {
+    if (backend_) backend_->SetDrawing(drawing);
 }
 
 Picture GlScreen::Capture(const char* folderVariable, const std::string& file) {

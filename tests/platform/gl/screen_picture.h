@@ -79,6 +79,9 @@ public:
     void Close();
 
     render::GlBackend* gl() const { return gl_; }
+    // Which frames reach the GL backend from now on.
+    void SetDrawing(Drawing drawing);
+    const text::FontLibrary& fonts() const { return fonts_; }
 
     // Steps the engine one frame and reads that frame back (a failed read fails the test). When
     // the environment variable `folderVariable` names a folder, the picture is also written

@@ -81,6 +81,26 @@ TEST_F(Contacts, LandingGivesEnterThenStayEachStepThenExitWhenLifted) {
     EXPECT_EQ(groundLog.Count("exit"), 1);
 }
 
+TEST_F(Contacts, ABodyAsleepOnTheGroundStillTouchesItAndMovedGroundIsMetWhereItIs) {
+    engine::GameObject& ground = Ground();
+    Rigidbody& box = Box("box", {0, 0.5f, 0}, 1.0f);
+    auto& boxLog = box.gameObject().AddComponent<ContactLog>();
+    Steps(150);
+    ASSERT_TRUE(box.IsSleeping());
+    const int stays = boxLog.Count("stay");
+    Steps(5);
+    EXPECT_EQ(boxLog.Count("stay"), stays + 5);
+    EXPECT_EQ(boxLog.Count("exit"), 0);
+
+    // The ground moved away under the sleeper: the box, woken, falls to where the ground is now
+    // and lands on it there.
+    ground.transform().SetPosition({0, -5.5f, 0});
+    box.WakeUp();
+    Steps(90);
+    EXPECT_EQ(boxLog.Count("enter"), 2);
+    EXPECT_NEAR(box.transform().position().y, -4.5f, 0.1f);
+}
+
 TEST_F(Contacts, TriggerReportsOverlapWithoutStoppingTheBody) {
     engine::GameObject& volume = engine::GameObject::Create("volume");
     volume.transform().SetPosition({0, 5, 0});

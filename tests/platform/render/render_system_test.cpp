@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
 #include "platform/render/camera.h"
+#include "platform/render/downsampling.h"
 #include "platform/render/light.h"
 #include "platform/render/null/null_backend.h"
 #include "platform/render/particle_system.h"
@@ -33,7 +35,8 @@ std::shared_ptr<Mesh> Cube() {
 // A scene of the run seen from the side: a null renderer, a camera at x = 10 looking along -x.
 class RenderScene : public testing::Test {
 protected:
-    RenderScene() : system(std::make_unique<NullBackend>()) {
+    explicit RenderScene(std::unique_ptr<RenderBackend> backend = std::make_unique<NullBackend>())
+        : system(std::move(backend)) {
         engine.AddSubsystem(&system);
         GameObject& cam = GameObject::Create("Main Camera");
         cam.tag = Camera::kMainCameraTag;
@@ -184,6 +187,83 @@ TEST_F(RenderScene, ParticleSystemsWithParticlesAreDrawn) {
     Frame();
     EXPECT_EQ(backend().lastFrame().particleSystems, 1);
     EXPECT_EQ(backend().lastFrame().particles, 7);
+}
+
+// A backend that wants no frames, counting the frames it is handed all the same.
+class Blind : public RenderBackend {
+public:
+    bool SupportsInstancing() const override { return true; }
+    bool WantsFrames() const override { return false; }
+    void Submit(const RenderFrame&) override { ++submitted; }
+    int submitted = 0;
+};
+
+class BlindRenderScene : public RenderScene {
+protected:
+    BlindRenderScene() : RenderScene(std::make_unique<Blind>()) {}
+    Blind& blind() { return *system.backendAs<Blind>(); }
+};
+
+TEST_F(BlindRenderScene, IsHandedNoFrameAndNothingCountsAsSeen) {
+    MeshRenderer& inView = Box("inView", {0, 0, 0});
+    auto grass = std::make_shared<Material>("Grass", "Grass");
+    grass->enableInstancing = true;
+    const std::vector<glm::mat4> blades(10, glm::mat4(1.0f));
+    engine::LogCapture log;
+    // Instanced draws are accepted or refused as with a backend that draws.
+    EXPECT_TRUE(Graphics::DrawMeshInstanced(cube, 0, grass, blades));
+    EXPECT_FALSE(Graphics::DrawMeshInstanced(cube, 0, lit, blades));
+    EXPECT_EQ(log.Count("does not have instancing on"), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(blind().submitted, 0);
+    EXPECT_FALSE(inView.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The frame-wide quality choices reach the backend with the frame: the first enabled
+// downsampling component's scale (its static factor while the camera stands still), and shadows
+// only while the quality allows them and the sun has them on.
+TEST_F(RenderScene, FramesCarryTheSceneScaleAndTheSunsShadows) {
+    Box("Box", {0, 0, 0});
+    GameObject& sunObject = GameObject::Create("Sun");
+    auto& sun = sunObject.AddComponent<render::Light>();
+    RenderSettings::Current().sun = &sun;
+    Frame();
+    EXPECT_EQ(backend().lastFrame().sceneScale, 1.0f);
+    EXPECT_FALSE(backend().lastFrame().shadows) << "the sun casts none";
+
+    sun.shadows = LightShadows::Hard;
+    Frame();
+    EXPECT_TRUE(backend().lastFrame().shadows);
+    QualitySettings::Current().shadows = ShadowQuality::Disable;
+    Frame();
+    EXPECT_FALSE(backend().lastFrame().shadows) << "quality off wins over the sun";
+
+    auto& scale = GameObject::Create("Downsampling").AddComponent<Downsampling>();
+    scale.downsamplingFactor = 0.5f;
+    scale.staticCameraDownsamplingFactor = 0.8f;
+    Frame();
+    EXPECT_EQ(backend().lastFrame().sceneScale, 1.0f) << "method disabled";
+    scale.method = DownsamplingMethod::QuadDownsampling;
+    camera->transform().SetPosition({11, 0, 0});
+    Frame();
+    EXPECT_FLOAT_EQ(backend().lastFrame().sceneScale, 0.5f) << "the camera moved";
+    Frame();
+    EXPECT_FLOAT_EQ(backend().lastFrame().sceneScale, 0.8f) << "the camera stood still";
+    scale.staticCameraDownsamplingFactor = std::nanf("");
+    scale.downsamplingFactor = 0.01f;
+    camera->transform().SetPosition({12, 0, 0});
+    Frame();
+    EXPECT_FLOAT_EQ(backend().lastFrame().sceneScale, Downsampling::kMinFactor);
+    Frame();
+    EXPECT_EQ(backend().lastFrame().sceneScale, 1.0f) << "a factor that is not a number";
+    scale.SetEnabled(false);
+    Frame();
+    EXPECT_EQ(backend().lastFrame().sceneScale, 1.0f);
 }
 
 }  // namespace

@@ -63,6 +63,44 @@ TEST_F(Fonts, FindsLatinAndDevanagariFacesAndMeasuresFromThem) {
     EXPECT_EQ(metrics_->Advance(U'\n', 20, {}), 0.0f);
 }
 
+TEST_F(Fonts, AFontNamePicksItsFaceChain) {
+    const std::u32string hindi = U"\u0939\u093f\u0928\u094d\u0926\u0940";  // the language's own name
+    for (char32_t c : hindi) EXPECT_TRUE(fonts_.HasGlyph(c, text::kDevanagariFont)) << uint32_t(c);
+    // The Devanagari font draws Latin letters with its own companion face, not the default one.
+    const int devanagariFace = fonts_.FaceFor(U'\u0915', text::kDevanagariFont);
+    EXPECT_EQ(fonts_.FaceFor(U'\u0915', text::kDevanagariFont), fonts_.FaceFor(U'\u0915'));
+    EXPECT_NE(fonts_.FaceFor(U'A', text::kDevanagariFont), fonts_.FaceFor(U'A'));
+    EXPECT_NE(fonts_.LineHeightEm(text::kDevanagariFont), fonts_.LineHeightEm());
+    EXPECT_EQ(fonts_.FaceFor(U'A', text::kDefaultFont), fonts_.FaceFor(U'A'));
+    EXPECT_GE(devanagariFace, 0);
+
+    // A label measures with its own font.
+    ui::Text& label = Label("Hindi A", 1000, false);
+    const float plain = label.preferredWidth();
+    label.font = std::string(text::kDevanagariFont);
+    EXPECT_NE(label.preferredWidth(), plain);
+
+    // A name no chain has draws with the default faces, named once.
+    engine::LogCapture log;
+    EXPECT_EQ(fonts_.FaceFor(U'A', "Comic"), fonts_.FaceFor(U'A'));
+    EXPECT_EQ(fonts_.AdvanceEm(U'A', "Comic"), fonts_.AdvanceEm(U'A'));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "no font named \"Comic\""), 1);
+}
+
+TEST(FontLibrary, WithoutADevanagariFaceItsFontFallsBackWithOneLine) {
+    const auto system = text::FindSystemFonts();
+    if (system.empty() || system.front().filename() != "DejaVuSans.ttf") GTEST_SKIP() << "needs DejaVu Sans";
+    text::FontLibrary fonts;
+    ASSERT_TRUE(fonts.AddFont(system.front()));
+    engine::LogCapture log;
+    fonts.DefineChain(std::string(text::kDevanagariFont), {"NotoSansDevanagari-Regular.ttf"});
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "NotoSansDevanagari-Regular.ttf"), 1);
+    EXPECT_EQ(fonts.FaceFor(U'\u0915', text::kDevanagariFont), 0);
+    EXPECT_FALSE(fonts.HasGlyph(U'\u0915', text::kDevanagariFont));
+    EXPECT_EQ(fonts.AdvanceEm(U'A', text::kDevanagariFont), fonts.AdvanceEm(U'A'));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1);
+}
+
 TEST_F(Fonts, ShapingJoinsDevanagariConjuncts) {
     std::vector<text::ShapedGlyph> glyphs;
     const std::u32string ksha = U"\u0915\u094D\u0937";  // ka, virama, ssa: one conjunct
