@@ -157,7 +157,12 @@ int RunGame(const GameOptions& options) {
     engine.AddSubsystem(&streaming);
 
     engine.AddSubsystem(&serviceQueue);
-    content::LoadDataAssets(engine);
+    // A game without its cars, tracks or style is no game: stop before any scene.
+    std::string fatal;
+    if (!content::LoadDataAssets(engine, &fatal) && !fatal.empty()) {
+        engine::Debug::LogError("tarnwick: cannot start: " + fatal);
+        return 2;
+    }
     content::RegisterAll(engine);
     engine::Scene* mainScene = engine.LoadScene("MainScene");
     content::ConnectServices(engine, {.notifications = &notifications,

@@ -132,13 +132,28 @@ bool LoadTable(engine::AssetDatabase& assets, std::string_view file, Loader load
     return true;
 }
 
+template <class Loader>
+bool LoadRequiredTable(engine::AssetDatabase& assets, std::string_view file, Loader load, std::string* fatal) {
+    std::string why = "cannot be read";
+    const std::optional<std::string> text = assets.ReadText(file);
+    auto table = text ? load(*text, &why) : nullptr;
+    if (!table) {
+        if (fatal && fatal->empty()) *fatal = std::string(file) + ": " + why;
+        return false;
+    }
+    assets.Add(std::move(table));
+    return true;
+}
+
 }  // namespace
 
-bool LoadDataAssets(engine::Engine& engine) {
+bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     engine::AssetDatabase& assets = engine.assets();
-    bool ok = LoadTable(assets, "cars.json", LoadCarsTable);
-    ok = LoadTable(assets, "tracks.json", LoadTracksTable) && ok;
-    ok = LoadTable(assets, "style.json", LoadStyle) && ok;
+    // Without cars, tracks or the interface style there is no game to play: the first of them
+    // that fails is reported, file and fault, for the program to stop on.
+    bool ok = LoadRequiredTable(assets, "cars.json", LoadCarsTable, fatal);
+    ok = LoadRequiredTable(assets, "tracks.json", LoadTracksTable, fatal) && ok;
+    ok = LoadRequiredTable(assets, "style.json", LoadStyle, fatal) && ok;
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;

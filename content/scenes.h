@@ -2,6 +2,8 @@
 // The game's scenes as an editor would have laid them out: the persistent "MainScene" with the
 // long-lived managers and the fader, and the content scenes beside it.
 
+#include <string>
+
 namespace engine {
 class Engine;
 }
@@ -17,8 +19,10 @@ class NotificationService;
 namespace content {
 
 // Loads the game's data assets (car and track tables, texts) from the engine's assets folder.
-// False, with a log line naming the file, when one is missing or unreadable.
-bool LoadDataAssets(engine::Engine& engine);
+// False, with a log line naming the file, when one is missing or unreadable. `fatal`, when
+// given, is set to "<file>: <fault>" when a table the game cannot run without (cars, tracks,
+// style) is missing or broken; the other tables fall back to built-in values.
+bool LoadDataAssets(engine::Engine& engine, std::string* fatal = nullptr);
 
 // Registers every scene builder and object template of the game with the engine.
 void RegisterAll(engine::Engine& engine);

@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/stunt_detector.h"
+#include "core/save/balance.h"
 
 using Security::SafeInt;
 
@@ -79,8 +80,8 @@ void EconomicsManager::SetCoinsCount(SafeInt value) {
     const int old = CoinsCount().GetValue();
     if (data) data->SetCoinsProperty(value);
     if (CoinsAmountChangedEvent.Empty()) return;
-    const int now = value.GetValue();
-    CoinsAmountChangedEvent.Invoke(CoinsCount().GetValue(), int(int64_t(now) - old), old < now);
+    const int now = data ? CoinsCount().GetValue() : value.GetValue();  // as the save holds it
+    CoinsAmountChangedEvent.Invoke(now, int(int64_t(now) - old), old < now);
 }
 
 SafeInt EconomicsManager::HardCurrency() const {
@@ -94,8 +95,8 @@ void EconomicsManager::SetHardCurrency(SafeInt value) {
     const int old = data->HardCurrency().GetValue();
     data->SetHardCurrency(value);
     if (NutsAmountChangedEvent.Empty()) return;
-    const int now = value.GetValue();
-    NutsAmountChangedEvent.Invoke(data->HardCurrency().GetValue(), int(int64_t(now) - old), old < now);
+    const int now = data->HardCurrency().GetValue();  // as the save holds it
+    NutsAmountChangedEvent.Invoke(now, int(int64_t(now) - old), old < now);
 }
 
 // ---- Checks
@@ -223,7 +224,7 @@ bool EconomicsManager::IsEnoughExpToUnlockMap(int trackId) const {
 
 bool EconomicsManager::SpendCoins(int price) {
     if (price < 0 || !CanBuy(price)) return false;
-    SetCoinsCount(CoinsCount() - price);
+    SetCoinsCount(AddToBalance(CoinsCount(), -int64_t(price)));
     return true;
 }
 
@@ -332,7 +333,7 @@ bool EconomicsManager::BuyWithCoins(int price) {
 
 bool EconomicsManager::BuyWithNuts(int price) {
     if (price < 0 || !Data() || !CanBuyWithNuts(price)) return false;
-    SetHardCurrency(HardCurrency() - price);
+    SetHardCurrency(AddToBalance(HardCurrency(), -int64_t(price)));
     return true;
 }
 
@@ -386,13 +387,13 @@ void EconomicsManager::PayRewards(std::span<const TaskReward> rewards) {
     for (const TaskReward& reward : rewards) {
         switch (reward.currency) {
             case CurrencyType::Soft:
-                SetCoinsCount(CoinsCount() + reward.value);
+                SetCoinsCount(AddToBalance(CoinsCount(), reward.value));
                 break;
             case CurrencyType::Hard:
-                SetHardCurrency(HardCurrency() + reward.value);
+                SetHardCurrency(AddToBalance(HardCurrency(), reward.value));
                 break;
             case CurrencyType::Experience:
-                if (data) data->SetExperienceNum(data->ExperienceNum() + reward.value);
+                if (data) data->SetExperienceNum(AddToBalance(data->ExperienceNum(), reward.value));
                 break;
             case CurrencyType::LootBox:
             case CurrencyType::Ads:

@@ -11,6 +11,7 @@
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
 #include "progression/economics_manager.h"
+#include "core/save/balance.h"
 
 using engine::Debug;
 using Security::SafeInt;
@@ -266,7 +267,7 @@ bool LootBoxSystem::OpenWithHardCurrency(int slotIndex) {
         if (!economy->BuyWithNuts(cost)) return false;
     } else {
         if (data->HardCurrency().GetValue() < cost) return false;
-        data->SetHardCurrency(data->HardCurrency() - cost);
+        data->SetHardCurrency(AddToBalance(data->HardCurrency(), -int64_t(cost)));
     }
     box.State = LootBoxSlotStateEnum::Opened;
     data->SetLootBoxesDeliveredCount(data->LootBoxesDeliveredCount() + 1);

@@ -5,6 +5,12 @@
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
 
+void Segment::OnDestroy() {
+    if (!asyncOperation.IsValid()) return;
+    if (streaming::AssetStreaming* service = streaming::AssetStreaming::Current()) service->Release(asyncOperation);
+    asyncOperation = {};
+}
+
 void Segment::CheckInstanced(float z, const TrackSegmentsLoaderProps& p) {
     if (IsInRange(z, p.distanceThresholdLoad, p.distanceThresholdShow)) state = SegmentStateEnum::Instanced;
 }

@@ -41,6 +41,10 @@ public:
     streaming::AsyncOperationHandle asyncOperation;
     bool activationStart = false;
 
+    // The segment's fetch is given back when it goes, however it goes (unloaded behind the car, or
+    // with its level).
+    void OnDestroy() override;
+
     // One step of the state machine, then its effect. `z` is the signed distance to the player.
     void UpdateState(float z, const TrackSegmentsLoaderProps& props);
     void CheckInstanced(float z, const TrackSegmentsLoaderProps& props);

@@ -139,8 +139,19 @@ engine::Routine TrackSegmentsLoader::LoadSegmentRoutine(SegmentID id, Placement 
         co_return;
     }
     streaming::AsyncOperationHandle handle = service->LoadTemplateAsync(address);
+    // A routine stopped with its level while the fetch is on its way gives the fetch back as the
+    // routine goes; once placed, the segment holds it.
+    struct GiveBackUnlessPlaced {
+        streaming::AsyncOperationHandle& handle;
+        bool placed = false;
+        ~GiveBackUnlessPlaced() {
+            if (placed || !handle.IsValid()) return;
+            if (streaming::AssetStreaming* still = streaming::AssetStreaming::Current()) still->Release(handle);
+        }
+    } pending{handle};
     co_await handle.Task();
     if (handle.Status() == streaming::AsyncOperationStatus::Succeeded && handle.Template()) {
+        pending.placed = true;
         placement(*handle.Template(), handle);
     } else {
         ++failedFetches_;

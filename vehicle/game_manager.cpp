@@ -14,6 +14,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/wheel_controller.h"
 #include "vehicle/car_spawner.h"
+#include "core/save/balance.h"
 
 using engine::Debug;
 
@@ -158,7 +159,7 @@ bool GameManager::GameOver(GameOverCasesEnum cause) {
     const int earned = kRunExperience + (NewRecord() ? kRecordExperience : 0);
     GameOverExperience = std::max(0, earned - ThisGameExperience);
     ThisGameExperience += GameOverExperience;
-    if (data && GameOverExperience > 0) data->SetExperienceNum(data->ExperienceNum() + GameOverExperience);
+    if (data && GameOverExperience > 0) data->SetExperienceNum(AddToBalance(data->ExperienceNum(), GameOverExperience));
     if (cause == GameOverCasesEnum::DriverDown && playDriverDeathSound) playDriverDeathSound();
     GameOverEvent.Invoke(cause);
     if (hub) hub->GameOverTrigger(cause);

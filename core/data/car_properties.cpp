@@ -198,10 +198,14 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
 
 }  // namespace
 
-std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view jsonText) {
+std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view jsonText, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        engine::Debug::LogError("car table: " + why);
+        if (error) *error = why;
+    };
     const json j = json::parse(jsonText, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        engine::Debug::LogError("car table: not a JSON object");
+        fail("not a JSON object");
         return nullptr;
     }
     auto table = std::make_unique<CarsPropertiesScriptableObject>();
@@ -235,10 +239,10 @@ std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view j
             table->carProperties.push_back(std::move(car));
         });
     } catch (const TableError& e) {
-        engine::Debug::LogError(std::string("car table: ") + e.what());
+        fail(e.what());
         return nullptr;
     } catch (const json::exception& e) {
-        engine::Debug::LogError(std::string("car table: ") + e.what());
+        fail(e.what());
         return nullptr;
     }
     return table;

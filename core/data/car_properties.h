@@ -144,4 +144,4 @@ public:
 // Reads the car table from its JSON text. Null, with one log line naming the fault, when the
 // text is not a well-formed table (every car present once, known enum values, equipment kinds
 // that have a definition).
-std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view jsonText);
+std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view jsonText, std::string* error = nullptr);

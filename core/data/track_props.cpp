@@ -77,10 +77,14 @@ TrackProps ReadTrack(const json& j, const std::string& w) {
 
 }  // namespace
 
-std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view jsonText) {
+std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view jsonText, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        engine::Debug::LogError("track table: " + why);
+        if (error) *error = why;
+    };
     const json j = json::parse(jsonText, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        engine::Debug::LogError("track table: not a JSON object");
+        fail("not a JSON object");
         return nullptr;
     }
     auto table = std::make_unique<TracksSegmentsScriptableObject>();
@@ -103,10 +107,10 @@ std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view
         for (size_t i = 0; i < tracks.size(); ++i)
             table->tracksProps.push_back(ReadTrack(tracks[i], "tracksProps[" + std::to_string(i) + "]"));
     } catch (const TableError& e) {
-        engine::Debug::LogError(std::string("track table: ") + e.what());
+        fail(e.what());
         return nullptr;
     } catch (const json::exception& e) {
-        engine::Debug::LogError(std::string("track table: ") + e.what());
+        fail(e.what());
         return nullptr;
     }
     return table;

@@ -24,6 +24,7 @@
 #include "core/save/scene_flow.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
+#include "core/save/balance.h"
 
 class DataController : public engine::Component {
 public:
@@ -78,11 +79,12 @@ public:
     CarsEnum ActiveVehicle() const { return GameData.ActiveVehicle; }
     void SetActiveVehicle(CarsEnum car) { GameData.ActiveVehicle = car; }
     Security::SafeInt CoinsProperty() const { return GameData.Coins; }
-    void SetCoinsProperty(Security::SafeInt v) { GameData.Coins = v; }
+    // Balances are held inside [0, kMaxBalance] whatever the caller computed.
+    void SetCoinsProperty(Security::SafeInt v) { GameData.Coins = AddToBalance(v, 0); }
     Security::SafeInt HardCurrency() const { return GameData.HardCurrency; }
-    void SetHardCurrency(Security::SafeInt v) { GameData.HardCurrency = v; }
+    void SetHardCurrency(Security::SafeInt v) { GameData.HardCurrency = AddToBalance(v, 0); }
     Security::SafeInt ExperienceNum() const { return GameData.ExperienceNum; }
-    void SetExperienceNum(Security::SafeInt v) { GameData.ExperienceNum = v; }
+    void SetExperienceNum(Security::SafeInt v) { GameData.ExperienceNum = AddToBalance(v, 0); }
     Security::SafeInt LootBoxesPickedUpCount() const { return GameData.LootBoxesPickedUpCount; }
     void SetLootBoxesPickedUpCount(Security::SafeInt v) { GameData.LootBoxesPickedUpCount = v; }
     Security::SafeInt LootBoxesDeliveredCount() const { return GameData.LootBoxesDeliveredCount; }

@@ -1,16 +1,21 @@
 #include "core/save/save_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
 
+#include "core/save/balance.h"
 #include "core/security/safe_values_json.h"
 #include "platform/engine/log.h"
+#include "platform/engine/bounded_json.h"
 
 using nlohmann::ordered_json;
+using Json = nlohmann::json;  // reading: members found by look-up, never in order
 using Security::SafeInt;
 
 namespace {
@@ -239,12 +244,60 @@ std::string Join(const std::string& path, std::string_view member) {
     throw FormatError(path + ": " + why);
 }
 
-void RequireObject(const ordered_json& j, const std::string& path) {
+// Numbers a file can hold but the game cannot use (a balance past its ceiling, a level past its
+// table, a count below zero) are brought inside their range as they are read, with one log line
+// per member name however many records carry it.
+constexpr int64_t kMaxNotificationId = int64_t(1) << 30;
+constexpr double kMaxSeconds = 1e10;  // of play time, some three centuries
+
+// The member names already logged by the read in progress; null outside a read.
+thread_local std::set<std::string>* tClampedMembers = nullptr;
+
+std::string MemberName(const std::string& path) {
+    std::string name;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '[') {
+            name += path[i];
+            continue;
+        }
+        name += "[]";
+        while (i < path.size() && path[i] != ']') ++i;
+    }
+    return name;
+}
+
+template <class T>
+T Clamped(const std::string& path, T value, T lo, T hi) {
+    const T clamped = std::clamp(value, lo, hi);
+    if (clamped == value || !tClampedMembers)
+        return clamped;
+    const std::string name = MemberName(path);
+    if (tClampedMembers->insert(name).second) {
+        engine::Debug::LogWarning("save: " + name + " " + std::to_string(value) + " is outside [" + std::to_string(lo) +
+                                  ", " + std::to_string(hi) + "]; read as " + std::to_string(clamped));
+    }
+    return clamped;
+}
+
+void Bound(const std::string& path, const char* key, int& v, int64_t lo, int64_t hi) {
+    v = int(Clamped<int64_t>(Join(path, key), v, lo, hi));
+}
+void Bound(const std::string& path, const char* key, SafeInt& v, int64_t lo, int64_t hi) {
+    const int64_t real = v.GetValue();
+    const int64_t clamped = Clamped<int64_t>(Join(path, key), real, lo, hi);
+    if (clamped != real)
+        v = SafeInt(int32_t(clamped));
+}
+void Bound(const std::string& path, const char* key, float& v, double lo, double hi) {
+    v = float(Clamped<double>(Join(path, key), v, lo, hi));
+}
+
+void RequireObject(const Json& j, const std::string& path) {
     if (!j.is_object())
         Fail(path, std::string("expected an object, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, int& out) {
+void Read(const Json& j, const std::string& path, int& out) {
     if (j.is_number_integer()) {
         if (j.is_number_unsigned()) {
             const auto v = j.get<uint64_t>();
@@ -264,7 +317,7 @@ void Read(const ordered_json& j, const std::string& path, int& out) {
     Fail(path, std::string("expected an integer, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, int64_t& out) {
+void Read(const Json& j, const std::string& path, int64_t& out) {
     if (j.is_number_unsigned()) {
         const auto v = j.get<uint64_t>();
         if (v > uint64_t(std::numeric_limits<int64_t>::max()))
@@ -279,13 +332,13 @@ void Read(const ordered_json& j, const std::string& path, int64_t& out) {
     Fail(path, std::string("expected an integer, found ") + j.type_name());
 }
 
-void Read(const ordered_json& j, const std::string& path, bool& out) {
+void Read(const Json& j, const std::string& path, bool& out) {
     if (!j.is_boolean())
         Fail(path, std::string("expected true or false, found ") + j.type_name());
     out = j.get<bool>();
 }
 
-void Read(const ordered_json& j, const std::string& path, float& out) {
+void Read(const Json& j, const std::string& path, float& out) {
     if (!j.is_number())
         Fail(path, std::string("expected a number, found ") + j.type_name());
     const double v = j.get<double>();
@@ -294,18 +347,18 @@ void Read(const ordered_json& j, const std::string& path, float& out) {
     out = float(v);
 }
 
-void Read(const ordered_json& j, const std::string& path, std::string& out) {
+void Read(const Json& j, const std::string& path, std::string& out) {
     if (!j.is_string())
         Fail(path, std::string("expected a string, found ") + j.type_name());
     out = j.get<std::string>();
 }
 
-void Read(const ordered_json& j, const std::string& path, SafeInt& out) {
+void Read(const Json& j, const std::string& path, SafeInt& out) {
     try {
         SafeInt v;
         Security::from_json(j, v);
         out = v;
-    } catch (const ordered_json::exception& e) {
+    } catch (const Json::exception& e) {
         Fail(path, e.what());
     }
 }
@@ -333,7 +386,7 @@ TW_SAVE_ENUM(TaskState, IsValidTaskState)
 
 template <class E>
 requires std::is_enum_v<E>
-void Read(const ordered_json& j, const std::string& path, E& out) {
+void Read(const Json& j, const std::string& path, E& out) {
     int v = 0;
     Read(j, path, v);
     if (!EnumInfo<E>::Valid(v))
@@ -342,64 +395,69 @@ void Read(const ordered_json& j, const std::string& path, E& out) {
 }
 
 // Every reader, declared first so the templates find each of them.
-void Read(const ordered_json& j, const std::string& path, JsonDateTime& out);
-void Read(const ordered_json& j, const std::string& path, GradeLevelData& out);
-void Read(const ordered_json& j, const std::string& path, CarColorSave& out);
-void Read(const ordered_json& j, const std::string& path, EquipmentData& out);
-void Read(const ordered_json& j, const std::string& path, CarsData& out);
-void Read(const ordered_json& j, const std::string& path, TrackSave& out);
-void Read(const ordered_json& j, const std::string& path, TaskData& out);
-void Read(const ordered_json& j, const std::string& path, OfferData& out);
-void Read(const ordered_json& j, const std::string& path, LootBoxDescription& out);
-void Read(const ordered_json& j, const std::string& path, DropCycleId& out);
-void Read(const ordered_json& j, const std::string& path, NotificationData& out);
-void Read(const ordered_json& j, const std::string& path, NotificationsSaves& out);
-void Read(const ordered_json& j, const std::string& path, SessionsData& out);
-void Read(const ordered_json& j, const std::string& path, std::optional<TasksDataDictionary>& out);
-void Read(const ordered_json& j, const std::string& path, std::optional<OffersDataDictionary>& out);
+void Read(const Json& j, const std::string& path, JsonDateTime& out);
+void Read(const Json& j, const std::string& path, GradeLevelData& out);
+void Read(const Json& j, const std::string& path, CarColorSave& out);
+void Read(const Json& j, const std::string& path, EquipmentData& out);
+void Read(const Json& j, const std::string& path, CarsData& out);
+void Read(const Json& j, const std::string& path, TrackSave& out);
+void Read(const Json& j, const std::string& path, TaskData& out);
+void Read(const Json& j, const std::string& path, OfferData& out);
+void Read(const Json& j, const std::string& path, LootBoxDescription& out);
+void Read(const Json& j, const std::string& path, DropCycleId& out);
+void Read(const Json& j, const std::string& path, NotificationData& out);
+void Read(const Json& j, const std::string& path, NotificationsSaves& out);
+void Read(const Json& j, const std::string& path, SessionsData& out);
+void Read(const Json& j, const std::string& path, std::optional<TasksDataDictionary>& out);
+void Read(const Json& j, const std::string& path, std::optional<OffersDataDictionary>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::vector<T>& out);
+void Read(const Json& j, const std::string& path, std::vector<T>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::deque<T>& out);
+void Read(const Json& j, const std::string& path, std::deque<T>& out);
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::optional<T>& out);
+void Read(const Json& j, const std::string& path, std::optional<T>& out);
 
 // The member `key` of object `j` into `out` when present; a missing one keeps the default.
 template <class T>
-void Member(const ordered_json& j, const std::string& path, const char* key, T& out) {
+void Member(const Json& j, const std::string& path, const char* key, T& out) {
     const auto it = j.find(key);
     if (it == j.end())
         return;
     Read(*it, Join(path, key), out);
 }
 
-void Read(const ordered_json& j, const std::string& path, JsonDateTime& out) {
+void Read(const Json& j, const std::string& path, JsonDateTime& out) {
     RequireObject(j, path);
     Member(j, path, "value", out.value);
 }
 
-void Read(const ordered_json& j, const std::string& path, GradeLevelData& out) {
+void Read(const Json& j, const std::string& path, GradeLevelData& out) {
     RequireObject(j, path);
     Member(j, path, "CurrentLevel", out.CurrentLevel);
     Member(j, path, "PurchasedLevel", out.PurchasedLevel);
+    Bound(path, "CurrentLevel", out.CurrentLevel, 0, kMaxComponentGrade);
+    Bound(path, "PurchasedLevel", out.PurchasedLevel, 0, kMaxComponentGrade);
 }
 
-void Read(const ordered_json& j, const std::string& path, CarColorSave& out) {
+void Read(const Json& j, const std::string& path, CarColorSave& out) {
     RequireObject(j, path);
     Member(j, path, "peacesCollected", out.peacesCollected);
     Member(j, path, "carColorState", out.carColorState);
+    Bound(path, "peacesCollected", out.peacesCollected, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, EquipmentData& out) {
+void Read(const Json& j, const std::string& path, EquipmentData& out) {
     RequireObject(j, path);
     Member(j, path, "TypeName", out.TypeName);
     Member(j, path, "level", out.level);
     Member(j, path, "Stuck", out.Stuck);
     Member(j, path, "Equipped", out.Equipped);
+    Bound(path, "level", out.level, 0, kMaxEquipmentLevel);
+    Bound(path, "Stuck", out.Stuck, 0, kMaxBalance);
 }
 
 template <class List>
-void ReadList(const ordered_json& j, const std::string& path, List& out) {
+void ReadList(const Json& j, const std::string& path, List& out) {
     if (!j.is_array())
         Fail(path, std::string("expected an array, found ") + j.type_name());
     out.clear();
@@ -411,15 +469,15 @@ void ReadList(const ordered_json& j, const std::string& path, List& out) {
 }
 
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::vector<T>& out) {
+void Read(const Json& j, const std::string& path, std::vector<T>& out) {
     ReadList(j, path, out);
 }
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::deque<T>& out) {
+void Read(const Json& j, const std::string& path, std::deque<T>& out) {
     ReadList(j, path, out);
 }
 
-void Read(const ordered_json& j, const std::string& path, CarsData& out) {
+void Read(const Json& j, const std::string& path, CarsData& out) {
     RequireObject(j, path);
     Member(j, path, "VehicleLevel", out.VehicleLevel);
     Member(j, path, "CarType", out.CarType);
@@ -437,17 +495,23 @@ void Read(const ordered_json& j, const std::string& path, CarsData& out) {
     Member(j, path, "activeColor", out.activeColor);
     Member(j, path, "carColorSave", out.carColorSave);
     Member(j, path, "InventoryEquipment", out.InventoryEquipment);
+    Bound(path, "VehicleLevel", out.VehicleLevel, 0, kMaxBalance);
+    Bound(path, "CarKeysNum", out.CarKeysNum, 0, kMaxBalance);
+    Bound(path, "activeColor", out.activeColor, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, TrackSave& out) {
+void Read(const Json& j, const std::string& path, TrackSave& out) {
     RequireObject(j, path);
     Member(j, path, "maxDistance", out.maxDistance);
     Member(j, path, "lastDistance", out.lastDistance);
     Member(j, path, "checkPoint", out.checkPoint);
     Member(j, path, "State", out.State);
+    Bound(path, "maxDistance", out.maxDistance, 0, kMaxBalance);
+    Bound(path, "lastDistance", out.lastDistance, 0, kMaxBalance);
+    Bound(path, "checkPoint", out.checkPoint, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, TaskData& out) {
+void Read(const Json& j, const std::string& path, TaskData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
     // A task record out of range is one task's loss, not the whole save's: it starts over.
@@ -461,17 +525,19 @@ void Read(const ordered_json& j, const std::string& path, TaskData& out) {
         out.Progress = 0;
     }
     out.State = TaskState(state);
+    Bound(path, "Progress", out.Progress, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, OfferData& out) {
+void Read(const Json& j, const std::string& path, OfferData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
     Member(j, path, "State", out.State);
     Member(j, path, "timeToBeExpired", out.timeToBeExpired);
     Member(j, path, "Cooldown", out.Cooldown);
+    Bound(path, "Cooldown", out.Cooldown, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, LootBoxDescription& out) {
+void Read(const Json& j, const std::string& path, LootBoxDescription& out) {
     RequireObject(j, path);
     Member(j, path, "Tier", out.Tier);
     Member(j, path, "Rarity", out.Rarity);
@@ -481,66 +547,70 @@ void Read(const ordered_json& j, const std::string& path, LootBoxDescription& ou
     Member(j, path, "deliveryTime", out.deliveryTime);
 }
 
-void Read(const ordered_json& j, const std::string& path, DropCycleId& out) {
+void Read(const Json& j, const std::string& path, DropCycleId& out) {
     RequireObject(j, path);
     Member(j, path, "Id", out.Id);
     Member(j, path, "Tier", out.Tier);
+    Bound(path, "Id", out.Id, 0, kMaxBalance);
 }
 
-void Read(const ordered_json& j, const std::string& path, NotificationData& out) {
+void Read(const Json& j, const std::string& path, NotificationData& out) {
     RequireObject(j, path);
     Member(j, path, "Id", out.Id);
     Member(j, path, "Title", out.Title);
     Member(j, path, "Body", out.Body);
     Member(j, path, "SmallIcon", out.SmallIcon);
     Member(j, path, "LargeIcon", out.LargeIcon);
+    Bound(path, "Id", out.Id, 0, kMaxNotificationId);
 }
 
-void Read(const ordered_json& j, const std::string& path, NotificationsSaves& out) {
+void Read(const Json& j, const std::string& path, NotificationsSaves& out) {
     RequireObject(j, path);
     Member(j, path, "BoxDeliveryTimeNotification", out.BoxDeliveryTimeNotification);
     Member(j, path, "ReminderForogotOpenBox", out.ReminderForogotOpenBox);
     Member(j, path, "ReminderForgotStartUnlockBox", out.ReminderForgotStartUnlockBox);
 }
 
-void Read(const ordered_json& j, const std::string& path, SessionsData& out) {
+void Read(const Json& j, const std::string& path, SessionsData& out) {
     RequireObject(j, path);
     Member(j, path, "SessionsCount", out.SessionsCount);
     Member(j, path, "FirstSessionString", out.FirstSessionString);
     Member(j, path, "PreviousSessionString", out.PreviousSessionString);
     Member(j, path, "NextDayString", out.NextDayString);
     Member(j, path, "SecondsPlayed", out.SecondsPlayed);
+    Bound(path, "SessionsCount", out.SessionsCount, 0, kMaxBalance);
+    Bound(path, "SecondsPlayed", out.SecondsPlayed, 0, kMaxBalance);
 }
 
 // Reading always makes the nested record, filled from whatever the file holds.
 template <class T>
-void Read(const ordered_json& j, const std::string& path, std::optional<T>& out) {
+void Read(const Json& j, const std::string& path, std::optional<T>& out) {
     T value{};
     Read(j, path, value);
     out = std::move(value);
 }
 
 template <class V>
-void ReadDictionary(const ordered_json& j, const std::string& path, SerializedDictionary<int, V>& out) {
+void ReadDictionary(const Json& j, const std::string& path, SerializedDictionary<int, V>& out) {
     RequireObject(j, path);
     Member(j, path, "keyData", out.keyData);
     Member(j, path, "valueData", out.valueData);
     out.OnAfterDeserialize();
 }
 
-void Read(const ordered_json& j, const std::string& path, std::optional<TasksDataDictionary>& out) {
+void Read(const Json& j, const std::string& path, std::optional<TasksDataDictionary>& out) {
     TasksDataDictionary d;
     ReadDictionary(j, path, d);
     out = std::move(d);
 }
 
-void Read(const ordered_json& j, const std::string& path, std::optional<OffersDataDictionary>& out) {
+void Read(const Json& j, const std::string& path, std::optional<OffersDataDictionary>& out) {
     OffersDataDictionary d;
     ReadDictionary(j, path, d);
     out = std::move(d);
 }
 
-void Read(const ordered_json& j, DataContainer& out) {
+void Read(const Json& j, DataContainer& out) {
     const std::string path;
     if (!j.is_object())
         Fail("save", std::string("expected an object, found ") + j.type_name());
@@ -567,6 +637,19 @@ void Read(const ordered_json& j, DataContainer& out) {
     Member(j, path, "PlayTime", out.PlayTime);
     Member(j, path, "PreviousPlayTime", out.PreviousPlayTime);
     Member(j, path, "PityCounter", out.PityCounter);
+    Bound(path, "Coins", out.Coins, 0, kMaxBalance);
+    Bound(path, "HardCurrency", out.HardCurrency, 0, kMaxBalance);
+    Bound(path, "ExperienceNum", out.ExperienceNum, 0, kMaxBalance);
+    Bound(path, "LootBoxesPickedUpCount", out.LootBoxesPickedUpCount, 0, kMaxBalance);
+    Bound(path, "LootBoxesDeliveredCount", out.LootBoxesDeliveredCount, 0, kMaxBalance);
+    Bound(path, "LootBoxesOpenedCount", out.LootBoxesOpenedCount, 0, kMaxBalance);
+    Bound(path, "PityCounter", out.PityCounter, 0, kMaxBalance);
+    Bound(path, "PlayTime", out.PlayTime, 0.0, kMaxSeconds);
+    Bound(path, "PreviousPlayTime", out.PreviousPlayTime, 0.0, kMaxSeconds);
+    // Every save ever written holds these; a container with none of them (an empty object, some
+    // other program's file) is no save, and taking it for one would write over real progress.
+    if (!j.contains("VehiclesData") && !j.contains("TrackSaves") && !j.contains("PlayTime"))
+        Fail("save", "holds none of VehiclesData, TrackSaves and PlayTime: not a save");
     // Every nested record exists after a read, even when the file left it out.
     if (!out.TasksData)
         out.TasksData.emplace();
@@ -587,18 +670,24 @@ std::string SaveToJsonText(const DataContainer& container) {
 }
 
 std::unique_ptr<DataContainer> SaveFromJsonText(std::string_view text, std::string& error) {
-    ordered_json j = ordered_json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "the text is not JSON";
+    Json j;
+    std::string why;
+    if (!engine::ReadBoundedJson(text, j, why)) {
+        error = why == "the text is not JSON" ? why : "the text is not a save: " + why;
         return nullptr;
     }
     auto container = std::make_unique<DataContainer>();
+    std::set<std::string> clamped;
+    tClampedMembers = &clamped;
+    struct Reset {
+        ~Reset() { tClampedMembers = nullptr; }
+    } reset;
     try {
         Read(j, *container);
     } catch (const FormatError& e) {
         error = e.what();
         return nullptr;
-    } catch (const ordered_json::exception& e) {
+    } catch (const Json::exception& e) {
         error = e.what();
         return nullptr;
     }

@@ -20,29 +20,33 @@ namespace {
 // nlohmann's own code for "value of the wrong type".
 constexpr int kTypeErrorId = 302;
 
-[[noreturn]] void ThrowTypeError(const std::string& message, const ordered_json& context) {
-    throw ordered_json::type_error::create(kTypeErrorId, message, &context);
+template <class J>
+[[noreturn]] void ThrowTypeError(const std::string& message, const J& context) {
+    throw J::type_error::create(kTypeErrorId, message, &context);
 }
 
-std::string Describe(const ordered_json& member) {
+template <class J>
+std::string Describe(const J& member) {
     return member.is_number() ? member.dump() : std::string(member.type_name());
 }
 
-void RequireObject(const ordered_json& j, const char* typeName) {
+template <class J>
+void RequireObject(const J& j, const char* typeName) {
     if (!j.is_object())
         ThrowTypeError(std::string(typeName) + " must be an object, but is " + j.type_name(), j);
 }
 
-int32_t ReadInt32(const ordered_json& j, const char* key, const char* typeName) {
+template <class J>
+int32_t ReadInt32(const J& j, const char* key, const char* typeName) {
     const auto it = j.find(key);
     if (it == j.end())
         return 0;
     if (it->is_number_unsigned()) {
-        const auto u = it->get<uint64_t>();
+        const auto u = it->template get<uint64_t>();
         if (u <= uint64_t{std::numeric_limits<int32_t>::max()})
             return static_cast<int32_t>(u);
     } else if (it->is_number_integer()) {
-        const auto s = it->get<int64_t>();
+        const auto s = it->template get<int64_t>();
         if (s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()) {
             return static_cast<int32_t>(s);
         }
@@ -101,6 +105,15 @@ WritableMask FindWritableMask(const SafeString& v) {
     return {ReplaceLoneSurrogates(real), 0};
 }
 
+template <class J>
+void ReadSafeInt(const J& j, SafeInt& v) {
+    RequireObject(j, "SafeInt");
+    SafeInt read;
+    read.offset = ReadInt32(j, "offset", "SafeInt");
+    read.value = ReadInt32(j, "value", "SafeInt");
+    v = read;
+}
+
 }  // namespace
 
 void to_json(ordered_json& j, const SafeInt& v) {
@@ -110,11 +123,11 @@ void to_json(ordered_json& j, const SafeInt& v) {
 }
 
 void from_json(const ordered_json& j, SafeInt& v) {
-    RequireObject(j, "SafeInt");
-    SafeInt read;
-    read.offset = ReadInt32(j, "offset", "SafeInt");
-    read.value = ReadInt32(j, "value", "SafeInt");
-    v = read;
+    ReadSafeInt(j, v);
+}
+
+void from_json(const nlohmann::json& j, SafeInt& v) {
+    ReadSafeInt(j, v);
 }
 
 void to_json(ordered_json& j, const SafeFloat& v) {

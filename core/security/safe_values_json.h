@@ -19,6 +19,7 @@ class SafeString;
 
 void to_json(nlohmann::ordered_json& j, const SafeInt& v);
 void from_json(const nlohmann::ordered_json& j, SafeInt& v);
+void from_json(const nlohmann::json& j, SafeInt& v);
 
 // A non-finite real value cannot be written as a JSON number; it is saved as 0 with a warning.
 void to_json(nlohmann::ordered_json& j, const SafeFloat& v);

@@ -107,7 +107,11 @@ void ReadColors(const json& j, Style::Colors& c) {
 
 }  // namespace
 
-std::unique_ptr<Style> LoadStyle(std::string_view jsonText) {
+std::unique_ptr<Style> LoadStyle(std::string_view jsonText, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        engine::Debug::LogError("style: " + why);
+        if (error) *error = why;
+    };
     try {
         const json j = json::parse(jsonText);
         auto style = std::make_unique<Style>();
@@ -151,9 +155,9 @@ std::unique_ptr<Style> LoadStyle(std::string_view jsonText) {
             Float(Need(j, "collectablePickupDuration", "style"), "collectablePickupDuration", 0.01, 60.0);
         return style;
     } catch (const json::exception& e) {
-        engine::Debug::LogError(std::string("style: not valid JSON: ") + e.what());
+        fail(std::string("not valid JSON: ") + e.what());
     } catch (const TableError& e) {
-        engine::Debug::LogError(std::string("style: ") + e.what());
+        fail(e.what());
     }
     return nullptr;
 }

@@ -83,7 +83,7 @@ public:
 // Reads the style from its JSON text. Null, with one log line naming the fault, when the text is
 // not a whole style (every colour, the level-0 entries of both level maps, a positive pickup
 // flight time).
-std::unique_ptr<Style> LoadStyle(std::string_view jsonText);
+std::unique_ptr<Style> LoadStyle(std::string_view jsonText, std::string* error = nullptr);
 
 // Keeps the style asset in use by the scene that carries it.
 class StyleContainer : public engine::Component {

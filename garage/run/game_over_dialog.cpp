@@ -15,6 +15,7 @@
 #include "progression/loot_box_system.h"
 #include "progression/task_manager.h"
 #include "vehicle/game_manager.h"
+#include "core/save/balance.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void GameOverDialog::UpdateGameOver(GameOverCasesEnum cause) {
     if (ui::Text* text = stuntsBonusText.Get()) text->SetText(std::to_string(shownBonus));
     if (ui::Text* text = experienceText.Get()) text->SetText(std::to_string(shownExperience));
     // The bonus is paid here and nowhere else; the save on leaving the level keeps it.
-    economy->SetCoinsCount(balance + bonus);
+    economy->SetCoinsCount(AddToBalance(economy->CoinsCount(), bonus));
     bonusPaid_ += bonus;
     coinsAfterLastGameOver_ = economy->CoinsCount();
 

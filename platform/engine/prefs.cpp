@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/bounded_json.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 
@@ -20,6 +21,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr size_t kMaxFileBytes = 4u << 20;
+constexpr int kMaxDepth = 64;
 constexpr const char* kIntTag = "int";
 constexpr const char* kFloatTag = "float";
 constexpr const char* kStringTag = "string";
@@ -162,9 +164,10 @@ void Prefs::Load() {
     const std::optional<std::string> text = ReadFile(file_, kMaxFileBytes);
     if (!text)
         return startEmpty("cannot be read");
-    const Json root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded())
-        return startEmpty("is not JSON");
+    Json root;
+    std::string why;
+    if (!ReadBoundedJson(*text, root, why, {kMaxFileBytes, kMaxDepth}))
+        return startEmpty(why == "the text is not JSON" ? "is not JSON" : "is refused: " + why);
     if (!root.is_object())
         return startEmpty("is not a JSON object");
 

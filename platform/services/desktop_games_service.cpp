@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/engine/bounded_json.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
@@ -15,6 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// A file of the player's folder as JSON under the common bounds; null when refused, which every
+// reader below treats as a damaged file.
+json ReadJson(std::string_view text) {
+    json j;
+    std::string why;
+    if (!engine::ReadBoundedJson(text, j, why)) j = nullptr;
+    return j;
+}
 
 int64_t NowUnixMs() {
     using namespace std::chrono;
@@ -58,7 +68,7 @@ struct DesktopGamesService::Copy {
     static std::optional<Copy> Read(const fs::path& file) {
         auto text = engine::ReadFile(file);
         if (!text) return std::nullopt;
-        json j = json::parse(*text, nullptr, false);
+        json j = ReadJson(*text);
         Copy copy;
         copy.file = file;
         bool ok = j.is_object() && j.contains("revision") && j["revision"].is_number_unsigned() &&
@@ -67,8 +77,10 @@ struct DesktopGamesService::Copy {
         if (ok) {
             copy.revision = j["revision"].get<uint64_t>();
             copy.playedSeconds = j["playedSeconds"].get<double>();
-            copy.description = j.value("description", std::string());
-            copy.modifiedMs = j.value("modifiedMs", int64_t(0));
+            if (j.contains("description") && j["description"].is_string())
+                copy.description = j["description"].get<std::string>();
+            if (j.contains("modifiedMs") && j["modifiedMs"].is_number_integer() && !j["modifiedMs"].is_number_unsigned())
+                copy.modifiedMs = j["modifiedMs"].get<int64_t>();
             if (j["hasData"].get<bool>()) {
                 copy.data = Base64Decode(j["data"].get<std::string>());
                 ok = copy.data.has_value();
@@ -129,7 +141,7 @@ bool DesktopGamesService::LoadProfile() {
     profileId_.clear();
     scopes_.clear();
     if (!text) return false;
-    json j = json::parse(*text, nullptr, false);
+    json j = ReadJson(*text);
     const bool shaped = j.is_object() && j.contains("id") && j["id"].is_string() && j.contains("signedIn") &&
                         j["signedIn"].is_boolean();
     if (!shaped || !IsSafeName(j["id"].get<std::string>())) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/engine/bounded_json.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/engine/stored_time.h"
@@ -14,6 +15,15 @@ namespace services {
 namespace {
 
 using nlohmann::json;
+
+// Ids run from 1 to this; a file cannot push the next one past it (and so past int's range).
+constexpr int64_t kMaxId = int64_t(1) << 30;
+
+// A JSON integer (signed or not, any size) brought inside [lo, hi].
+int64_t ClampedInteger(const json& value, int64_t lo, int64_t hi) {
+    if (value.is_number_unsigned()) return int64_t(std::min<uint64_t>(value.get<uint64_t>(), uint64_t(hi)));
+    return std::clamp<int64_t>(value.get<int64_t>(), lo, hi);
+}
 
 int64_t ToMs(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -43,9 +53,11 @@ std::optional<ShownNotification> FromJson(const json& j) {
     if (!j.contains("id") || !j["id"].is_number_integer() || !j.contains("fireTimeMs") ||
         !j["fireTimeMs"].is_number_integer())
         return std::nullopt;
+    // An id outside the ones this store hands out is a damaged entry, never a number to count on.
+    const int64_t id = ClampedInteger(j["id"], 0, kMaxId + 1);
+    if (id <= 0 || id > kMaxId) return std::nullopt;
     ShownNotification n;
-    n.id = j["id"].get<int>();
-    if (n.id <= 0) return std::nullopt;
+    n.id = int(id);
     auto channel = str("channel"), title = str("title"), text = str("text");
     if (!channel || !title || !text) return std::nullopt;
     n.channelId = *channel;
@@ -90,13 +102,15 @@ DesktopNotifications::DesktopNotifications(ServiceQueue& queue, std::filesystem:
 void DesktopNotifications::Load() {
     auto text = engine::ReadFile(file_);
     if (!text) return;
-    json j = json::parse(*text, nullptr, false);
+    json j;
+    std::string why;
+    if (!engine::ReadBoundedJson(*text, j, why)) j = nullptr;
     if (!j.is_object() || !j.contains("nextId") || !j["nextId"].is_number_integer()) {
         engine::Debug::LogWarning("notifications: " + file_.string() + " is damaged; set aside, starting empty");
         engine::SetAside(file_);
         return;
     }
-    nextId_ = std::max(1, j["nextId"].get<int>());
+    nextId_ = int(ClampedInteger(j["nextId"], 1, kMaxId));
     int dropped = 0;
     auto readList = [&](const char* key, std::vector<ShownNotification>& into) {
         if (!j.contains(key) || !j[key].is_array()) return;

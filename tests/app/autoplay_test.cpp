@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <sys/wait.h>
 
 #include "core/save/data_controller.h"
@@ -25,12 +26,14 @@ struct Played {
     std::string errors;                 // stderr
 };
 
-// Runs the game with `arguments` (under the locale `locale`) and collects its lines.
-Played Play(const std::filesystem::path& dataFolder, const std::string& arguments, const std::string& locale = "C") {
+// Runs the game with `arguments` (under the locale `locale`, on the assets in `assets`) and
+// collects its lines.
+Played Play(const std::filesystem::path& dataFolder, const std::string& arguments, const std::string& locale = "C",
+            const std::filesystem::path& assets = TW_ASSETS_DIR) {
     testing_support::TempDir errors;
     const std::filesystem::path errorFile = errors.path() / "stderr.txt";
     const std::string command = "LC_ALL=" + locale + " " + std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
-                                dataFolder.string() + " --assets-dir " + TW_ASSETS_DIR + " 2>" + errorFile.string();
+                                dataFolder.string() + " --assets-dir " + assets.string() + " 2>" + errorFile.string();
     Played played;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return played;
@@ -324,6 +327,39 @@ TEST(Autoplay, TheCommandLineRefusesRunsItCannotPlay) {
         EXPECT_TRUE(played.lines.empty()) << c.arguments;
         // Nothing was played: no save was made.
         EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.arguments;
+    }
+}
+
+// A game with no cars, tracks or style stops before any scene, exit code 2, naming the file and
+// its fault.
+TEST(Autoplay, ABrokenCarTrackOrStyleTableStopsTheGameWithCodeTwo) {
+    struct Case {
+        const char* file;
+        std::function<void(nlohmann::json&)> breakIt;  // null: the file is removed
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"cars.json", [](nlohmann::json& j) { j["cars"][2]["Price"] = "cheap"; }, "cars.json: cars.cars[2] (VWBeetle).Price: expected an integer"},
+        {"cars.json", nullptr, "cars.json: cannot be read"},
+        {"tracks.json", [](nlohmann::json& j) { j = nlohmann::json::array(); }, "tracks.json: not a JSON object"},
+        {"style.json", [](nlohmann::json& j) { j.erase("colors"); }, "style.json: "},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir folder, assets;
+        std::filesystem::copy(TW_ASSETS_DIR, assets.path(), std::filesystem::copy_options::recursive);
+        const std::filesystem::path table = assets / c.file;
+        if (c.breakIt) {
+            nlohmann::json j = nlohmann::json::parse(engine::ReadFile(table).value_or(""));
+            c.breakIt(j);
+            ASSERT_TRUE(engine::WriteFileAtomic(table, j.dump()));
+        } else {
+            std::filesystem::remove(table);
+        }
+        const Played played = Play(folder / "data", "--autoplay", "C", assets.path());
+        EXPECT_EQ(played.exitCode, 2) << c.file;
+        EXPECT_NE(played.errors.find(std::string("tarnwick: cannot start: ") + c.fault), std::string::npos) << played.errors;
+        EXPECT_EQ(played.errors.find("scene: "), std::string::npos) << played.errors;
+        EXPECT_TRUE(played.lines.empty());
     }
 }
 

@@ -21,13 +21,14 @@ struct Folder {
 
 // The order the build keeps, lowest first; folders of one rank share a layer. It is the
 // architecture's order (platform · core and services · vehicle · progression · track and garage
-// · devtools · content · app and bench) with the tests on top beside app and bench: they reach
-// every layer, and the benchmarks share the tests' support code. Platform is the bottom, so none
+// · devtools · content · app and bench) with the tests and the fuzz targets on top beside app and
+// bench: they reach every layer, and the benchmarks share the tests' support code. Platform is the bottom, so none
 // of its libraries sees the game.
 constexpr std::array kFolders{
     Folder{"platform", 0}, Folder{"core", 1},     Folder{"services", 1}, Folder{"vehicle", 2},
     Folder{"progression", 3}, Folder{"track", 4}, Folder{"garage", 4},   Folder{"devtools", 5},
     Folder{"content", 6},  Folder{"app", 7},      Folder{"bench", 7},    Folder{"tests", 7},
+    Folder{"fuzz", 7},
 };
 
 std::optional<int> LayerOf(std::string_view topFolder) {

@@ -150,7 +150,7 @@ TEST_F(Economy, APurchaseOneShortChangesNothingAndNoBalanceGoesNegative) {
             Coins(have);
             notEnoughCoins = 0;
             EXPECT_FALSE(p.buy()) << p.name << " with " << have;
-            EXPECT_EQ(Coins(), have) << p.name;
+            EXPECT_EQ(Coins(), std::max(have, 0)) << p.name;  // a balance is never below zero
             EXPECT_EQ(data.GetCurrentCarData()->Access, VehicleAccess::Locked) << p.name;
             EXPECT_EQ(data.GetCurrentCarEquipmentData(EquipmentEnum::Wings)->level.GetValue(), 0) << p.name;
             if (p.event) {

@@ -159,6 +159,27 @@ TEST_F(GameOverScreen, ARevivedRunIsPaidOnlyWhatItEarnedSinceTheLastGameOver) {
     EXPECT_EQ(QueuedBoxes(*save), 1);
 }
 
+// A closed level leaves nothing in the streaming service: every segment it fetched, and every
+// fetch still on its way, is given back, run after run.
+TEST_F(GameOverScreen, AClosedLevelReleasesEveryStreamingRequest) {
+    for (int runs = 0; runs < 3; ++runs) {
+        // On the last run the road's next fetch is still on its way when the level closes.
+        if (runs == 2) game->streaming.SetCompletionFrames(100000);
+        Drive(runs == 2 ? 900 : 240);
+        EXPECT_GT(game->streaming.liveHandleCount(), 0);
+        ASSERT_TRUE(run->GameOver(GameOverCasesEnum::OutOfFuel));
+        game->TapAnywhere();
+        ASSERT_TRUE(game->Tap("GarageButton"));
+        ASSERT_TRUE(game->WaitForScene("Garage"));
+        game->Frames(5);
+        EXPECT_EQ(game->streaming.liveHandleCount(), 0) << "after run " << runs + 1;
+        game->streaming.SetCompletionFrames(1);
+        ASSERT_TRUE(game->Tap("PlayButton"));
+        ASSERT_TRUE(game->WaitForRun("LevelScene"));
+        run = game->manager();
+    }
+}
+
 // The record mark shows for a tie; the burst only for a distance beyond the best.
 struct RecordCase {
     int bestBelowDistance;  // the stored best is the run's distance minus this

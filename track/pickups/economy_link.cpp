@@ -1,20 +1,21 @@
 #include "track/pickups/economy_link.h"
 
 #include "progression/economics_manager.h"
+#include "core/save/balance.h"
 
 namespace pickups_economy {
 
 bool AddCoins(int value) {
     EconomicsManager* economy = EconomicsManager::Instance();
     if (!economy) return false;
-    economy->SetCoinsCount(economy->CoinsCount() + value);
+    economy->SetCoinsCount(AddToBalance(economy->CoinsCount(), value));
     return true;
 }
 
 bool AddHardCurrency(int value) {
     EconomicsManager* economy = EconomicsManager::Instance();
     if (!economy) return false;
-    economy->SetHardCurrency(economy->HardCurrency() + value);
+    economy->SetHardCurrency(AddToBalance(economy->HardCurrency(), value));
     return true;
 }
 

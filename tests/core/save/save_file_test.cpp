@@ -125,7 +125,7 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     EXPECT_EQ(plain, SaveToJsonText(SomeProgress()));
 
     // A save the tool made loads in the game.
-    std::string json = R"({"Coins":{"offset":-3,"value":97},"ActiveVehicle":9,"PityCounter":4})";
+    std::string json = R"({"Coins":{"offset":-3,"value":97},"ActiveVehicle":9,"PityCounter":4,"PlayTime":2})";
     json.resize((json.size() + 15) / 16 * 16, '\0');
     { std::ofstream(dir / "made", std::ios::binary) << json; }
     const std::string encrypt =
@@ -207,6 +207,9 @@ std::vector<BadSave> BadSaves() {
         {"car outside the enum", FixtureText("bad_enum.txt"), "ActiveVehicle: 42 is not a CarsEnum"},
         {"empty file", "", "empty"},
         {"huge file", std::string(kMaxSaveFileBytes + 1, 'A'), "more than a save can be"},
+        {"empty container", AESEncryption::EncryptString("{}", Game()), "not a save"},
+        {"foreign container", AESEncryption::EncryptString(R"({"Foo":1,"Coins":{"offset":0,"value":5}})", Game()), "not a save"},
+        {"nested too deep", AESEncryption::EncryptString(std::string(5000, '['), Game()), "nested deeper than 64"},
     };
 }
 
@@ -240,15 +243,18 @@ TEST(SaveFile, UnreadableSaveIsKeptAsideAndNeverWrittenOver) {
 }
 
 TEST(SaveFile, SavingOverAnUnreadableFileMovesItAsideFirst) {
-    testing_support::TempDir dir;
-    const fs::path path = dir / "game_data.json";
-    Write(path, FixtureText("wrong_key.txt"));
-    engine::LogCapture log;
-    std::string stored;
-    ASSERT_TRUE(SaveData::Save(path, SomeProgress(), stored));
-    EXPECT_EQ(engine::ReadFile(dir / "game_data.json.bad-1").value_or(""), FixtureText("wrong_key.txt"));
-    EXPECT_FALSE(fs::exists(SaveData::BackupPath(path)));  // a bad file never becomes the backup
-    EXPECT_TRUE(log.Contains("cannot be read"));
+    // A file of the wrong key, and one that decrypts to an empty container: neither is a save.
+    for (const std::string& bad : {FixtureText("wrong_key.txt"), AESEncryption::EncryptString("{}", Game())}) {
+        testing_support::TempDir dir;
+        const fs::path path = dir / "game_data.json";
+        Write(path, bad);
+        engine::LogCapture log;
+        std::string stored;
+        ASSERT_TRUE(SaveData::Save(path, SomeProgress(), stored));
+        EXPECT_EQ(engine::ReadFile(dir / "game_data.json.bad-1").value_or(""), bad);
+        EXPECT_FALSE(fs::exists(SaveData::BackupPath(path)));  // a bad file never becomes the backup
+        EXPECT_TRUE(log.Contains("cannot be read"));
+    }
 }
 
 TEST(SaveFile, BackupHoldsThePreviousGoodSaveAndStandsInForABadOne) {

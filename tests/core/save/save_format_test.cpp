@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/save/balance.h"
 #include "core/save/save_json.h"
 #include "core/save/save_records.h"
 #include "platform/engine/file_io.h"
+#include "platform/engine/log.h"
 
 namespace {
 
@@ -108,7 +112,7 @@ TEST(SaveJson, OlderFileKeepsDefaultsAndUnknownMembersAreIgnored) {
 
 TEST(SaveJson, DictionaryOfUnequalListsKeepsTheShorterAndLastDuplicateWins) {
     auto data = Parse(
-        R"({"TasksData":{"keyData":[1,2,1,9],"valueData":[{"Progress":10},{"Progress":20},{"Progress":30}]}})");
+        R"({"PlayTime":0,"TasksData":{"keyData":[1,2,1,9],"valueData":[{"Progress":10},{"Progress":20},{"Progress":30}]}})");
     ASSERT_TRUE(data);
     EXPECT_EQ(data->TasksData->size(), 2u);
     EXPECT_EQ(data->TasksData->Find(1)->Progress, 30);
@@ -173,6 +177,65 @@ TEST(SaveRecords, DatesAndDescriptions) {
     // Plain digits in the stored form, whatever the device's language.
     EXPECT_EQ(sessions.FirstSessionString.size(), 19u);
     EXPECT_EQ(sessions.FirstSessionString.find_first_not_of("0123456789-: "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers a file can hold but the game cannot use are brought inside their range where they are
+// read, each member named once in the log however many records carry it.
+struct ClampCase {
+    const char* member;
+    std::string text;
+    std::function<int64_t(const DataContainer&)> read;
+    int64_t expected;
+};
+
+std::string SafeIntJson(int64_t value) {
+    return R"({"offset":0,"value":)" + std::to_string(value) + "}";
+}
+
+TEST(SaveJson, ValuesOutsideTheirRangeAreClampedAndLoggedOnceByMember) {
+    const std::string big = SafeIntJson(2147483548), negative = SafeIntJson(-7);
+    const std::vector<ClampCase> cases = {
+        {"Coins", R"({"PlayTime":1,"Coins":)" + big + "}", [](const DataContainer& d) { return int64_t(d.Coins.GetValue()); }, 2'000'000'000},
+        {"HardCurrency", R"({"PlayTime":1,"HardCurrency":)" + negative + "}",
+         [](const DataContainer& d) { return int64_t(d.HardCurrency.GetValue()); }, 0},
+        {"ExperienceNum", R"({"PlayTime":1,"ExperienceNum":)" + big + "}",
+         [](const DataContainer& d) { return int64_t(d.ExperienceNum.GetValue()); }, 2'000'000'000},
+        {"SessionsData.SessionsCount", R"({"PlayTime":1,"SessionsData":{"SessionsCount":2147483647,"SecondsPlayed":-1}})",
+         [](const DataContainer& d) { return int64_t(d.Sessions->SessionsCount) + d.Sessions->SecondsPlayed; }, 2'000'000'000},
+        {"VehiclesData[].InventoryEquipment[].level",
+         R"({"VehiclesData":[{"InventoryEquipment":[{"level":)" + SafeIntJson(2147483647) + R"(}]},{"InventoryEquipment":[{"level":)" +
+             SafeIntJson(11) + "}]}]}",
+         [](const DataContainer& d) { return int64_t(d.VehiclesData[0].InventoryEquipment[0].level.GetValue()) + d.VehiclesData[1].InventoryEquipment[0].level.GetValue(); },
+         20},
+        {"VehiclesData[].EngineGrade.CurrentLevel", R"({"VehiclesData":[{"EngineGrade":{"CurrentLevel":)" + SafeIntJson(21) + "}}]}",
+         [](const DataContainer& d) { return int64_t(d.VehiclesData[0].EngineGrade.CurrentLevel.GetValue()); }, 20},
+        {"Notifications.BoxDeliveryTimeNotification.Id",
+         R"({"PlayTime":1,"Notifications":{"BoxDeliveryTimeNotification":{"Id":2147483647}}})",
+         [](const DataContainer& d) { return int64_t(d.Notifications->BoxDeliveryTimeNotification.Id); }, int64_t(1) << 30},
+        {"PlayTime", R"({"PlayTime":-3.5})", [](const DataContainer& d) { return int64_t(d.PlayTime); }, 0},
+    };
+    for (const ClampCase& c : cases) {
+        SCOPED_TRACE(c.member);
+        engine::LogCapture log;
+        std::string error;
+        const auto data = SaveFromJsonText(c.text, error);
+        ASSERT_TRUE(data) << error;
+        EXPECT_EQ(c.read(*data), c.expected);
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning, std::string("save: ") + c.member + " "), 1) << c.member;
+    }
+}
+
+TEST(Balances, ArithmeticSaturatesInsteadOfWrapping) {
+    using Security::SafeInt;
+    EXPECT_EQ(AddToBalance(SafeInt(2147483548), 1000).GetValue(), kMaxBalance);
+    EXPECT_EQ(AddToBalance(SafeInt(kMaxBalance), kMaxBalance).GetValue(), kMaxBalance);
+    EXPECT_EQ(AddToBalance(SafeInt(5), -10).GetValue(), 0);
+    EXPECT_EQ(AddToBalance(SafeInt(-2147482618), 3).GetValue(), 0);
+    EXPECT_EQ(AddToBalance(SafeInt(1999999000), 900).GetValue(), 1999999900);
 }
 
 }  // namespace

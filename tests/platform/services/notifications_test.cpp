@@ -128,6 +128,37 @@ TEST(DesktopNotifications, RefusesAnUnknownChannelAndSurvivesADamagedFile) {
     EXPECT_EQ(notes.Schedule(At(clock.now + 1s, "x"), "channel_id"), 1);
 }
 
+// Ids and fire times a file can hold but no clock or counter can: the largest and smallest
+// 64-bit numbers convert without overflow, an id outside the store's range is a damaged entry,
+// and the next id never runs past int. A file nested past reason is set aside whole.
+TEST(DesktopNotifications, NumbersPastTheirRangeAndDeepFilesAreSurvived) {
+    engine::LogCapture log;
+    testing_support::TempDir dir;
+    TestClock clock;
+    ServiceQueue queue;
+    const std::string entry = R"({"channel":"channel_id","title":"","text":"t","fireTimeMs":)";
+    const std::string file = R"({"nextId":9223372036854775807,"scheduled":[)" + entry + R"(9223372036854775807,"id":5},)" +
+                             entry + R"(-9223372036854775808,"id":6},)" + entry + R"(0,"id":2147483647}],"displayed":[]})";
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "notifications.json", file));
+    {
+        DesktopNotifications notes(queue, dir.path(), clock.Source());
+        // The far future stays scheduled (at the latest date kept); the far past was due.
+        ASSERT_EQ(notes.Scheduled().size(), 1u);
+        EXPECT_EQ(notes.missedAtStart().size(), 1u);
+        EXPECT_TRUE(log.Contains("1 damaged entries"));
+        notes.RegisterChannel(GameChannel());
+        const int id = notes.Schedule(At(clock.now + 1h, "next"), "channel_id");
+        EXPECT_GT(id, 6);
+        EXPECT_LE(id, 1 << 30);
+    }
+    std::string deep = R"({"nextId":1,"scheduled":)";
+    deep.append(100000, '[');
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "notifications.json", deep));
+    DesktopNotifications notes(queue, dir.path(), clock.Source());
+    EXPECT_TRUE(notes.Scheduled().empty());
+    EXPECT_EQ(engine::ReadFile(dir / "notifications.json.bad-2").value_or(""), deep);
+}
+
 TEST(FakeNotifications, FiresOnlyWhatIsStillScheduled) {
     ServiceQueue queue;
     FakeNotifications fake(queue);
