@@ -11,6 +11,7 @@
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
 #include "progression/economics_manager.h"
+#include "progression/loot_credit.h"
 
 using engine::Debug;
 using Security::SafeInt;
@@ -286,7 +287,9 @@ std::optional<LootBoxReward> LootBoxSystem::OpenLootBox(LootBoxDescription& box)
     DataController* data = DataController::Instance();
     UnboxingInProgress = true;
     const LootBoxDescription opened = box;
-    const LootBoxReward reward;  // the cards are made by the box's own generator
+    const LootBoxScriptableObj* definition = GetLootBoxScriptableObj(box);
+    if (!definition) Debug::LogError("loot boxes: no definition for the box; it opens empty");
+    const LootBoxReward reward = definition ? definition->GetReward() : LootBoxReward{};
     OnLootBoxOpen.Invoke(opened, reward);
     if (data) {
         data->SetLootBoxesOpenedCount(data->LootBoxesOpenedCount() + 1);
@@ -295,8 +298,14 @@ std::optional<LootBoxReward> LootBoxSystem::OpenLootBox(LootBoxDescription& box)
         }
     }
     UpdateQueue();
-    if (data) data->SaveGameData();
+    if (!OpeningStageListening) FinishWithoutStage(opened, reward);
     return reward;
+}
+
+void LootBoxSystem::FinishWithoutStage(const LootBoxDescription& record, const LootBoxReward& reward) {
+    for (const LootCardReward& card : reward.rewardList) CreditLootCard(card);
+    LootBoxOpenFinished(record);
+    if (DataController* data = DataController::Instance()) data->SaveGameData();
 }
 
 void LootBoxSystem::LootBoxOpenFinished(const LootBoxDescription& box) {
@@ -315,9 +324,10 @@ engine::Routine LootBoxSystem::OpenImmediately(const LootBoxScriptableObj* box, 
     UnboxingInProgress = true;
     co_await engine::WaitForSeconds{delay};  // scaled: a paused game waits
     const LootBoxDescription record = GenerateDescriptionFromLootBoxSObj(*box);
-    const LootBoxReward reward;
+    const LootBoxReward reward = box->GetReward();
     OnLootBoxOpen.Invoke(record, reward);
     if (callback) callback(reward);
+    if (!OpeningStageListening) FinishWithoutStage(record, reward);
 }
 
 void LootBoxSystem::CorrectIndexIfNewbieBox(int slotIndex) {

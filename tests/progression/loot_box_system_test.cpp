@@ -3,10 +3,12 @@
 // paying and opening, the rewarded-ad speed-up and the beginner order.
 
 #include "progression/loot_box_system.h"
+#include "progression/loot_credit.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <ostream>
 
 #include "core/clock/time_manager.h"
@@ -238,7 +240,8 @@ TEST_F(LootBoxes, PayingToOpenChargesTheUnlockCostAndRefusesWhenShort) {
     EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::CanStartOpen);
     EXPECT_EQ(data().LootBoxesDeliveredCount().GetValue(), 1);
 
-    // One opening at a time; a box still waiting is not opened for free.
+    // One opening at a time while a stage presents it; a box still waiting is not opened for free.
+    system->OpeningStageListening = true;
     slots()[1].State = LootBoxSlotStateEnum::ReadyToOpen;
     int opened = 0;
     system->OnLootBoxOpen.Add([&](const LootBoxDescription&, const LootBoxReward&) { ++opened; });
@@ -252,6 +255,74 @@ TEST_F(LootBoxes, PayingToOpenChargesTheUnlockCostAndRefusesWhenShort) {
     EXPECT_TRUE(system->OpenLootBox(slots()[1]));
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 2);
+}
+
+TEST_F(LootBoxes, WithoutAStageTheQueueCreditsEveryCardFinishesAndSavesOnce) {
+    system->QueueLootBox(Box(RarityEnum::Legendary));
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    const int coins = data().CoinsProperty().GetValue();
+    const int nuts = data().HardCurrency().GetValue();
+    int saves = 0, done = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    system->OnLootBoxOpenDone.Add([&](const LootBoxDescription&) { ++done; });
+    const std::optional<LootBoxReward> reward = system->OpenLootBox(slots()[0]);
+    ASSERT_TRUE(reward);
+    ASSERT_EQ(reward->rewardList.size(), 7u);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(system->UnboxingInProgress);
+
+    int64_t coinCards = 0, nutCards = 0;
+    std::map<CarsEnum, int> keys;
+    for (const LootCardReward& card : reward->rewardList) {
+        if (card.Type == LootType::Coins) coinCards += card.Amount;
+        if (card.Type == LootType::HardCurrency) nutCards += card.Amount;
+        if (card.Type == LootType::CarKey) keys[card.Car] += card.Amount;
+    }
+    // What the finish saved is what a new process reads.
+    Restart();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::None);
+    EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 1);
+    EXPECT_EQ(data().CoinsProperty().GetValue(), coins + coinCards);
+    EXPECT_EQ(data().HardCurrency().GetValue(), nuts + nutCards);
+    for (const auto& [car, n] : keys) EXPECT_EQ(data().GetCarData(car)->CarKeysNum.GetValue(), n);
+}
+
+TEST_F(LootBoxes, AnOpeningAStageShowsIsNotSavedBeforeItsCardsAre) {
+    system->OpeningStageListening = true;
+    system->QueueLootBox(Box(RarityEnum::Rare));
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    ASSERT_TRUE(data().SaveGameData());
+    int saves = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    ASSERT_TRUE(system->OpenLootBox(slots()[0]));
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(system->UnboxingInProgress);
+    // The game closed mid-opening: the box is still in its slot.
+    Restart();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 0);
+}
+
+TEST_F(LootBoxes, ACardOnATamperedSaveCreditsWhatItCanAndSaysSo) {
+    CarsData* car = data().GetCarData(CarsEnum::SmartFortwo);
+    ASSERT_TRUE(car);
+    car->CarKeysNum = SafeInt(int32_t{-40});
+    car->carColorSave.resize(1);  // fewer colour records than schemes
+    engine::LogCapture log;
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarKey, 3, RarityEnum::Common, CarsEnum::SmartFortwo, {})));
+    EXPECT_EQ(car->CarKeysNum.GetValue(), 3);
+    EXPECT_TRUE(log.Contains("-40 keys"));
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 3)));
+    EXPECT_EQ(data().GetCarColorStates(CarsEnum::SmartFortwo)->at(3).carColorState, CarColorState::Unlocked);
+    // A scheme the car does not have, an unknown kind: nothing credited, one line each.
+    EXPECT_FALSE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 9)));
+    EXPECT_FALSE(CreditLootCard(LootCardReward(LootType::Blueprint, 5, RarityEnum::Common, CarsEnum::Tractor, 42)));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "loot card: "), 2);
+    // A paint already bought stays as it is.
+    data().GetCarColorStates(CarsEnum::SmartFortwo)->at(2).carColorState = CarColorState::Purchased;
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 2)));
+    EXPECT_EQ(data().GetCarColorStates(CarsEnum::SmartFortwo)->at(2).carColorState, CarColorState::Purchased);
 }
 
 TEST_F(LootBoxes, ARewardedAdTakesAnHourOffOrEndsAShortDelivery) {
@@ -313,6 +384,19 @@ TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
         {replaced("\"Legendary\": \"Legendary\"", "\"Legendary\": \"Golden\""), "no box \"Golden\""},
         {replaced("\"Tier5\": [", "\"Tier6\": ["), "DropCycles.Tier5: expected at least one entry"},
         {replaced("\"Rare\": \"NewbieRare\"", "\"Elite\": \"NewbieRare\""), "no box for this rarity and subtype"},
+        // The cards of a box: one line naming the box and the field.
+        {replaced("\"CarEnums\": [\"Tractor\"", "\"CarEnums\": [\"Trabant\""),
+         "box \"Common\".RarityRndProps[0].CarEnums[0]: unknown value \"Trabant\""},
+        {replaced("\"EquipmentEnums\": [\"Spikes\"", "\"EquipmentEnums\": [\"Skis\""),
+         "box \"Common\".RarityRndProps[0].EquipmentEnums[0]: unknown value \"Skis\""},
+        {replaced("\"Type\": \"Coins\"", "\"Type\": \"Gems\""),
+         "box \"Common\".RarityRndProps[0].CardChances[0].Type: unknown value \"Gems\""},
+        {replaced("\"RarityRndProps\": [", "\"RarityRndProps\": [], \"unread\": ["),
+         "box \"Common\".RarityRndProps: a box needs at least one card"},
+        {replaced("\"BluprintsProps\": [", "\"BluprintsProps\": [], \"unread\": ["),
+         "box \"Common\".RarityRndProps[0]: can deal a Common card, but BluprintsProps has no Common range"},
+        {replaced("\"CoinsRange\": {\"min\": 100, \"max\": 201}", "\"CoinsRange\": {\"min\": 100, \"max\": 100}"),
+         "box \"Common\".CoinsRange: max must be above min"},
     };
     for (const Case& c : cases) {
         engine::LogCapture log;
