@@ -215,6 +215,24 @@ int LootBoxSystem::ScheduleDeliveryNotification(const LootBoxScriptableObj& box,
     return id;
 }
 
+void LootBoxSystem::CancelDeliveryNotification() {
+    DataController* data = DataController::Instance();
+    NotificationManager* notifications = NotificationManager::Instance();
+    if (data && notifications) notifications->CancelNotification(data->Notifications().BoxDeliveryTimeNotification.Id);
+}
+
+void LootBoxSystem::RescheduleDeliveryNotification(const LootBoxDescription& box) {
+    DataController* data = DataController::Instance();
+    NotificationManager* notifications = NotificationManager::Instance();
+    if (!data || !notifications) return;
+    NotificationData& stored = data->Notifications().BoxDeliveryTimeNotification;
+    notifications->CancelNotification(stored.Id);
+    const Style* style = Style::Instance();
+    stored.Id = notifications->SendNotification({}, stored.Body, box.DeliveryTime(), stored.SmallIcon,
+                                                style ? style->colors.dialogTitle : engine::Color{1, 1, 1, 1});
+    stored.Title.clear();
+}
+
 void LootBoxSystem::LootBoxDeliveryStart(LootBoxDescription& box) {
     DataController* data = DataController::Instance();
     const LootBoxScriptableObj* definition = GetLootBoxScriptableObj(box);

@@ -79,6 +79,11 @@ public:
     // A rewarded ad takes an hour off the delivery, or ends it when less is left.
     void SpeedUpWithRewardedAd(LootBoxDescription& box);
 
+    // Takes back the stored delivery note.
+    void CancelDeliveryNotification();
+    // The stored delivery note again, for the box's delivery time now.
+    void RescheduleDeliveryNotification(const LootBoxDescription& box);
+
     // The delivery's end minus the game clock's now (negative once overdue).
     std::chrono::duration<double> DateSpanRemaining(const LootBoxDescription& box) const;
     // Seconds left, never below 0.

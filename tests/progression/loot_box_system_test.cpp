@@ -1,9 +1,13 @@
 // The loot-box queue over the game's own loot-box data, a scripted device clock and the test
 // notification service: the drop cycle, queueing, delivery across a restart, the unlock price,
-// paying and opening, the rewarded-ad speed-up and the beginner order.
+// paying and opening, the rewarded-ad speed-up and the beginner order; the slot dialog's buttons
+// by situation and its delivery notes.
 
 #include "progression/loot_box_system.h"
+#include "progression/loot_box_ui.h"
 #include "progression/loot_credit.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +366,121 @@ TEST_F(LootBoxes, TheRunsCountComesFromTheGameOverAndStartsAgainEachRun) {
     EventTriggerCreator::Instance()->LootBoxPickedUpTrigger(1);
     EXPECT_EQ(system->LootBoxPickedUpNum, 1);
     EXPECT_EQ(data().LootBoxesPickedUpCount().GetValue(), 0);  // moves only when a box is dealt
+}
+
+// The dialog's parts, as the garage wires them.
+struct DialogParts {
+    LootBoxDialog* dialog = nullptr;
+    engine::GameObject* timerParent = nullptr;
+    engine::GameObject* note = nullptr;
+    ui::Text* price = nullptr;
+    ui::Text* coins = nullptr;
+
+    explicit DialogParts(engine::Engine& engine) {
+        engine::Engine::ConstructionScope scope(engine);
+        engine::GameObject& root = engine::GameObject::Create("LootBoxDialog");
+        dialog = &root.AddComponent<LootBoxDialog>();
+        auto& panel = engine::GameObject::Create("LootBoxPanel").AddComponent<LootBoxUIPanel>();
+        panel.lootBoxDialog = dialog;
+        dialog->lootBoxPanel = &panel;
+        timerParent = &engine::GameObject::Create("TimerParent", &root.transform());
+        dialog->lootBoxTimer = &engine::GameObject::Create("Timer", &timerParent->transform()).AddComponent<LootBoxTimer>();
+        note = &engine::GameObject::Create("Note", &root.transform());
+        dialog->otherLootBoxIsUnlocking = note;
+        auto button = [&](const char* name) { return &engine::GameObject::Create(name, &root.transform()).AddComponent<ui::Button>(); };
+        dialog->startUnlock = button("Start");
+        dialog->watchAds = button("Ad");
+        dialog->unlockNow = button("UnlockNow");
+        dialog->openNow = button("Open");
+        price = &engine::GameObject::Create("Price", &root.transform()).AddComponent<ui::Text>();
+        dialog->unlockNowPrice = price;
+        coins = &engine::GameObject::Create("Coins", &root.transform()).AddComponent<ui::Text>();
+        dialog->coins = coins;
+    }
+    // Timer, note, start, ad, unlock now, open.
+    std::string Shown() const {
+        std::string shown;
+        for (bool on : {timerParent->activeSelf(), note->activeSelf(), dialog->startUnlock->gameObject().activeSelf(),
+                        dialog->watchAds->gameObject().activeSelf(), dialog->unlockNow->gameObject().activeSelf(),
+                        dialog->openNow->gameObject().activeSelf()})
+            shown += on ? '1' : '0';
+        return shown;
+    }
+};
+
+TEST_F(LootBoxes, TheDialogOffersWhatTheBoxsSituationAllows) {
+    DialogParts parts(*world.engine);
+    LootBoxDescription withAds = Box(RarityEnum::Uncommon);  // 180 minutes
+    withAds.RewardedAds = true;
+    system->QueueLootBox(withAds);
+    system->QueueLootBox(Box(RarityEnum::Common));  // 60 minutes, no ads
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "101000");
+    EXPECT_EQ(parts.price->text(), "30<sprite name=\"ui_garage_currency_hard\">");
+    EXPECT_EQ(parts.coins->text(), "200-400");  // the top amount a card can hold
+
+    system->LootBoxDeliveryStart(slots()[0]);
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "100110");
+    parts.dialog->UpdateDialog(1);  // the other box: a note, and unlock-now at its full price
+    EXPECT_EQ(parts.Shown(), "110010");
+    EXPECT_EQ(parts.price->text(), "10<sprite name=\"ui_garage_currency_hard\">");
+
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    system->UpdateQueue();
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "000001");
+    slots()[0].State = LootBoxSlotStateEnum::Opened;
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "000000");
+    slots()[0] = LootBoxDescription{};
+    parts.dialog->UpdateDialog(1);  // no ads on this box, even in delivery
+    system->UpdateQueue();
+    system->LootBoxDeliveryStart(slots()[1]);
+    parts.dialog->UpdateDialog(1);
+    EXPECT_EQ(parts.Shown(), "100010");
+}
+
+TEST_F(LootBoxes, TheDialogTakesBackOnlyTheNoteOfTheBoxInDelivery) {
+    DialogParts parts(*world.engine);
+    system->QueueLootBox(Box(RarityEnum::Rare));
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[0]);
+    const int note = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(note));
+    data().SetHardCurrency(SafeInt(int32_t{1000}));
+
+    // Paying for the waiting box leaves the delivery's note alone.
+    parts.dialog->UpdateDialog(1);
+    parts.dialog->UnlockNowClick();
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::None);
+    EXPECT_TRUE(notifications.scheduled().count(note));
+
+    // After an ad the note follows the new time, but only while the box is still on its way.
+    parts.dialog->UpdateDialog(0);
+    parts.dialog->OnAdWatched();
+    parts.dialog->OnApplicationFocus(true);
+    const int moved = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(moved));
+    EXPECT_EQ(notifications.scheduled().at(moved).notification.fireTime, slots()[0].DeliveryTime());
+    Later(minutes(480 - 60 - 45));  // 45 minutes left: the ad delivers the box
+    parts.dialog->OnAdWatched();
+    Frame();
+    ASSERT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    const size_t scheduled = notifications.scheduled().size();
+    parts.dialog->OnApplicationFocus(true);
+    EXPECT_EQ(notifications.scheduled().size(), scheduled);
+
+    // Paying for the box in delivery takes its note back.
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[1]);
+    const int third = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(third));
+    parts.dialog->UpdateDialog(0);
+    parts.dialog->OpenNowClick();  // the delivered one first
+    parts.dialog->UpdateDialog(1);
+    parts.dialog->UnlockNowClick();
+    EXPECT_FALSE(notifications.scheduled().count(third));
 }
 
 TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
