@@ -1,4 +1,5 @@
 #include "content/garage/garage_scene.h"
+#include "content/garage/loot_box_slots.h"
 #include "content/service_overlay.h"
 
 #include <array>
@@ -571,6 +572,7 @@ void BuildGarageScene(engine::Scene& scene) {
     manager.backFromLevelSceneScreen = garageScreen;
     BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
+    BuildLootBoxSlots(canvas, style, dialogs);
     BuildLanguageDialog(canvas, style, dialogs);
 }
 
