@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ struct StuntCounts {
     int stoppies = 0;
 };
 
+// The loot box the autopilot opened in the garage before a run, card by card.
+struct OpenedBox {
+    struct Card {
+        std::string type;
+        std::string car;
+        int amount = 0;
+        std::optional<int> subType;
+    };
+    std::string box;
+    std::vector<Card> cards;
+};
+
 struct AutoplayReport {
     int track = 0;
     std::string car;
@@ -69,6 +82,7 @@ struct AutoplayReport {
     std::vector<std::array<float, 3>> music;
     std::string language;  // the code of the language the game spoke
     bool interstitial = false;  // an interstitial advert was shown (and closed) in this run
+    std::optional<OpenedBox> boxOpened;  // in the garage before this run
     int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
@@ -99,6 +113,8 @@ public:
     static constexpr int kPlayTaps = 3;
     // Frames an advert stays in view before its close button is tapped.
     static constexpr int64_t kAdvertLookFrames = 30;
+    // The most hard currency the autopilot pays to open a box at once.
+    static constexpr int kMostHardForBox = 5;
 
     explicit Autopilot(int runs = 1) : runs_(runs < 1 ? 1 : runs) {}
 
@@ -149,6 +165,10 @@ private:
     // While an advert covers the screen: looks at it, then taps its close button. True while
     // it is up, so nothing else is tapped meanwhile.
     bool CloseAdvert();
+    // In the garage before play: taps a slot holding a box, starts its delivery, pays to open it
+    // when that costs at most kMostHardForBox and opens a delivered one. True while it is busy.
+    bool TendLootBox(engine::Engine& engine);
+    void WatchOpenings();
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
 
@@ -166,6 +186,10 @@ private:
     engine::Ref<ItemsDetector> detector_;
     engine::Ref<AdvertPanelView> advert_;
     int64_t advertFrames_ = 0;  // frames the present advert has been in view
+    enum class BoxStep { Look, DialogUp, Done };
+    BoxStep boxStep_ = BoxStep::Look;
+    int boxSlot_ = -1;
+    bool watchingOpenings_ = false;
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

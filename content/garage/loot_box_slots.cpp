@@ -148,8 +148,15 @@ LootBoxDialog& BuildDialog(GameObject& canvas, const Style& style, UIDialogsMana
     Paint(Rect("LootBoxWatchAdIcon", dialog.watchAds->transform(), {0, 0.5f}, {50, 0}, {60, 60}), engine::Color(1, 1, 1, 1),
           "ui_garage_advertisment");
 
+    // Closing leaves the box as it is.
+    ui::Button& close = MakeButton(loot_box_names::kClose, w, {1, 1}, {-60, -60}, {90, 90}, c.buttonColorNegative, "", c.mainText);
+    Write(Rect("LootBoxCloseMark", close.transform(), {0.5f, 0.5f}, {0, 0}, {80, 80}), 56, c.mainText).SetText("\u00d7");
+    const engine::Ref<UIDialogsManager> dialogsRef(&dialogs);
+    Garage::AddGuardedClick(close, &dialog, [ref, dialogsRef] {
+        if (ref && dialogsRef) dialogsRef->CloseDialog(ref.Get());
+    });
+
     AddDialogAnimator(dialogObject);
-    (void)dialogs;
     return dialog;
 }
 

@@ -17,6 +17,7 @@ inline constexpr const char* kStart = "LootBoxStart";
 inline constexpr const char* kWatchAd = "LootBoxWatchAd";
 inline constexpr const char* kUnlockNow = "LootBoxUnlockNow";
 inline constexpr const char* kOpenNow = "LootBoxOpenNow";
+inline constexpr const char* kClose = "LootBoxClose";
 inline std::string Slot(int index) { return "LootBoxSlot" + std::to_string(index); }
 }  // namespace loot_box_names
 
