@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/dialogs/dialogs_manager.h"
+#include "core/events/event_trigger_creator.h"
 #include "core/style/style.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -42,6 +43,31 @@ void SetShown(const engine::Ref<T>& component, bool shown) {
 }
 
 }  // namespace
+
+// ---- The run's counter
+
+void LootBoxDisplay::Start() {
+    if (ui::Text* text = counter.Get()) text->SetText("0/3");
+}
+
+void LootBoxDisplay::OnEnable() {
+    if (EventTriggerCreator* hub = EventTriggerCreator::Instance(); hub && !subscribed_) {
+        hub->LootBoxPickedUp.Add(this, &LootBoxDisplay::OnLootBoxPickedUp);
+        subscribed_ = true;
+    }
+}
+
+void LootBoxDisplay::OnDisable() {
+    if (EventTriggerCreator* hub = EventTriggerCreator::Instance(); hub && subscribed_) {
+        hub->LootBoxPickedUp.Remove(this, &LootBoxDisplay::OnLootBoxPickedUp);
+    }
+    subscribed_ = false;
+}
+
+void LootBoxDisplay::OnLootBoxPickedUp(int) {
+    const LootBoxSystem* system = LootBoxSystem::Instance();
+    if (ui::Text* text = counter.Get(); text && system) text->SetText(std::to_string(system->LootBoxPickedUpNum) + "/3");
+}
 
 // ---- Slot parts
 

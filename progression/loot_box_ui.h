@@ -23,6 +23,20 @@ class Text;
 
 class LootBoxDialog;
 
+// The run's count of loot boxes picked up, out of 3.
+class LootBoxDisplay : public engine::Component {
+public:
+    engine::Ref<ui::Text> counter;
+
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void OnLootBoxPickedUp(int count);
+    bool subscribed_ = false;
+};
+
 // Flag sets of slot states.
 constexpr int StateFlag(LootBoxSlotStateEnum state) {
     return int(state);

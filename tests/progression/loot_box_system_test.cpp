@@ -483,6 +483,20 @@ TEST_F(LootBoxes, TheDialogTakesBackOnlyTheNoteOfTheBoxInDelivery) {
     EXPECT_FALSE(notifications.scheduled().count(third));
 }
 
+TEST_F(LootBoxes, TheRunsCounterReadsTheBoxesPickedUpOutOfThree) {
+    ui::Text* text = nullptr;
+    {
+        engine::Engine::ConstructionScope scope(*world.engine);
+        engine::GameObject& object = engine::GameObject::Create("LootBoxCounter");
+        text = &object.AddComponent<ui::Text>();
+        object.AddComponent<LootBoxDisplay>().counter = text;
+    }
+    Frame();
+    EXPECT_EQ(text->text(), "0/3");
+    EventTriggerCreator::Instance()->LootBoxPickedUpTrigger(1);
+    EXPECT_EQ(text->text(), "1/3");
+}
+
 TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
     const std::string good = progression_test::AssetText("loot_boxes.json");
     ASSERT_TRUE(LoadLootBoxTables(good));
