@@ -290,6 +290,20 @@ TEST_F(LootBoxes, WithoutAStageTheQueueCreditsEveryCardFinishesAndSavesOnce) {
     EXPECT_EQ(data().CoinsProperty().GetValue(), coins + coinCards);
     EXPECT_EQ(data().HardCurrency().GetValue(), nuts + nutCards);
     for (const auto& [car, n] : keys) EXPECT_EQ(data().GetCarData(car)->CarKeysNum.GetValue(), n);
+
+    // A box opened outside the slots hands its cards to the caller and is credited the same way.
+    const int coinsBefore = data().CoinsProperty().GetValue();
+    std::optional<LootBoxReward> handed;
+    saves = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    system->OpenLootBoxImmediately(*table->GetLootBoxSObjByType(LootBoxSubtype::Newbie, RarityEnum::Common), 0.1f,
+                                   [&](const LootBoxReward& reward) { handed = reward; });
+    for (int i = 0; i < 12; ++i) Frame();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->rewardList.size(), 2u);
+    EXPECT_EQ(data().CoinsProperty().GetValue(), coinsBefore + 100);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(system->UnboxingInProgress);
 }
 
 TEST_F(LootBoxes, AnOpeningAStageShowsIsNotSavedBeforeItsCardsAre) {
