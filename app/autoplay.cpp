@@ -9,6 +9,7 @@
 
 #include "content/garage/garage_scene.h"
 #include "content/garage/garage_tasks_ui.h"
+#include "content/garage/loot_box_slots.h"
 #include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tap_target.h"
 #include "platform/ui/ui_system.h"
+#include "progression/loot_box_system.h"
+#include "progression/loot_box_ui.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/services/desktop_ads.h"
@@ -81,6 +84,19 @@ std::string Hashes(const std::vector<int>& hashes) {
     return list + "]";
 }
 
+// The box opened before a run and its cards, or null.
+static std::string BoxJson(const std::optional<OpenedBox>& box) {
+    if (!box) return "null";
+    std::string cards;
+    for (size_t i = 0; i < box->cards.size(); ++i) {
+        const OpenedBox::Card& c = box->cards[i];
+        cards += std::string(i ? ", " : "") + "{\"type\": " + Quoted(c.type) + ", \"car\": " + Quoted(c.car) +
+                 ", \"amount\": " + std::to_string(c.amount) +
+                 ", \"subType\": " + (c.subType ? std::to_string(*c.subType) : std::string("null")) + "}";
+    }
+    return "{\"box\": " + Quoted(box->box) + ", \"cards\": [" + cards + "]}";
+}
+
 std::string ToJson(const AutoplayReport& r) {
     std::string scenes;
     for (size_t i = 0; i < r.scenes.size(); ++i) scenes += (i ? ", " : "") + Quoted(r.scenes[i]);
@@ -115,7 +131,7 @@ std::string ToJson(const AutoplayReport& r) {
            scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
            ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"tasksDone\": " + Hashes(r.tasksDone) + ", \"rewardsCollected\": {\"daily\": " +
            (r.dailyCollected < 0 ? std::string("null") : std::to_string(r.dailyCollected)) + ", \"tasks\": " + Hashes(r.tasksCollected) +
-           "}, \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           "}, \"boxOpened\": " + BoxJson(r.boxOpened) + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
@@ -382,6 +398,67 @@ bool Autopilot::CloseAdvert() {
     return true;
 }
 
+void Autopilot::WatchOpenings() {
+    LootBoxSystem* boxes = LootBoxSystem::Instance();
+    if (watchingOpenings_ || !boxes) return;
+    watchingOpenings_ = true;
+    boxes->OnLootBoxOpen.Add([this](const LootBoxDescription& record, const LootBoxReward& reward) {
+        static constexpr const char* kTypes[] = {"Coins", "HardCurrency", "Blueprint", "CarKey", "CarPaint"};
+        OpenedBox opened;
+        const LootBoxSystem* system = LootBoxSystem::Instance();
+        const LootBoxScriptableObj* definition = system ? system->GetLootBoxScriptableObj(record) : nullptr;
+        opened.box = definition ? definition->name : std::string();
+        for (const LootCardReward& card : reward.rewardList) {
+            const int type = int(card.Type);
+            opened.cards.push_back({type >= 0 && type < kLootTypesCount ? kTypes[type] : "?", std::string(ToString(card.Car)),
+                                    card.Amount, card.SubType});
+        }
+        report_.boxOpened = std::move(opened);
+    });
+}
+
+bool Autopilot::TendLootBox(engine::Engine& engine) {
+    using State = LootBoxSlotStateEnum;
+    LootBoxSystem* boxes = LootBoxSystem::Instance();
+    DataController* data = DataController::Instance();
+    if (boxStep_ == BoxStep::Done || !boxes || !data) return false;
+    WatchOpenings();
+    std::vector<LootBoxDescription>& slots = data->PendingLootBoxes();
+    const LootBoxDialog* dialog = engine.FindObjectOfType<LootBoxDialog>();
+    if (boxStep_ == BoxStep::Look) {
+        // A delivered box first, then the one on its way, then one that may start.
+        boxSlot_ = -1;
+        for (State wanted : {State::ReadyToOpen, State::Opened, State::InDelivery, State::CanStartOpen}) {
+            for (size_t i = 0; i < slots.size() && boxSlot_ < 0; ++i) {
+                if (slots[i].State == wanted) boxSlot_ = int(i);
+            }
+        }
+        if (boxSlot_ < 0 || boxes->UnboxingInProgress) {
+            boxStep_ = BoxStep::Done;
+            return false;
+        }
+        const State state = slots[size_t(boxSlot_)].State;
+        if (!Tap(engine, content::loot_box_names::Slot(boxSlot_).c_str())) {
+            // The slots stand in the street view, and a run comes back to the garage view.
+            if (!streetAsked_ && Tap(engine, content::garage_names::kToStreet)) streetAsked_ = true;
+            return true;
+        }
+        boxStep_ = state == State::ReadyToOpen || state == State::Opened ? BoxStep::Done : BoxStep::DialogUp;
+        return true;
+    }
+    // The dialog is up: start the delivery, then open the box at once when it is cheap enough.
+    if (!dialog || !dialog->visible) return true;
+    const LootBoxDescription& box = slots[size_t(dialog->lootBoxIndex())];
+    if (box.State == State::CanStartOpen) {
+        Tap(engine, content::loot_box_names::kStart);
+        return true;
+    }
+    const int cost = boxes->UnlockCost(box);
+    const bool pay = box.State == State::InDelivery && cost <= kMostHardForBox && data->HardCurrency().GetValue() >= cost;
+    if (Tap(engine, pay ? content::loot_box_names::kUnlockNow : content::loot_box_names::kClose)) boxStep_ = BoxStep::Done;
+    return true;
+}
+
 void Autopilot::Leave(engine::Engine& engine) {
     engine.SetFocus(false);
     engine.RequestQuit();
@@ -462,6 +539,8 @@ void Autopilot::EndRun(int64_t frame) {
     playTaps_ = 0;
     equipmentDone_ = false;
     equipmentTaps_ = 0;
+    boxStep_ = BoxStep::Look;
+    streetAsked_ = false;
     if (int(reports_.size()) >= runs_) {
         Enter(Phase::Done, frame);
         return;
@@ -502,6 +581,8 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             const bool carShown = switcher && switcher->CurrentVehicle && !switcher->SpawnPending();
             // The daily gift and the task rewards first: the gift's dialog covers the garage.
             const bool collected = settled && activeName == "Garage" && carShown && CollectRewards(engine);
+            // Then the loot boxes in their slots: open, start or speed up what a player would.
+            if (collected && TendLootBox(engine)) break;
             if (collected && !equipmentDone_) {
                 // Then what the equipment screen marks, as a player would before driving.
                 equipmentDone_ = true;

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,18 @@ struct StuntCounts {
     int jumps = 0;
     int wheelies = 0;
     int stoppies = 0;
+};
+
+// The loot box the autopilot opened in the garage before a run, card by card.
+struct OpenedBox {
+    struct Card {
+        std::string type;
+        std::string car;
+        int amount = 0;
+        std::optional<int> subType;
+    };
+    std::string box;
+    std::vector<Card> cards;
 };
 
 struct AutoplayReport {
@@ -85,6 +98,7 @@ struct AutoplayReport {
     // -1 for none) and the task rewards, by hash.
     int dailyCollected = -1;
     std::vector<int> tasksCollected;
+    std::optional<OpenedBox> boxOpened;  // in the garage before this run
     int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
@@ -119,6 +133,8 @@ public:
     static constexpr int64_t kScreenFrames = 30;
     // Frames an advert stays in view before its close button is tapped.
     static constexpr int64_t kAdvertLookFrames = 30;
+    // The most hard currency the autopilot pays to open a box at once.
+    static constexpr int kMostHardForBox = 5;
 
     explicit Autopilot(int runs = 1) : runs_(runs < 1 ? 1 : runs) {}
 
@@ -174,6 +190,10 @@ private:
     // While an advert covers the screen: looks at it, then taps its close button. True while
     // it is up, so nothing else is tapped meanwhile.
     bool CloseAdvert();
+    // In the garage before play: taps a slot holding a box, starts its delivery, pays to open it
+    // when that costs at most kMostHardForBox and opens a delivered one. True while it is busy.
+    bool TendLootBox(engine::Engine& engine);
+    void WatchOpenings();
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
     // The daily gift, then every waiting task reward; true once nothing is left to collect.
@@ -199,6 +219,11 @@ private:
     engine::Ref<ItemsDetector> detector_;
     engine::Ref<AdvertPanelView> advert_;
     int64_t advertFrames_ = 0;  // frames the present advert has been in view
+    enum class BoxStep { Look, DialogUp, Done };
+    BoxStep boxStep_ = BoxStep::Look;
+    bool streetAsked_ = false;  // the street view, where the slots stand, was asked for
+    int boxSlot_ = -1;
+    bool watchingOpenings_ = false;
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

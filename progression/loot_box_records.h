@@ -5,8 +5,9 @@
 // box at once. Read from assets/loot_boxes.json; a file that would leave a record without its
 // definition, or a cycle empty, is refused whole.
 //
-// The cards a box holds and the record of one opening's cards are described here only as far as
-// the queue hands them on.
+// Each box also lists its cards: per card slot the chances of the card's rarity and kind and the
+// cars and equipment kinds it may concern, and the amount ranges by rarity. GetReward deals the
+// cards of one opening from them (loot_generation.cpp).
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,103 @@
 #include <vector>
 
 #include "core/clock/date_time.h"
+#include "platform/engine/color.h"
 #include "core/patterns/serialized_dictionary.h"
 #include "core/save/save_enums.h"
 #include "platform/engine/assets.h"
+
+class DataController;
+class LootDraws;
+
+// A chance border on [0, 1].
+struct MinMax {
+    float Min = 0.0f;
+    float Max = 0.0f;
+};
+
+// An amount range: draws give min ... max - 1 (min when max <= min).
+struct MinMaxInt {
+    int min = 0;
+    int max = 0;
+};
+
+enum class LootType : int32_t { Coins = 0, HardCurrency = 1, Blueprint = 2, CarKey = 3, CarPaint = 4 };
+inline constexpr int kLootTypesCount = 5;
+
+// How the cars of a box's cards are chosen. AnyCar and CurrentCar alike leave it to the card
+// slot's own car list.
+enum class LootBoxDropSettingsEnum : int32_t { AnyCar = 0, CurrentCar = 1, AllUnlockedCars = 2, LockedCarKeys = 3 };
+
+struct RarityChances {
+    RarityEnum RarityType = RarityEnum::Common;
+    MinMax ChanceBorder;  // Min <= r < Max
+};
+
+struct LootCardDropChance {
+    LootType Type = LootType::Coins;
+    MinMax ChanceBorder;  // Min < r <= Max
+};
+
+// One card slot of a box.
+struct DropChances {
+    std::vector<::RarityChances> RarityChances;
+    std::vector<LootCardDropChance> CardChances;
+    std::vector<CarsEnum> CarEnums;
+    std::vector<EquipmentEnum> EquipmentEnums;
+    int PaintIndex = 0;  // 0: a random paint other than the factory one
+};
+
+struct DropProps {
+    RarityEnum Rarity = RarityEnum::Common;
+    MinMaxInt Amount;
+};
+
+struct LootRarityCount {
+    RarityEnum Rarity = RarityEnum::Common;
+    int Count = 0;
+};
+
+struct LootChance {
+    RarityEnum Rarity = RarityEnum::Common;
+    float Chance = 0.0f;  // a percentage
+};
+
+// What the box dialog tells of a box's contents; written by hand to match the chances.
+struct LootDescription {
+    int GuaranteeCardsNum = 0;
+    int OtherCardsNum = 0;
+    std::vector<LootRarityCount> GuaranteedLoot;
+    std::vector<LootChance> OtherLoot;
+};
+
+struct LootBoxColors {
+    engine::Color light;
+    engine::Color normal;
+    engine::Color dark;
+};
+
+// One card of an opening.
+struct LootCardReward {
+    LootType Type = LootType::Coins;
+    RarityEnum Rarity = RarityEnum::Common;
+    CarsEnum Car = CarsEnum::Tractor;
+    int Amount = 0;
+    // The equipment kind of a blueprint card, the colour scheme of a paint card.
+    std::optional<int> SubType;
+
+    LootCardReward() = default;
+    LootCardReward(LootType type, int amount) : Type(type), Amount(amount) {}
+    LootCardReward(LootType type, int amount, RarityEnum rarity, CarsEnum car, std::optional<int> subType)
+        : Type(type), Rarity(rarity), Car(car), Amount(amount), SubType(subType) {}
+    // Cards past hard currency concern a car.
+    bool ShowAdditionalProperties() const { return int(Type) > int(LootType::HardCurrency); }
+    bool operator==(const LootCardReward&) const = default;
+};
+
+// The cards of one opening, in card order.
+struct LootBoxReward {
+    std::vector<LootCardReward> rewardList;
+};
 
 // One box definition.
 class LootBoxScriptableObj : public engine::DataAsset {
@@ -25,29 +120,30 @@ public:
     LootBoxTierEnum Tier = LootBoxTierEnum::Tier1;
     RarityEnum RarityType = RarityEnum::Common;
     float MinutesToUnlock = 0.0f;
-    std::string Name;         // localisation key
+    LootBoxDropSettingsEnum DropSettings = LootBoxDropSettingsEnum::AnyCar;
+    LootDescription DropDescription;
+    std::string Name;  // localisation key
+    std::string Sprite;
+    engine::Color Color;  // the particles of the opening
+    LootBoxColors Colors;
+    std::string TextureForMesh;
+    MinMaxInt HardCurrencyRange;
+    MinMaxInt CoinsRange;
+    std::vector<DropChances> RarityRndProps;  // one per card, in card order
+    std::vector<DropProps> BluprintsProps;
+    std::vector<DropProps> CarKeysProps;
     std::string Title;        // localisation key
     std::string Description;  // localisation key: the text of the delivery notification
-    std::string Sprite;
     std::string SmallIconId;
     std::string LargeIconId;
 
     // When a delivery started at `now` ends.
     DateTime GetDeliveryTime(DateTime now) const;
-};
-
-// One card of an opening.
-struct LootCardReward {
-    int Type = 0;  // the card's loot type
-    RarityEnum Rarity = RarityEnum::Common;
-    CarsEnum Car = CarsEnum::Tractor;
-    int Amount = 0;
-    std::optional<int> SubType;
-};
-
-// The cards of one opening, in card order.
-struct LootBoxReward {
-    std::vector<LootCardReward> rewardList;
+    // The cards of one opening, from the engine's seeded generator and the data controller's
+    // save and car table (both needed: without them, no cards).
+    LootBoxReward GetReward() const;
+    // The same from the given draws and data.
+    LootBoxReward GetReward(LootDraws& draws, const DataController& data) const;
 };
 
 // One entry of a drop cycle.

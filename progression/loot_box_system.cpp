@@ -12,6 +12,7 @@
 #include "platform/localization/localization.h"
 #include "progression/economics_manager.h"
 #include "core/save/balance.h"
+#include "progression/loot_credit.h"
 
 using engine::Debug;
 using Security::SafeInt;
@@ -215,6 +216,24 @@ int LootBoxSystem::ScheduleDeliveryNotification(const LootBoxScriptableObj& box,
     return id;
 }
 
+void LootBoxSystem::CancelDeliveryNotification() {
+    DataController* data = DataController::Instance();
+    NotificationManager* notifications = NotificationManager::Instance();
+    if (data && notifications) notifications->CancelNotification(data->Notifications().BoxDeliveryTimeNotification.Id);
+}
+
+void LootBoxSystem::RescheduleDeliveryNotification(const LootBoxDescription& box) {
+    DataController* data = DataController::Instance();
+    NotificationManager* notifications = NotificationManager::Instance();
+    if (!data || !notifications) return;
+    NotificationData& stored = data->Notifications().BoxDeliveryTimeNotification;
+    notifications->CancelNotification(stored.Id);
+    const Style* style = Style::Instance();
+    stored.Id = notifications->SendNotification({}, stored.Body, box.DeliveryTime(), stored.SmallIcon,
+                                                style ? style->colors.dialogTitle : engine::Color{1, 1, 1, 1});
+    stored.Title.clear();
+}
+
 void LootBoxSystem::LootBoxDeliveryStart(LootBoxDescription& box) {
     DataController* data = DataController::Instance();
     const LootBoxScriptableObj* definition = GetLootBoxScriptableObj(box);
@@ -287,7 +306,9 @@ std::optional<LootBoxReward> LootBoxSystem::OpenLootBox(LootBoxDescription& box)
     DataController* data = DataController::Instance();
     UnboxingInProgress = true;
     const LootBoxDescription opened = box;
-    const LootBoxReward reward;  // the cards are made by the box's own generator
+    const LootBoxScriptableObj* definition = GetLootBoxScriptableObj(box);
+    if (!definition) Debug::LogError("loot boxes: no definition for the box; it opens empty");
+    const LootBoxReward reward = definition ? definition->GetReward() : LootBoxReward{};
     OnLootBoxOpen.Invoke(opened, reward);
     if (data) {
         data->SetLootBoxesOpenedCount(data->LootBoxesOpenedCount() + 1);
@@ -296,8 +317,14 @@ std::optional<LootBoxReward> LootBoxSystem::OpenLootBox(LootBoxDescription& box)
         }
     }
     UpdateQueue();
-    if (data) data->SaveGameData();
+    if (!OpeningStageListening) FinishWithoutStage(opened, reward);
     return reward;
+}
+
+void LootBoxSystem::FinishWithoutStage(const LootBoxDescription& record, const LootBoxReward& reward) {
+    for (const LootCardReward& card : reward.rewardList) CreditLootCard(card);
+    LootBoxOpenFinished(record);
+    if (DataController* data = DataController::Instance()) data->SaveGameData();
 }
 
 void LootBoxSystem::LootBoxOpenFinished(const LootBoxDescription& box) {
@@ -316,9 +343,10 @@ engine::Routine LootBoxSystem::OpenImmediately(const LootBoxScriptableObj* box, 
     UnboxingInProgress = true;
     co_await engine::WaitForSeconds{delay};  // scaled: a paused game waits
     const LootBoxDescription record = GenerateDescriptionFromLootBoxSObj(*box);
-    const LootBoxReward reward;
+    const LootBoxReward reward = box->GetReward();
     OnLootBoxOpen.Invoke(record, reward);
     if (callback) callback(reward);
+    if (!OpeningStageListening) FinishWithoutStage(record, reward);
 }
 
 void LootBoxSystem::CorrectIndexIfNewbieBox(int slotIndex) {

@@ -7,7 +7,10 @@
 //
 // The slot records live in the save (DataController::PendingLootBoxes). The records handed to
 // the slot operations are the slot list's own elements: a slot is known by its record.
-// Delivery start and opening save; queueing, delivery and unlock-now leave it to the next save.
+// Delivery start saves; queueing, delivery and unlock-now leave it to the next save. An opening
+// empties its slot without saving: the cards are credited and the empty slot saved together when
+// the opening finishes, so a game closed mid-opening keeps its box. With no opening stage to show
+// the cards, the queue credits them and finishes the opening itself.
 // Delivery notes go out through the main scene's NotificationManager.
 
 #include <chrono>
@@ -40,6 +43,9 @@ public:
     int referencyTime = 30;
     int referencyNutsCount = 5;
     bool UnboxingInProgress = false;
+    // Set by the garage's opening stage while it listens: it then shows, credits and finishes
+    // every opening.
+    bool OpeningStageListening = false;
 
     // Takes the drop cycle, the unlock rate and the colour from the loot-box data.
     void ApplySettings(const LootBoxesDropCycle& cycle);
@@ -73,6 +79,11 @@ public:
     // A rewarded ad takes an hour off the delivery, or ends it when less is left.
     void SpeedUpWithRewardedAd(LootBoxDescription& box);
 
+    // Takes back the stored delivery note.
+    void CancelDeliveryNotification();
+    // The stored delivery note again, for the box's delivery time now.
+    void RescheduleDeliveryNotification(const LootBoxDescription& box);
+
     // The delivery's end minus the game clock's now (negative once overdue).
     std::chrono::duration<double> DateSpanRemaining(const LootBoxDescription& box) const;
     // Seconds left, never below 0.
@@ -92,6 +103,8 @@ private:
     int ScheduleDeliveryNotification(const LootBoxScriptableObj& box, DateTime at);
     engine::Routine OpenImmediately(const LootBoxScriptableObj* box, float delay,
                                     std::function<void(const LootBoxReward&)> callback);
+    // Credits every card, finishes the opening and saves once.
+    void FinishWithoutStage(const LootBoxDescription& record, const LootBoxReward& reward);
     void OnLootBoxPickedUp(int count);
     void OnAfterSceneLoad(SceneNamesEnum scene);
 

@@ -1,4 +1,5 @@
 #include "content/garage/garage_scene.h"
+#include "content/garage/loot_box_slots.h"
 #include "content/service_overlay.h"
 
 #include <array>
@@ -948,6 +949,9 @@ void BuildGarageScene(engine::Scene& scene) {
     });
     BuildActiveTrackPanel(outdoor, style, manager);
     BuildBalances(canvas, style);
+    BuildLootBoxSlots(canvas, style, dialogs);
+    // The slots belong to the street view and slide away with it; their dialog stays on the canvas.
+    if (engine::Transform* slots = canvas.transform().Find("LootBoxSlots")) slots->SetParent(&outdoor.transform(), false);
     BuildTasksInterface(canvas, style, dialogs, manager);
     LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
 

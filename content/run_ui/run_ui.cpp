@@ -23,6 +23,7 @@
 #include "platform/ui/ui_system.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_input_manager.h"
+#include "progression/loot_box_ui.h"
 #include "vehicle/car_spawner.h"
 #include "vehicle/game_manager.h"
 #include "vehicle/hud/run_hud.h"
@@ -231,6 +232,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     AddImage(blueprints, "blueprint", colors.mainText);
     GameObject& boxes = Rect("LootBoxAnchor", hud, {1.0f, 1.0f}, {1.0f, 1.0f}, {-490.0f, -40.0f}, {72.0f, 72.0f});
     AddImage(boxes, "lootbox", colors.mainText);
+    GameObject& boxCount = Rect("LootBoxCounter", boxes.transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -4.0f}, {90.0f, 36.0f});
+    boxCount.AddComponent<LootBoxDisplay>().counter = &AddText(boxCount, 28.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
     screen.collectableAnchors.softCurrency = &coins.transform();
     screen.collectableAnchors.hardCurrency = &hard.transform();
     screen.collectableAnchors.fuel = fuelIcon;

@@ -268,6 +268,43 @@ TEST(Autoplay, RunsInARowEachStartFromTheGarageAndTheSaveAddsUpTheirRewards) {
     EXPECT_EQ(again.lines, played.lines);
 }
 
+// The box found on the first run is started, paid for (its minute costs 1 hard currency) and
+// opened in the garage before the second; that line lists its cards, and the save moved by them.
+TEST(Autoplay, TheBoxOfOneRunIsOpenedBeforeTheNextAndTheSaveHoldsItsCards) {
+    testing_support::TempDir folder;
+    const Played played = Play(folder.path(), "--autoplay --runs 2 --seed 7");
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    ASSERT_EQ(played.lines.size(), 2u);
+    EXPECT_TRUE(played.lines[0]["boxOpened"].is_null());
+    ASSERT_EQ(played.lines[0]["lootBoxes"], 1) << played.lines[0];
+    const nlohmann::json& box = played.lines[1]["boxOpened"];
+    ASSERT_TRUE(box.is_object()) << played.lines[1];
+    EXPECT_EQ(box["box"], "NewbieCommon");
+    ASSERT_EQ(box["cards"].size(), 2u);
+    EXPECT_EQ(box["cards"][0]["type"], "CarPaint");
+    EXPECT_EQ(box["cards"][0]["car"], "Tractor");
+    int coins = 0, hard = 0;
+    for (const nlohmann::json& card : box["cards"]) {
+        if (card["type"] == "Coins") coins += card["amount"].get<int>();
+        if (card["type"] == "HardCurrency") hard += card["amount"].get<int>();
+    }
+    EXPECT_EQ(coins, 100);
+    for (const nlohmann::json& run : played.lines) {
+        coins += run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>();
+        hard += run["hardCollected"].get<int>();
+    }
+    // The daily gift and the task rewards collected in the garage are paid too; the paint the
+    // box's card brought was bought before the second run.
+    const Paid collected = Collected(played.lines);
+    ASSERT_TRUE(played.lines[1].contains("paint")) << played.lines[1];
+    const nlohmann::json cars =
+        nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/cars.json").value_or(""), nullptr, false);
+    const int paintPrice = cars["cars"][0]["colors"][played.lines[1]["paint"].get<size_t>()]["price"].get<int>();
+    const Balances saved = SavedBalances(folder.path());
+    EXPECT_EQ(saved.coins, coins + collected.coins - paintPrice);
+    EXPECT_EQ(saved.hard, 100 + hard + collected.hard - 1);
+}
+
 // Every third game over shows an interstitial, which the autopilot closes with its button; then
 // it leaves as a phone player does, and the box waiting in a slot leaves a reminder a minute
 // later, whose id the save already holds.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "content/garage/loot_box_slots.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
 #include "content/garage/garage_tasks_ui.h"
@@ -19,6 +20,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/graphic.h"
 #include "progression/daily_rewards.h"
+#include "progression/loot_box_system.h"
 #include "tests/garage/garage_game.h"
 #include "tests/platform/gl/screen_picture.h"
 #include "tests/support/temp_dir.h"
@@ -292,6 +294,45 @@ TEST_F(GarageScreenshot, TheSettingsWindowShowsEachRowInItsStateColourAndTheFold
     EXPECT_GT(pic.Count(RectOf("MusicSettingState"), {1, 1, 1, 1}, 0.05f), 60);
     const ui::Rect window = RectOf("SettingsDialogWindow");
     EXPECT_LT(ColorDistance(pic.At({window.x + 20, window.center().y}), c.tabNormal), 0.12f);
+}
+
+// Two boxes in the slots: each slot wears its box's colour and shows its price or its ready
+// mark; the dialog of the one still to deliver shows its title in that colour, its coin range and
+// its start button, and no unlock-now.
+TEST_F(GarageScreenshot, TheLootBoxSlotsAndTheirDialog) {
+    ASSERT_TRUE(game_->TakeDailyGift());
+    std::vector<LootBoxDescription>& slots = game_->Data().PendingLootBoxes();
+    slots[0].Rarity = RarityEnum::Rare;
+    slots[0].State = LootBoxSlotStateEnum::New;
+    slots[0].RewardedAds = true;
+    slots[1].Rarity = RarityEnum::Uncommon;
+    slots[1].State = LootBoxSlotStateEnum::ReadyToOpen;
+    ASSERT_TRUE(LootBoxSystem::Instance());
+    LootBoxSystem::Instance()->UpdateQueue();
+    game_->Frames(2);
+    const Picture pic = Capture("loot_box_slots.png");
+    const LootBoxScriptableObj* rare = LootBoxSystem::Instance()->GetLootBoxScriptableObj(slots[0]);
+    const LootBoxScriptableObj* uncommon = LootBoxSystem::Instance()->GetLootBoxScriptableObj(slots[1]);
+    ASSERT_TRUE(rare && uncommon);
+    ExpectColoured(pic, content::loot_box_names::Slot(0), rare->Colors.normal);
+    ExpectColoured(pic, content::loot_box_names::Slot(1), uncommon->Colors.normal);
+    // An empty slot reads as the ordinary Common box's colour.
+    ExpectColoured(pic, content::loot_box_names::Slot(2),
+                   LootBoxSystem::Instance()->GetLootBoxScriptableObj(LootBoxDescription{})->Colors.normal);
+    const engine::Color white{1, 1, 1, 1};
+    EXPECT_GT(pic.Count(game_->Object(content::loot_box_names::Slot(0))
+                            ->transform().Find("Price")->gameObject().GetComponent<ui::RectTransform>()->ScreenRect(),
+                        white, 0.05f),
+              30);
+
+    ASSERT_TRUE(game_->Click(content::loot_box_names::Slot(0)));
+    game_->AwaitAnimations();
+    const Picture dialog = Capture("loot_box_dialog.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    ExpectColoured(dialog, content::loot_box_names::kStart, c.buttonColorPositive);
+    EXPECT_GT(dialog.Count(RectOf("LootBoxDialogTitle"), rare->Colors.normal, 0.1f), 80);
+    EXPECT_GT(dialog.Count(RectOf("LootBoxDialogCoins"), white, 0.05f), 40);
+    EXPECT_FALSE(game_->Object(content::loot_box_names::kUnlockNow)->activeInHierarchy());
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The loot-box queue over the game's own loot-box data, a scripted device clock and the test
 // notification service: the drop cycle, queueing, delivery across a restart, the unlock price,
-// paying and opening, the rewarded-ad speed-up and the beginner order.
+// paying and opening, the rewarded-ad speed-up and the beginner order; the slot dialog's buttons
+// by situation and its delivery notes.
 
 #include "progression/loot_box_system.h"
+#include "progression/loot_box_ui.h"
+#include "progression/loot_credit.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <ostream>
 
 #include "core/clock/time_manager.h"
@@ -238,7 +244,8 @@ TEST_F(LootBoxes, PayingToOpenChargesTheUnlockCostAndRefusesWhenShort) {
     EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::CanStartOpen);
     EXPECT_EQ(data().LootBoxesDeliveredCount().GetValue(), 1);
 
-    // One opening at a time; a box still waiting is not opened for free.
+    // One opening at a time while a stage presents it; a box still waiting is not opened for free.
+    system->OpeningStageListening = true;
     slots()[1].State = LootBoxSlotStateEnum::ReadyToOpen;
     int opened = 0;
     system->OnLootBoxOpen.Add([&](const LootBoxDescription&, const LootBoxReward&) { ++opened; });
@@ -252,6 +259,88 @@ TEST_F(LootBoxes, PayingToOpenChargesTheUnlockCostAndRefusesWhenShort) {
     EXPECT_TRUE(system->OpenLootBox(slots()[1]));
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 2);
+}
+
+TEST_F(LootBoxes, WithoutAStageTheQueueCreditsEveryCardFinishesAndSavesOnce) {
+    system->QueueLootBox(Box(RarityEnum::Legendary));
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    const int coins = data().CoinsProperty().GetValue();
+    const int nuts = data().HardCurrency().GetValue();
+    int saves = 0, done = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    system->OnLootBoxOpenDone.Add([&](const LootBoxDescription&) { ++done; });
+    const std::optional<LootBoxReward> reward = system->OpenLootBox(slots()[0]);
+    ASSERT_TRUE(reward);
+    ASSERT_EQ(reward->rewardList.size(), 7u);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(system->UnboxingInProgress);
+
+    int64_t coinCards = 0, nutCards = 0;
+    std::map<CarsEnum, int> keys;
+    for (const LootCardReward& card : reward->rewardList) {
+        if (card.Type == LootType::Coins) coinCards += card.Amount;
+        if (card.Type == LootType::HardCurrency) nutCards += card.Amount;
+        if (card.Type == LootType::CarKey) keys[card.Car] += card.Amount;
+    }
+    // What the finish saved is what a new process reads.
+    Restart();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::None);
+    EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 1);
+    EXPECT_EQ(data().CoinsProperty().GetValue(), coins + coinCards);
+    EXPECT_EQ(data().HardCurrency().GetValue(), nuts + nutCards);
+    for (const auto& [car, n] : keys) EXPECT_EQ(data().GetCarData(car)->CarKeysNum.GetValue(), n);
+
+    // A box opened outside the slots hands its cards to the caller and is credited the same way.
+    const int coinsBefore = data().CoinsProperty().GetValue();
+    std::optional<LootBoxReward> handed;
+    saves = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    system->OpenLootBoxImmediately(*table->GetLootBoxSObjByType(LootBoxSubtype::Newbie, RarityEnum::Common), 0.1f,
+                                   [&](const LootBoxReward& reward) { handed = reward; });
+    for (int i = 0; i < 12; ++i) Frame();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->rewardList.size(), 2u);
+    EXPECT_EQ(data().CoinsProperty().GetValue(), coinsBefore + 100);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(system->UnboxingInProgress);
+}
+
+TEST_F(LootBoxes, AnOpeningAStageShowsIsNotSavedBeforeItsCardsAre) {
+    system->OpeningStageListening = true;
+    system->QueueLootBox(Box(RarityEnum::Rare));
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    ASSERT_TRUE(data().SaveGameData());
+    int saves = 0;
+    data().OnAfterSave.Add([&] { ++saves; });
+    ASSERT_TRUE(system->OpenLootBox(slots()[0]));
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(system->UnboxingInProgress);
+    // The game closed mid-opening: the box is still in its slot.
+    Restart();
+    EXPECT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    EXPECT_EQ(data().LootBoxesOpenedCount().GetValue(), 0);
+}
+
+TEST_F(LootBoxes, ACardOnATamperedSaveCreditsWhatItCanAndSaysSo) {
+    CarsData* car = data().GetCarData(CarsEnum::SmartFortwo);
+    ASSERT_TRUE(car);
+    car->CarKeysNum = SafeInt(int32_t{-40});
+    car->carColorSave.resize(1);  // fewer colour records than schemes
+    engine::LogCapture log;
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarKey, 3, RarityEnum::Common, CarsEnum::SmartFortwo, {})));
+    EXPECT_EQ(car->CarKeysNum.GetValue(), 3);
+    EXPECT_TRUE(log.Contains("-40 keys"));
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 3)));
+    EXPECT_EQ(data().GetCarColorStates(CarsEnum::SmartFortwo)->at(3).carColorState, CarColorState::Unlocked);
+    // A scheme the car does not have, an unknown kind: nothing credited, one line each.
+    EXPECT_FALSE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 9)));
+    EXPECT_FALSE(CreditLootCard(LootCardReward(LootType::Blueprint, 5, RarityEnum::Common, CarsEnum::Tractor, 42)));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "loot card: "), 2);
+    // A paint already bought stays as it is.
+    data().GetCarColorStates(CarsEnum::SmartFortwo)->at(2).carColorState = CarColorState::Purchased;
+    EXPECT_TRUE(CreditLootCard(LootCardReward(LootType::CarPaint, 1, RarityEnum::Common, CarsEnum::SmartFortwo, 2)));
+    EXPECT_EQ(data().GetCarColorStates(CarsEnum::SmartFortwo)->at(2).carColorState, CarColorState::Purchased);
 }
 
 TEST_F(LootBoxes, ARewardedAdTakesAnHourOffOrEndsAShortDelivery) {
@@ -293,6 +382,135 @@ TEST_F(LootBoxes, TheRunsCountComesFromTheGameOverAndStartsAgainEachRun) {
     EXPECT_EQ(data().LootBoxesPickedUpCount().GetValue(), 0);  // moves only when a box is dealt
 }
 
+// The dialog's parts, as the garage wires them.
+struct DialogParts {
+    LootBoxDialog* dialog = nullptr;
+    engine::GameObject* timerParent = nullptr;
+    engine::GameObject* note = nullptr;
+    ui::Text* price = nullptr;
+    ui::Text* coins = nullptr;
+
+    explicit DialogParts(engine::Engine& engine) {
+        engine::Engine::ConstructionScope scope(engine);
+        engine::GameObject& root = engine::GameObject::Create("LootBoxDialog");
+        dialog = &root.AddComponent<LootBoxDialog>();
+        auto& panel = engine::GameObject::Create("LootBoxPanel").AddComponent<LootBoxUIPanel>();
+        panel.lootBoxDialog = dialog;
+        dialog->lootBoxPanel = &panel;
+        timerParent = &engine::GameObject::Create("TimerParent", &root.transform());
+        dialog->lootBoxTimer = &engine::GameObject::Create("Timer", &timerParent->transform()).AddComponent<LootBoxTimer>();
+        note = &engine::GameObject::Create("Note", &root.transform());
+        dialog->otherLootBoxIsUnlocking = note;
+        auto button = [&](const char* name) { return &engine::GameObject::Create(name, &root.transform()).AddComponent<ui::Button>(); };
+        dialog->startUnlock = button("Start");
+        dialog->watchAds = button("Ad");
+        dialog->unlockNow = button("UnlockNow");
+        dialog->openNow = button("Open");
+        price = &engine::GameObject::Create("Price", &root.transform()).AddComponent<ui::Text>();
+        dialog->unlockNowPrice = price;
+        coins = &engine::GameObject::Create("Coins", &root.transform()).AddComponent<ui::Text>();
+        dialog->coins = coins;
+    }
+    // Timer, note, start, ad, unlock now, open.
+    std::string Shown() const {
+        std::string shown;
+        for (bool on : {timerParent->activeSelf(), note->activeSelf(), dialog->startUnlock->gameObject().activeSelf(),
+                        dialog->watchAds->gameObject().activeSelf(), dialog->unlockNow->gameObject().activeSelf(),
+                        dialog->openNow->gameObject().activeSelf()})
+            shown += on ? '1' : '0';
+        return shown;
+    }
+};
+
+TEST_F(LootBoxes, TheDialogOffersWhatTheBoxsSituationAllows) {
+    DialogParts parts(*world.engine);
+    LootBoxDescription withAds = Box(RarityEnum::Uncommon);  // 180 minutes
+    withAds.RewardedAds = true;
+    system->QueueLootBox(withAds);
+    system->QueueLootBox(Box(RarityEnum::Common));  // 60 minutes, no ads
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "101000");
+    EXPECT_EQ(parts.price->text(), "30<sprite name=\"ui_garage_currency_hard\">");
+    EXPECT_EQ(parts.coins->text(), "200-400");  // the top amount a card can hold
+
+    system->LootBoxDeliveryStart(slots()[0]);
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "100110");
+    parts.dialog->UpdateDialog(1);  // the other box: a note, and unlock-now at its full price
+    EXPECT_EQ(parts.Shown(), "110010");
+    EXPECT_EQ(parts.price->text(), "10<sprite name=\"ui_garage_currency_hard\">");
+
+    slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
+    system->UpdateQueue();
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "000001");
+    slots()[0].State = LootBoxSlotStateEnum::Opened;
+    parts.dialog->UpdateDialog(0);
+    EXPECT_EQ(parts.Shown(), "000000");
+    slots()[0] = LootBoxDescription{};
+    parts.dialog->UpdateDialog(1);  // no ads on this box, even in delivery
+    system->UpdateQueue();
+    system->LootBoxDeliveryStart(slots()[1]);
+    parts.dialog->UpdateDialog(1);
+    EXPECT_EQ(parts.Shown(), "100010");
+}
+
+TEST_F(LootBoxes, TheDialogTakesBackOnlyTheNoteOfTheBoxInDelivery) {
+    DialogParts parts(*world.engine);
+    system->QueueLootBox(Box(RarityEnum::Rare));
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[0]);
+    const int note = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(note));
+    data().SetHardCurrency(SafeInt(int32_t{1000}));
+
+    // Paying for the waiting box leaves the delivery's note alone.
+    parts.dialog->UpdateDialog(1);
+    parts.dialog->UnlockNowClick();
+    EXPECT_EQ(slots()[1].State, LootBoxSlotStateEnum::None);
+    EXPECT_TRUE(notifications.scheduled().count(note));
+
+    // After an ad the note follows the new time, but only while the box is still on its way.
+    parts.dialog->UpdateDialog(0);
+    parts.dialog->OnAdWatched();
+    parts.dialog->OnApplicationFocus(true);
+    const int moved = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(moved));
+    EXPECT_EQ(notifications.scheduled().at(moved).notification.fireTime, slots()[0].DeliveryTime());
+    Later(minutes(480 - 60 - 45));  // 45 minutes left: the ad delivers the box
+    parts.dialog->OnAdWatched();
+    Frame();
+    ASSERT_EQ(slots()[0].State, LootBoxSlotStateEnum::ReadyToOpen);
+    const size_t scheduled = notifications.scheduled().size();
+    parts.dialog->OnApplicationFocus(true);
+    EXPECT_EQ(notifications.scheduled().size(), scheduled);
+
+    // Paying for the box in delivery takes its note back.
+    system->QueueLootBox(Box(RarityEnum::Common));
+    system->LootBoxDeliveryStart(slots()[1]);
+    const int third = data().Notifications().BoxDeliveryTimeNotification.Id;
+    ASSERT_TRUE(notifications.scheduled().count(third));
+    parts.dialog->UpdateDialog(0);
+    parts.dialog->OpenNowClick();  // the delivered one first
+    parts.dialog->UpdateDialog(1);
+    parts.dialog->UnlockNowClick();
+    EXPECT_FALSE(notifications.scheduled().count(third));
+}
+
+TEST_F(LootBoxes, TheRunsCounterReadsTheBoxesPickedUpOutOfThree) {
+    ui::Text* text = nullptr;
+    {
+        engine::Engine::ConstructionScope scope(*world.engine);
+        engine::GameObject& object = engine::GameObject::Create("LootBoxCounter");
+        text = &object.AddComponent<ui::Text>();
+        object.AddComponent<LootBoxDisplay>().counter = text;
+    }
+    Frame();
+    EXPECT_EQ(text->text(), "0/3");
+    EventTriggerCreator::Instance()->LootBoxPickedUpTrigger(1);
+    EXPECT_EQ(text->text(), "1/3");
+}
+
 TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
     const std::string good = progression_test::AssetText("loot_boxes.json");
     ASSERT_TRUE(LoadLootBoxTables(good));
@@ -313,6 +531,19 @@ TEST(LootBoxFile, ABadFileIsRefusedWithTheFaultNamed) {
         {replaced("\"Legendary\": \"Legendary\"", "\"Legendary\": \"Golden\""), "no box \"Golden\""},
         {replaced("\"Tier5\": [", "\"Tier6\": ["), "DropCycles.Tier5: expected at least one entry"},
         {replaced("\"Rare\": \"NewbieRare\"", "\"Elite\": \"NewbieRare\""), "no box for this rarity and subtype"},
+        // The cards of a box: one line naming the box and the field.
+        {replaced("\"CarEnums\": [\"Tractor\"", "\"CarEnums\": [\"Trabant\""),
+         "box \"Common\".RarityRndProps[0].CarEnums[0]: unknown value \"Trabant\""},
+        {replaced("\"EquipmentEnums\": [\"Spikes\"", "\"EquipmentEnums\": [\"Skis\""),
+         "box \"Common\".RarityRndProps[0].EquipmentEnums[0]: unknown value \"Skis\""},
+        {replaced("\"Type\": \"Coins\"", "\"Type\": \"Gems\""),
+         "box \"Common\".RarityRndProps[0].CardChances[0].Type: unknown value \"Gems\""},
+        {replaced("\"RarityRndProps\": [", "\"RarityRndProps\": [], \"unread\": ["),
+         "box \"Common\".RarityRndProps: a box needs at least one card"},
+        {replaced("\"BluprintsProps\": [", "\"BluprintsProps\": [], \"unread\": ["),
+         "box \"Common\".RarityRndProps[0]: can deal a Common card, but BluprintsProps has no Common range"},
+        {replaced("\"CoinsRange\": {\"min\": 100, \"max\": 201}", "\"CoinsRange\": {\"min\": 100, \"max\": 100}"),
+         "box \"Common\".CoinsRange: max must be above min"},
     };
     for (const Case& c : cases) {
         engine::LogCapture log;
