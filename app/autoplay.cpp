@@ -126,12 +126,13 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"stunts\": " + stunts + ", \"fuelLeft\": " + fuel +
            ", \"coinsCollected\": " + std::to_string(r.coinsCollected) +
            ", \"hardCollected\": " + std::to_string(r.hardCollected) +
-           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) +
-           ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) + ", \"scenes\": [" +
-           scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
-           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"tasksDone\": " + Hashes(r.tasksDone) + ", \"rewardsCollected\": {\"daily\": " +
-           (r.dailyCollected < 0 ? std::string("null") : std::to_string(r.dailyCollected)) + ", \"tasks\": " + Hashes(r.tasksCollected) +
-           "}, \"boxOpened\": " + BoxJson(r.boxOpened) + ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
+           ", \"lootBoxes\": " + std::to_string(r.lootBoxes) + ", \"stuntsBonus\": " + std::to_string(r.stuntsBonus) +
+           ", \"scenes\": [" + scenes + "], \"music\": [" + music + "], \"language\": " + Quoted(r.language) +
+           ", \"interstitial\": " + (r.interstitial ? "true" : "false") + ", \"tasksDone\": " + Hashes(r.tasksDone) +
+           ", \"rewardsCollected\": {\"daily\": " +
+           (r.dailyCollected < 0 ? std::string("null") : std::to_string(r.dailyCollected)) +
+           ", \"tasks\": " + Hashes(r.tasksCollected) + "}, \"boxOpened\": " + BoxJson(r.boxOpened) +
+           ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
 void Autopilot::Prepare(engine::Engine& engine) {
@@ -153,14 +154,17 @@ void Autopilot::NoteScene(engine::Engine& engine) {
     // The layers as this scene has set them so far.
     report_.music.resize(report_.scenes.size());
     if (const Music* music = Music::Instance()) {
-        report_.music.back() = {music->GetCurrentVolume(BackgroundMusicEnum::Intro), music->GetCurrentVolume(BackgroundMusicEnum::Garage),
+        report_.music.back() = {music->GetCurrentVolume(BackgroundMusicEnum::Intro),
+                                music->GetCurrentVolume(BackgroundMusicEnum::Garage),
                                 music->GetCurrentVolume(BackgroundMusicEnum::Countryside)};
     }
 }
 
 void Autopilot::Drive() {
     GameManager* manager = GameManager::Instance();
-    if (!manager || !pedal_.active() || !manager->CurrentVehicleProperties || !manager->CurrentVehicleProperties->CurrentCar) return;
+    if (!manager || !pedal_.active() || !manager->CurrentVehicleProperties ||
+        !manager->CurrentVehicleProperties->CurrentCar)
+        return;
     const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
     const physics::Rigidbody* body = controller ? controller->vehicleRigidbody() : nullptr;
     const engine::Transform& car = manager->CurrentVehicleProperties->CurrentCar->transform();
@@ -204,7 +208,8 @@ void Autopilot::FinishRun() {
         report_.car = std::string(ToString(manager->CurrentVehicleProperties->VehicleProperties->type));
     }
     if (manager->CurrentVehicleProperties) {
-        const vehicle_pkg::VehicleController* controller = manager->CurrentVehicleProperties->ActiveVehicleController.Get();
+        const vehicle_pkg::VehicleController* controller =
+            manager->CurrentVehicleProperties->ActiveVehicleController.Get();
         if (controller && controller->fuel) report_.fuelLeft = controller->fuel->Level();
         if (engine::GameObject* car = manager->CurrentVehicleProperties->CurrentCar.Get()) {
             detector_ = car->GetComponent<ItemsDetector>();
@@ -220,7 +225,8 @@ void Autopilot::FinishRun() {
     report_.track = GameManager::ActiveTrackIndex();
     manager->UpdateDistanceData();
     if (DataController* data = DataController::Instance()) {
-        if (const TrackSave* save = data->GetTrackSave(report_.track)) report_.bestDistance = save->maxDistance.GetValue();
+        if (const TrackSave* save = data->GetTrackSave(report_.track))
+            report_.bestDistance = save->maxDistance.GetValue();
     }
 }
 
@@ -232,12 +238,14 @@ void Autopilot::WatchStunts(GameManager& manager) {
     }
     const engine::Ref<GameManager> run(manager);
     auto counting = [this, run] { return phase_ == Phase::Driving && run && run->GameRunning; };
-    detector->FlipDoneEvent.AddOwned(detector, [this, counting](const Flip& flip, const localization::LocalizedString&) {
-        if (counting()) report_.stunts.flips += flip.Count;
-    });
+    detector->FlipDoneEvent.AddOwned(detector,
+                                     [this, counting](const Flip& flip, const localization::LocalizedString&) {
+                                         if (counting()) report_.stunts.flips += flip.Count;
+                                     });
     // A distance stunt adds to its total when it ends: count the ones that added a whole unit.
     auto distance = [this, counting](int& counted, int& total) {
-        return [this, counting, &counted, &total](const DistanceDependsStunts& props, const localization::LocalizedString&) {
+        return [this, counting, &counted, &total](const DistanceDependsStunts& props,
+                                                  const localization::LocalizedString&) {
             if (props.TotalDistance > total) {
                 total = props.TotalDistance;
                 if (counting()) ++counted;
@@ -385,7 +393,8 @@ bool Autopilot::CloseAdvert() {
     }
     if (++advertFrames_ < kAdvertLookFrames) return true;
     ui::UISystem* input = ui::UISystem::Current();
-    const ui::TapAim aim = input ? ui::AimAt(*input, view->gameObject().scene(), AdvertPanelView::kCloseButton) : ui::TapAim{};
+    const ui::TapAim aim =
+        input ? ui::AimAt(*input, view->gameObject().scene(), AdvertPanelView::kCloseButton) : ui::TapAim{};
     if (!aim.reaches()) {
         tapProblem_ = aim.whyNot(AdvertPanelView::kCloseButton);
         return true;
@@ -410,8 +419,8 @@ void Autopilot::WatchOpenings() {
         opened.box = definition ? definition->name : std::string();
         for (const LootCardReward& card : reward.rewardList) {
             const int type = int(card.Type);
-            opened.cards.push_back({type >= 0 && type < kLootTypesCount ? kTypes[type] : "?", std::string(ToString(card.Car)),
-                                    card.Amount, card.SubType});
+            opened.cards.push_back({type >= 0 && type < kLootTypesCount ? kTypes[type] : "?",
+                                    std::string(ToString(card.Car)), card.Amount, card.SubType});
         }
         report_.boxOpened = std::move(opened);
     });
@@ -454,8 +463,10 @@ bool Autopilot::TendLootBox(engine::Engine& engine) {
         return true;
     }
     const int cost = boxes->UnlockCost(box);
-    const bool pay = box.State == State::InDelivery && cost <= kMostHardForBox && data->HardCurrency().GetValue() >= cost;
-    if (Tap(engine, pay ? content::loot_box_names::kUnlockNow : content::loot_box_names::kClose)) boxStep_ = BoxStep::Done;
+    const bool pay =
+        box.State == State::InDelivery && cost <= kMostHardForBox && data->HardCurrency().GetValue() >= cost;
+    if (Tap(engine, pay ? content::loot_box_names::kUnlockNow : content::loot_box_names::kClose))
+        boxStep_ = BoxStep::Done;
     return true;
 }
 
@@ -601,7 +612,8 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
         case Phase::Equipment: {
             if (!settled || waited < kScreenFrames) break;
             // The daily gift's dialog can come over the screen: take the gift, then go on.
-            if (const auto* daily = engine.FindObjectOfType<Quoravel::UI::DailyRewardsDialog>(); daily && daily->visible) {
+            if (const auto* daily = engine.FindObjectOfType<Quoravel::UI::DailyRewardsDialog>();
+                daily && daily->visible) {
                 CollectDailyGift(engine);
                 Enter(Phase::Equipment, frame);
                 break;
@@ -618,14 +630,16 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             break;
         }
         case Phase::AwaitingRun:
-            if (settled && activeName == "LevelScene" && manager && manager->CurrentVehicleProperties && manager->GameRunning) {
+            if (settled && activeName == "LevelScene" && manager && manager->CurrentVehicleProperties &&
+                manager->GameRunning) {
                 StartDriving(*manager, frame);
             } else if (settled && activeName == "IntroScene") {
                 // Play on the intro's track opens the intro again.
                 SkipIntro(*scenes, frame);
             } else if (settled && activeName == "Garage" && waited >= kPlayRetryFrames) {
                 if (playTaps_ >= kPlayTaps) {
-                    Fail("the play button was pressed " + std::to_string(playTaps_) + " times and the run did not start");
+                    Fail("the play button was pressed " + std::to_string(playTaps_) +
+                         " times and the run did not start");
                     break;
                 }
                 Enter(Phase::InGarage, frame);

@@ -90,7 +90,7 @@ struct AutoplayReport {
     std::vector<std::string> scenes;
     // The music's intro, garage and countryside layers as each of `scenes` left them.
     std::vector<std::array<float, 3>> music;
-    std::string language;  // the code of the language the game spoke
+    std::string language;       // the code of the language the game spoke
     bool interstitial = false;  // an interstitial advert was shown (and closed) in this run
     // Tasks and achievements (by hash) that reached their goal while this run was played.
     std::vector<int> tasksDone;
@@ -99,7 +99,7 @@ struct AutoplayReport {
     int dailyCollected = -1;
     std::vector<int> tasksCollected;
     std::optional<OpenedBox> boxOpened;  // in the garage before this run
-    int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
+    int64_t frames = 0;                  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
 
@@ -152,10 +152,10 @@ public:
 
 private:
     enum class Phase {
-        Starting,      // until the first scene settles: the intro or the garage
-        InGarage,      // the garage settles, then play is tapped
-        Equipment,     // on the equipment screen: what it marks is upgraded and fitted
-        AwaitingRun,   // the level opens and its run has a car
+        Starting,     // until the first scene settles: the intro or the garage
+        InGarage,     // the garage settles, then play is tapped
+        Equipment,    // on the equipment screen: what it marks is upgraded and fitted
+        AwaitingRun,  // the level opens and its run has a car
         Driving,
         GameOverTap,   // a tap on the panel's header for the whole panel
         GameOverExit,  // the panel's back-to-garage button

@@ -53,7 +53,8 @@ std::filesystem::path ExecutableFolder() {
 // int64 holds, whatever --frames and --runs say.
 int64_t AutoplayFrameLimit(int64_t driveFrames, int runs) {
     constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
-    const int64_t perRun = driveFrames > kMost - Autopilot::kDefaultDriveFrames ? kMost : driveFrames + Autopilot::kDefaultDriveFrames;
+    const int64_t perRun =
+        driveFrames > kMost - Autopilot::kDefaultDriveFrames ? kMost : driveFrames + Autopilot::kDefaultDriveFrames;
     const int64_t count = std::max(runs, 1);
     return perRun > kMost / count ? kMost : perRun * count;
 }
@@ -128,8 +129,10 @@ int RunGame(const GameOptions& options) {
     render::GlBackend* gl = nullptr;
     std::unique_ptr<render::RenderBackend> backend;
     if (window) {
-        if (auto sheet = engine.assets().ReadText("sprites.json")) spriteAtlas.BuildFromJsonCached(*sheet, dataFolder / kAtlasCache);
-        else spriteAtlas.Build({});
+        if (auto sheet = engine.assets().ReadText("sprites.json"))
+            spriteAtlas.BuildFromJsonCached(*sheet, dataFolder / kAtlasCache);
+        else
+            spriteAtlas.Build({});
         if (auto made = render::GlBackend::Create(window->gles(), spriteAtlas, fonts, glyphs)) {
             gl = made.get();
             window->SetBackend(gl);
@@ -217,7 +220,8 @@ int RunGame(const GameOptions& options) {
     }
     if (gl && frames > 1) {
         engine::Debug::Log("tarnwick: mean frame " + std::to_string(drawnSeconds / double(frames - 1) * 1000.0) +
-                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last, " + std::to_string(gl->lastFrame().shadowCasters) + " shadow casters");
+                           " ms, " + std::to_string(gl->lastFrame().drawCalls) + " draw calls in the last, " +
+                           std::to_string(gl->lastFrame().shadowCasters) + " shadow casters");
     }
     engine.RemoveSubsystem(&audioSystem);
     engine.RemoveSubsystem(&renderer);
@@ -225,8 +229,9 @@ int RunGame(const GameOptions& options) {
     engine::Debug::Log("tarnwick: stopped after " + std::to_string(frames) + " frames");
     if (options.autoplay && int(autopilot.reports().size()) < options.runs) {
         if (!autopilot.failed()) {
-            engine::Debug::LogError("tarnwick: the autoplay stopped (out of frames or quit) after " + std::to_string(autopilot.reports().size()) +
-                                    " of " + std::to_string(options.runs) + " runs");
+            engine::Debug::LogError("tarnwick: the autoplay stopped (out of frames or quit) after " +
+                                    std::to_string(autopilot.reports().size()) + " of " + std::to_string(options.runs) +
+                                    " runs");
         }
         return kAutoplayFailed;
     }

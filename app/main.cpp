@@ -22,12 +22,13 @@ int main(int argc, char** argv) {
     cli.add_option("--assets-dir", options.assetsDir, "folder of the game's data assets");
     cli.add_option("--seed", options.seed, "seed of the game's random numbers, for repeatable runs");
     std::string screenshot;
-    cli.add_option("--screenshot", screenshot, "after the last of --frames N frames, write what the window shows as PNG");
+    cli.add_option("--screenshot", screenshot,
+                   "after the last of --frames N frames, write what the window shows as PNG");
     std::string fontPath;
     cli.add_option("--font", fontPath, "a font file tried before the system fonts");
     cli.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (F11 toggles)");
-    CLI::Option* autoplay =
-        cli.add_flag("--autoplay", options.autoplay, "play runs by itself through the game's buttons; one JSON line per run");
+    CLI::Option* autoplay = cli.add_flag("--autoplay", options.autoplay,
+                                         "play runs by itself through the game's buttons; one JSON line per run");
     cli.add_option("--runs", options.runs, "with --autoplay: how many runs to play in a row (at least 1)")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {

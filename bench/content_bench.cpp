@@ -45,7 +45,8 @@ void BM_MakeSegment(benchmark::State& state) {
         return;
     }
     const TrackProps& row = w.tracks->tracksProps[size_t(state.range(0))];
-    const std::string address = SegmentAddress(row.segmentsPrefabPrefix, SegmentType(state.range(1)), 1 % *row.segmentsCount.Find(SegmentType(state.range(1))));
+    const std::string address = SegmentAddress(row.segmentsPrefabPrefix, SegmentType(state.range(1)),
+                                               1 % *row.segmentsCount.Find(SegmentType(state.range(1))));
     for (auto _ : state) {
         engine::GameObject* made = w.world.engine().templates().Instantiate(address);
         physics::Physics::SyncTransforms();

@@ -149,7 +149,7 @@ struct HeadlessGame {
     services::ServiceQueue serviceQueue;
     services::DesktopNotifications notifications{serviceQueue, folder.path()};
     engine::Engine engine{Config(folder.path())};
-    ui::UISystem interface{engine};
+    ui::UISystem interface { engine };
     text::FontLibrary fonts;
     std::unique_ptr<text::FreeTypeTextMetrics> metrics;
     render::RenderSystem renderer{std::make_unique<render::HeadlessBackend>()};
@@ -197,8 +197,8 @@ struct HeadlessGame {
     bool Driving() const {
         const GameManager* manager = GameManager::Instance();
         const SceneController* scenes = SceneController::Instance();
-        return manager && manager->GameRunning && manager->CurrentVehicleProperties && scenes && !scenes->IsSwitching() &&
-               engine.ActiveScene() && engine.ActiveScene()->name() == "LevelScene";
+        return manager && manager->GameRunning && manager->CurrentVehicleProperties && scenes &&
+               !scenes->IsSwitching() && engine.ActiveScene() && engine.ActiveScene()->name() == "LevelScene";
     }
 };
 
@@ -222,7 +222,8 @@ void BM_GameRunStep(benchmark::State& state) {
         for (int f = 0; f < kFramesPerIteration; ++f) {
             const auto frameStart = std::chrono::steady_clock::now();
             game.Frame();
-            worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
+            worst =
+                std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
         }
     }
     const double cpu = ThreadCpuSeconds() - start;

@@ -66,7 +66,8 @@ void RunFrames(benchmark::State& state, bool carAlone) {
         for (int i = 0; i < 600 && !inRun(); ++i) engine.Step(kFrame);
         auto* input = engine.FindObjectOfType<vehicle_pkg::VehicleInputManager>();
         // The player's thumb on the gas from the start, through the launch and the measured frames.
-        vehicle_pkg::PedalClaim thumb = input ? input->Claim(vehicle_pkg::PedalClaimKind::Foot) : vehicle_pkg::PedalClaim();
+        vehicle_pkg::PedalClaim thumb =
+            input ? input->Claim(vehicle_pkg::PedalClaimKind::Foot) : vehicle_pkg::PedalClaim();
         thumb.ThrottleDown();
         vehicle_pkg::FuelPause tankLeftAlone;
         for (int i = 0; i < 120; ++i) engine.Step(kFrame);  // fade-in, launch
@@ -89,7 +90,8 @@ void RunFrames(benchmark::State& state, bool carAlone) {
         for (int i = 0; i < kMeasuredFrames; ++i) {
             const auto start = std::chrono::steady_clock::now();
             engine.Step(kFrame);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             worst = std::max(worst, ms);
             total += ms;
         }

@@ -25,7 +25,8 @@ static void BM_RunSceneFrame(benchmark::State& state) {
     text::FreeTypeTextMetrics metrics(fonts);
     ui.SetTextMetrics(&metrics);
     sprites::SpriteAtlas sprites;
-    if (auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json")) (void)sprites.BuildFromJson(*sheet);
+    if (auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json"))
+        (void)sprites.BuildFromJson(*sheet);
     text::GlyphAtlas glyphs;
     window::WindowOptions options;
     options.vsync = false;

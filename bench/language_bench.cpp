@@ -50,7 +50,7 @@ void BM_LanguageSwitchInTheGarage(benchmark::State& state) {
     content::RegisterAll(engine);
     engine.SetActiveScene(engine.LoadScene("MainScene"));
     DataController::Instance()->SetIntroFinishedProp(true);  // a returning player: the garage first
-    for (int i = 0; i < 240; ++i) engine.Step(kFrame);  // the garage, settled
+    for (int i = 0; i < 240; ++i) engine.Step(kFrame);       // the garage, settled
     if (!engine.ActiveScene() || engine.ActiveScene()->name() != "Garage") {
         state.SkipWithError("the garage did not open");
         return;

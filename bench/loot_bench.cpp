@@ -28,7 +28,8 @@ void BM_GetRewardOfASevenCardBox(benchmark::State& state) {
         data->CarProps = engine.assets().Find<CarsPropertiesScriptableObject>();
     }
     const LootBoxesDropCycle* table = engine.assets().Find<LootBoxesDropCycle>();
-    const LootBoxScriptableObj* box = table ? table->GetLootBoxSObjByType(LootBoxSubtype::None, RarityEnum::Legendary) : nullptr;
+    const LootBoxScriptableObj* box =
+        table ? table->GetLootBoxSObjByType(LootBoxSubtype::None, RarityEnum::Legendary) : nullptr;
     if (!box || !data->CarProps) {
         state.SkipWithError("no loot-box or car table");
         return;

@@ -68,6 +68,13 @@ void BM_RunFrameAtTier(benchmark::State& state) {
 }
 // The same stretch of road at every tier: a fixed count of frames, timed on the wall clock (the
 // software renderer draws on threads of its own).
-BENCHMARK(BM_RunFrameAtTier)->Arg(0)->Arg(1)->Arg(2)->ArgName("tier")->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_RunFrameAtTier)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("tier")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
 
 }  // namespace

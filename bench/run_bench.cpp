@@ -18,7 +18,8 @@ namespace {
 void DriveFrames(tw_test::RunWorld& run, int frames, double& worstMs, double& totalMs) {
     for (int i = 0; i < frames; ++i) {
         if (run.manager->CurrentVehicleProperties) {
-            if (auto* vc = run.manager->CurrentVehicleProperties->ActiveVehicleController.Get()) vc->input->vertical = 1.0f;
+            if (auto* vc = run.manager->CurrentVehicleProperties->ActiveVehicleController.Get())
+                vc->input->vertical = 1.0f;
         }
         const auto start = std::chrono::steady_clock::now();
         run.Step(1);

@@ -35,8 +35,7 @@ DataContainer FullContainer() {
         d.VehiclesData.push_back(std::move(car));
     }
     for (int t = 0; t < 6; ++t)
-        d.TrackSaves.push_back(
-            {SafeInt(int32_t(1000 * t)), SafeInt(int32_t(300 * t)), {}, TrackState::Unlocked});
+        d.TrackSaves.push_back({SafeInt(int32_t(1000 * t)), SafeInt(int32_t(300 * t)), {}, TrackState::Unlocked});
     auto& tasks = d.TasksData.emplace();
     for (int i = 0; i < 100; ++i)
         tasks.Set(1000003 * i, TaskData{"task_" + std::to_string(i), TaskState::InProgress, i * 7});

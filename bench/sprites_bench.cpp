@@ -45,7 +45,8 @@ void BM_AtlasFromCache(benchmark::State& state) {
     }
     for (auto _ : state) {
         sprites::SpriteAtlas atlas;
-        if (atlas.BuildFromJsonCached(*sheet, cache) != sprites::AtlasSource::Cache) state.SkipWithError("cache refused");
+        if (atlas.BuildFromJsonCached(*sheet, cache) != sprites::AtlasSource::Cache)
+            state.SkipWithError("cache refused");
         benchmark::DoNotOptimize(atlas.pixels().data());
     }
     std::error_code ec;

@@ -67,7 +67,8 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     manager.showInterstitialWithDelay = [](float delaySeconds) {
         if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialWithDelay(delaySeconds);
     };
-    LevelScene::CarSpawner& spawner = GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
+    LevelScene::CarSpawner& spawner =
+        GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();
     manager.Spawner = &spawner;
     // Each run opens with the throttle held for the car, on the house's fuel.
     spawner.gameObject().AddComponent<CarInitialSpeed>().InitialSpeed = CarInitialSpeed::InitialSpeedType::Throtle;
@@ -86,7 +87,8 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     }
     manager.SetTrackRoot(&track);
 
-    auto& inputs = GameObject::Create("VehicleInputManager", &root.transform()).AddComponent<vehicle_pkg::VehicleInputManager>();
+    auto& inputs =
+        GameObject::Create("VehicleInputManager", &root.transform()).AddComponent<vehicle_pkg::VehicleInputManager>();
     const engine::Ref<vehicle_pkg::VehicleInputManager> inputRef(inputs);
     spawner.VehicleInstantiatedEvent.AddOwned(&inputs, [inputRef](std::shared_ptr<ActiveVehicleProperties> car) {
         if (inputRef && car) inputRef->SetVehicle(car->ActiveVehicleController.Get());
@@ -123,7 +125,8 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     const auto* tracks = TracksSegmentsScriptableObject::Instance();
     const int trackIndex = GameManager::ActiveTrackIndex();
     if (tracks && trackIndex >= 0 && trackIndex < int(tracks->tracksProps.size())) {
-        const auto* items = engine::Engine::Current()->assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>();
+        const auto* items =
+            engine::Engine::Current()->assets().Find<ScriptableObjects::ConsumableItemsContainerScriptableObj>();
         if (!items) engine::Debug::LogError("run scene: the items table is not loaded; the track has no pickups");
         if (items) BuildTrackPickups(&root.transform(), trackIndex, *tracks, items);
     }

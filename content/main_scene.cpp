@@ -80,7 +80,8 @@ void BuildMainScene(engine::Scene&) {
     // The device's settings, with the frame downsampling they switch.
     GameObject& settingsObject = GameObject::Create("SettingsManager");
     auto& settings = settingsObject.AddComponent<MainScene::SettingsManager>();
-    if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>()) settings.settingsDefaults = asset->defaults;
+    if (const auto* asset = engine::Engine::Current()->assets().Find<MainScene::SettingsSObj>())
+        settings.settingsDefaults = asset->defaults;
     settings.downsampling = &settingsObject.AddComponent<render::Downsampling>();
     // Sign-in to the cloud service, on the games service the program connects.
     GameObject::Create("PlayCloudDataManager").AddComponent<PlayCloudDataManager>();
@@ -99,7 +100,8 @@ void BuildMainScene(engine::Scene&) {
     if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
 
     auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
-    if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>()) lootBoxes.ApplySettings(*cycle);
+    if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>())
+        lootBoxes.ApplySettings(*cycle);
 
     // The ad network and the device's notifications are linked by the program (ConnectServices).
     auto& ads = GameObject::Create("AdManager").AddComponent<AdManager>();
@@ -160,22 +162,26 @@ bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     ok = LoadAdsSettings(assets) && ok;
     ok = LoadTasksAssets(assets) && ok;
     ok = LoadDailyRewardsAssets(assets) && ok;
-    LoadIntroSettings(assets);  // optional: the intro falls back to its own settings
+    LoadIntroSettings(assets);             // optional: the intro falls back to its own settings
     MainScene::LoadSettingsAsset(assets);  // likewise, with the built-in tiers
     if (localization::Localization* texts = localization::Localization::Current()) {
         ok = texts->LoadFromAssets(assets) && ok;
-        assets.Add(LocalizationDic::FromTable(*texts, std::string(text::kDefaultFont), std::string(text::kDevanagariFont)));
+        assets.Add(
+            LocalizationDic::FromTable(*texts, std::string(text::kDefaultFont), std::string(text::kDevanagariFont)));
     }
     if (!ok) engine::Debug::LogError("content: the game's data assets are incomplete");
     return ok;
 }
 
 void ConnectServices(engine::Engine& engine, const GameServices& services) {
-    for (NotificationManager* manager : engine.FindObjectsOfType<NotificationManager>(true)) manager->service = services.notifications;
+    for (NotificationManager* manager : engine.FindObjectsOfType<NotificationManager>(true))
+        manager->service = services.notifications;
     for (AdManager* ads : engine.FindObjectsOfType<AdManager>(true)) ads->client = services.ads;
     for (AdvertPanelView* view : engine.FindObjectsOfType<AdvertPanelView>(true)) view->client = services.advertPanel;
-    for (NotificationBannerView* view : engine.FindObjectsOfType<NotificationBannerView>(true)) view->notifications = services.banner;
-    for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true)) settings->Device = services.device;
+    for (NotificationBannerView* view : engine.FindObjectsOfType<NotificationBannerView>(true))
+        view->notifications = services.banner;
+    for (auto* settings : engine.FindObjectsOfType<MainScene::SettingsManager>(true))
+        settings->Device = services.device;
     for (auto* cloud : engine.FindObjectsOfType<PlayCloudDataManager>(true)) cloud->Service = services.gamesService;
     for (LocalizationDicContainer* container : engine.FindObjectsOfType<LocalizationDicContainer>(true)) {
         container->device = services.device;

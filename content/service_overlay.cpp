@@ -47,7 +47,8 @@ GameObject& Filling(const std::string& name, engine::Transform& parent) {
     return Element(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
 }
 
-ui::Text& Words(GameObject& object, float size, engine::Color color, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+ui::Text& Words(GameObject& object, float size, engine::Color color,
+                ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
     auto& text = object.AddComponent<ui::Text>();
     text.fontSize = size;
     text.color = color;
@@ -69,11 +70,12 @@ AdvertPanelView& BuildAdvert(GameObject& canvas) {
     backdrop.color = kAdvertBackdrop;
     backdrop.sprite = "panel";
     backdrop.type = ui::Image::Type::Sliced;
-    Words(Element("AdvertTitle", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {1200, 200}), 140, kWhite).SetText(
-        AdvertPanelView::kTitle);
-    view.countdown = &Words(Element("AdvertCountdown", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {400, 140}), 96,
-                            kWhite);
-    GameObject& close = Element(AdvertPanelView::kCloseButton, panel.transform(), {1, 1}, {1, 1}, {-40, -40}, {140, 140}, {1, 1});
+    Words(Element("AdvertTitle", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {1200, 200}), 140, kWhite)
+        .SetText(AdvertPanelView::kTitle);
+    view.countdown = &Words(
+        Element("AdvertCountdown", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {400, 140}), 96, kWhite);
+    GameObject& close =
+        Element(AdvertPanelView::kCloseButton, panel.transform(), {1, 1}, {1, 1}, {-40, -40}, {140, 140}, {1, 1});
     auto& image = close.AddComponent<ui::Image>();
     image.color = kCloseButton;
     image.sprite = "button";
@@ -89,13 +91,15 @@ AdvertPanelView& BuildAdvert(GameObject& canvas) {
 
 NotificationBannerView& BuildBanner(GameObject& canvas) {
     auto& view = canvas.AddComponent<NotificationBannerView>();
-    GameObject& banner = Element("NotificationBanner", canvas.transform(), {0.5f, 1}, {0.5f, 1}, {0, -24}, {1100, 150}, {0.5f, 1});
+    GameObject& banner =
+        Element("NotificationBanner", canvas.transform(), {0.5f, 1}, {0.5f, 1}, {0, -24}, {1100, 150}, {0.5f, 1});
     auto& strip = banner.AddComponent<ui::Image>();
     strip.color = kBannerStrip;
     strip.sprite = "button";
     strip.type = ui::Image::Type::Sliced;
     strip.raycastTarget = false;  // a glance, not a button: taps go to the game below
-    view.text = &Words(Element("NotificationBannerText", banner.transform(), {0, 0}, {1, 1}, {0, 0}, {-60, -20}), 40, kWhite);
+    view.text =
+        &Words(Element("NotificationBannerText", banner.transform(), {0, 0}, {1, 1}, {0, 0}, {-60, -20}), 40, kWhite);
     view.banner = &banner;
     banner.SetActive(false);
     return view;

@@ -16,11 +16,12 @@ using anim::CurveBinding;
 using anim::Property;
 using engine::AnimationCurve;
 
-constexpr float kSlide = 240.0f;     // canvas units a screen slides while it fades
-constexpr float kAway = 100000.0f;   // where a hidden screen waits, out of the pointer's reach
+constexpr float kSlide = 240.0f;    // canvas units a screen slides while it fades
+constexpr float kAway = 100000.0f;  // where a hidden screen waits, out of the pointer's reach
 constexpr float kPopFrom = 0.9f;
 
-anim::ClipPtr Clip(std::string name, float length, std::vector<CurveBinding> curves, std::vector<std::string> endEvents = {}) {
+anim::ClipPtr Clip(std::string name, float length, std::vector<CurveBinding> curves,
+                   std::vector<std::string> endEvents = {}) {
     auto clip = std::make_shared<AnimationClip>();
     clip->name = std::move(name);
     clip->length = length;
@@ -48,13 +49,16 @@ std::shared_ptr<const anim::AnimatorController> ScreenAnimations() {
         auto c = ShowHideController();
         const float t = kScreenAnimationSeconds;
         c->states = {
-            {"Hidden", Clip("ScreenHidden", 0.0f, {Curve(Property::Alpha, AnimationCurve::Constant(0, 0, 0)),
-                                                   Curve(Property::PositionX, AnimationCurve::Constant(0, 0, kAway))})},
-            {"Show", Clip("ScreenShow", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)),
-                                            Curve(Property::PositionX, AnimationCurve::EaseInOut(0, kSlide, t, 0))},
+            {"Hidden", Clip("ScreenHidden", 0.0f,
+                            {Curve(Property::Alpha, AnimationCurve::Constant(0, 0, 0)),
+                             Curve(Property::PositionX, AnimationCurve::Constant(0, 0, kAway))})},
+            {"Show", Clip("ScreenShow", t,
+                          {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)),
+                           Curve(Property::PositionX, AnimationCurve::EaseInOut(0, kSlide, t, 0))},
                           {"OnShowAnimationEnd"})},
-            {"Hide", Clip("ScreenHide", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
-                                            Curve(Property::PositionX, AnimationCurve::EaseInOut(0, 0, t, -kSlide))},
+            {"Hide", Clip("ScreenHide", t,
+                          {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
+                           Curve(Property::PositionX, AnimationCurve::EaseInOut(0, 0, t, -kSlide))},
                           {"OnHideAnimationFinished"})},
         };
         // Once faded out the screen steps aside, so its buttons take no clicks.
@@ -73,12 +77,14 @@ std::shared_ptr<const anim::AnimatorController> DialogAnimations() {
         const float t = kDialogAnimationSeconds;
         c->states = {
             {"Hidden", nullptr},
-            {"Show", Clip("DialogShow", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)),
-                                            Curve(Property::ScaleX, AnimationCurve::EaseInOut(0, kPopFrom, t, 1)),
-                                            Curve(Property::ScaleY, AnimationCurve::EaseInOut(0, kPopFrom, t, 1))})},
-            {"Hide", Clip("DialogHide", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
-                                            Curve(Property::ScaleX, AnimationCurve::EaseInOut(0, 1, t, kPopFrom)),
-                                            Curve(Property::ScaleY, AnimationCurve::EaseInOut(0, 1, t, kPopFrom))},
+            {"Show", Clip("DialogShow", t,
+                          {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)),
+                           Curve(Property::ScaleX, AnimationCurve::EaseInOut(0, kPopFrom, t, 1)),
+                           Curve(Property::ScaleY, AnimationCurve::EaseInOut(0, kPopFrom, t, 1))})},
+            {"Hide", Clip("DialogHide", t,
+                          {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
+                           Curve(Property::ScaleX, AnimationCurve::EaseInOut(0, 1, t, kPopFrom)),
+                           Curve(Property::ScaleY, AnimationCurve::EaseInOut(0, 1, t, kPopFrom))},
                           {"OnHideAnimationFinished", "DialogAnimOutFinish"})},
         };
         return c;
@@ -99,11 +105,13 @@ std::shared_ptr<const anim::AnimatorController> GameOverAnimations(const std::st
     };
     c->states = {
         {"Hidden", nullptr},  // the panel is out of sight: its parts stay as they are
-        {"Header", Clip("GameOverHeader", t, {on(body, false), on(hint, true),
-                                              {title, Property::ScaleX, AnimationCurve::EaseInOut(0, 1.3f, t, 1)},
-                                              {title, Property::ScaleY, AnimationCurve::EaseInOut(0, 1.3f, t, 1)}})},
-        {"Full", Clip("GameOverFull", t, {on(body, true), on(hint, false),
-                                          {body, Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)}})},
+        {"Header", Clip("GameOverHeader", t,
+                        {on(body, false),
+                         on(hint, true),
+                         {title, Property::ScaleX, AnimationCurve::EaseInOut(0, 1.3f, t, 1)},
+                         {title, Property::ScaleY, AnimationCurve::EaseInOut(0, 1.3f, t, 1)}})},
+        {"Full", Clip("GameOverFull", t,
+                      {on(body, true), on(hint, false), {body, Property::Alpha, AnimationCurve::Linear(0, 0, t, 1)}})},
     };
     c->transitions = {{"", "Hidden", {{"hide_game_over", anim::ConditionMode::If}}},
                       {"", "Header", {{"show_game_over_header", anim::ConditionMode::If}}, false, 1.0f, true},
@@ -120,11 +128,13 @@ std::shared_ptr<const anim::AnimatorController> TaskRowAnimations() {
         c->states = {
             {"Shown", nullptr},
             {"Show", Clip("TaskRowShow", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 0, t, 1))})},
-            {"Hide", Clip("TaskRowHide", t, {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
-                                             Curve(Property::PositionX, AnimationCurve::EaseInOut(0, 0, t, kSlide))},
+            {"Hide", Clip("TaskRowHide", t,
+                          {Curve(Property::Alpha, AnimationCurve::Linear(0, 1, t, 0)),
+                           Curve(Property::PositionX, AnimationCurve::EaseInOut(0, 0, t, kSlide))},
                           {"OnHideAnimationEnd"})},
         };
-        c->transitions = {{"", "Show", {{"Show", anim::ConditionMode::If}}}, {"", "Hide", {{"Hide", anim::ConditionMode::If}}}};
+        c->transitions = {{"", "Show", {{"Show", anim::ConditionMode::If}}},
+                          {"", "Hide", {{"Hide", anim::ConditionMode::If}}}};
         return c;
     }();
     return made;
@@ -145,12 +155,16 @@ std::shared_ptr<const anim::AnimatorController> CounterAnimations() {
         for (int i = 0; i < 7; ++i) shake.AddKey(0.05f * float(i), xs[i]);
         c->states = {
             {"Idle", nullptr},
-            {"Income", Clip("CounterIncome", 0.3f, {Curve(Property::ScaleX, pulse(1.2f)), Curve(Property::ScaleY, pulse(1.2f))})},
-            {"Spend", Clip("CounterSpend", 0.3f, {Curve(Property::ScaleX, pulse(0.85f)), Curve(Property::ScaleY, pulse(0.85f))})},
+            {"Income",
+             Clip("CounterIncome", 0.3f, {Curve(Property::ScaleX, pulse(1.2f)), Curve(Property::ScaleY, pulse(1.2f))})},
+            {"Spend", Clip("CounterSpend", 0.3f,
+                           {Curve(Property::ScaleX, pulse(0.85f)), Curve(Property::ScaleY, pulse(0.85f))})},
             {"Shake", Clip("CounterShake", 0.3f, {Curve(Property::PositionX, shake)})},
         };
         for (const char* state : {"Income", "Spend", "Shake"}) {
-            const std::string trigger = state == std::string("Income") ? "income" : state == std::string("Spend") ? "spend" : "shake";
+            const std::string trigger = state == std::string("Income")  ? "income"
+                                        : state == std::string("Spend") ? "spend"
+                                                                        : "shake";
             c->transitions.push_back({"", state, {{trigger, anim::ConditionMode::If}}, false, 1.0f, true});
             anim::Transition back{state, "Idle", {}};
             back.hasExitTime = true;

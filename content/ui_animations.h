@@ -21,7 +21,7 @@
 namespace anim {
 class Animator;
 struct AnimatorController;
-}
+}  // namespace anim
 namespace engine {
 class GameObject;
 }

@@ -27,7 +27,7 @@
 namespace ui {
 class Image;
 class Text;
-}
+}  // namespace ui
 
 namespace Garage {
 

@@ -20,14 +20,14 @@ namespace ui {
 class Button;
 class Image;
 class Text;
-}
+}  // namespace ui
 namespace Garage {
 class CarSwitcher;
 }
 namespace Quoravel::UI {
 class UIScreen;
 class DailyRewardsDialog;
-}
+}  // namespace Quoravel::UI
 class TasksButton;
 
 class UIGarageManager : public engine::Component {

@@ -61,11 +61,8 @@ void UnlockVehicle::OnCarSpawn(bool, const CarProperties& props) {
             SetShown(rented.Get(), false);
             UpdateButtons();
             break;
-        case VehicleAccess::Unlocked:
-            SetShown(unlockPanel.Get(), false);
-            break;
-        case VehicleAccess::Hidden:
-            break;
+        case VehicleAccess::Unlocked: SetShown(unlockPanel.Get(), false); break;
+        case VehicleAccess::Hidden: break;
         case VehicleAccess::Rented:
             SetShown(unlockPanel.Get(), true);
             if (ui::Text* text = rentTextMesh.Get()) text->gameObject().SetActive(false);
@@ -112,7 +109,8 @@ void UnlockVehicle::UpdateButtons() {
 void UnlockVehicle::UpdatePriceColor() {
     DataController* data = DataController::Instance();
     const CarsData* record = data ? data->GetCurrentCarData() : nullptr;
-    if (ui::Button* button = rentButton.Get()) button->interactable = !record || record->Access != VehicleAccess::Rented;
+    if (ui::Button* button = rentButton.Get())
+        button->interactable = !record || record->Access != VehicleAccess::Rented;
 }
 
 void UnlockVehicle::BuyVehicle() {

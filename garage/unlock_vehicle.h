@@ -14,7 +14,7 @@ namespace ui {
 class Button;
 class Image;
 class Text;
-}
+}  // namespace ui
 class UpgradePanel;
 
 class UnlockVehicle : public engine::Component {

@@ -133,7 +133,8 @@ void UpgradeButton::RefreshPrice(const CarProperties& car) {
             SetShown(priceContainer, true);
             if (ui::Text* text = price.Get()) text->SetText(std::to_string(entry->Prices[size_t(current)].Price));
             if (background) {
-                background->color = enoughCoins() ? style->colors.buttonColorPositive : style->colors.buttonColorInactive;
+                background->color =
+                    enoughCoins() ? style->colors.buttonColorPositive : style->colors.buttonColorInactive;
             }
         } else {
             SetShown(upgradeIcon, true);
@@ -179,13 +180,9 @@ void UpgradeDialog::Refresh() {
     if (ui::Text* text = grade.Get()) text->SetText(gradeLocalization.Value() + " " + std::to_string(level + 1));
 }
 
-void UpgradeDialog::OnEnable() {
-    languageLink_.Connect(this, &UpgradeDialog::OnLanguageChanged);
-}
+void UpgradeDialog::OnEnable() { languageLink_.Connect(this, &UpgradeDialog::OnLanguageChanged); }
 
-void UpgradeDialog::OnDisable() {
-    languageLink_.Disconnect();
-}
+void UpgradeDialog::OnDisable() { languageLink_.Disconnect(); }
 
 void UpgradeDialog::Show() {
     FindAnimator();
@@ -254,7 +251,8 @@ void UpgradePanel::UpdatePanel(const CarProperties& carProperties) {
     currentCarProps = carProperties;
     const std::optional<std::vector<CarComponentsEnum>> components = carProperties.GetComponentList();
     if (!components || components->empty()) {
-        engine::Debug::LogError("Please setup " + std::string(ToString(carProperties.type)) + " CarProperties.scriptableObj");
+        engine::Debug::LogError("Please setup " + std::string(ToString(carProperties.type)) +
+                                " CarProperties.scriptableObj");
         // Nothing to sell on this car: no button can be pressed.
         usedButtons_ = 0;
         for (auto& b : upgradeButtons) {
@@ -281,7 +279,8 @@ GradeLevelData* UpgradePanel::SelectedGrade() const { return ActiveGrade(selecte
 void UpgradePanel::OnClickUpgradeButton(int buttonIndex, engine::GameObject* pressed, CarComponentsEnum component,
                                         bool enoughCoins) {
     if (buttonIndex < 0 || buttonIndex >= usedButtons_) {
-        engine::Debug::LogWarning("upgrade panel: button " + std::to_string(buttonIndex) + " has no component of this car");
+        engine::Debug::LogWarning("upgrade panel: button " + std::to_string(buttonIndex) +
+                                  " has no component of this car");
         return;
     }
     selectedComponent = component;
@@ -349,8 +348,10 @@ void UpgradePanel::ToggleDowngradePanel() {
     for (auto& b : upgradeButtons) {
         UpgradeButton* button = b.Get();
         if (!button) continue;
-        if (downgradePanelVisible) button->ShowDowngrade();
-        else button->HideDowngrade();
+        if (downgradePanelVisible)
+            button->ShowDowngrade();
+        else
+            button->HideDowngrade();
     }
 }
 

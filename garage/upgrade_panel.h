@@ -22,7 +22,7 @@ namespace ui {
 class Button;
 class Image;
 class Text;
-}
+}  // namespace ui
 struct GradeLevelData;
 class UpgradePanel;
 
@@ -115,7 +115,8 @@ public:
     engine::Event<> whenNotEnoughCoins;
     bool dirty = false;
 
-    void OnClickUpgradeButton(int buttonIndex, engine::GameObject* pressed, CarComponentsEnum component, bool enoughCoins);
+    void OnClickUpgradeButton(int buttonIndex, engine::GameObject* pressed, CarComponentsEnum component,
+                              bool enoughCoins);
     void OnClickUpgradeAccept();
     void OnClickUpgradeReject() {}
     void ToggleDowngradePanel();

@@ -28,8 +28,8 @@ public:
 
     virtual ~AbstractTask() = default;
 
-    std::string name;  // the asset's name, for log lines
-    int Hash = 0;      // key of the save record; unique among all tasks and achievements
+    std::string name;                           // the asset's name, for log lines
+    int Hash = 0;                               // key of the save record; unique among all tasks and achievements
     localization::LocalizedString Description;  // one argument: the Limit
     TaskGradeEnum TaskGrade = TaskGradeEnum::Bronze;
     std::string Image;  // sprite name

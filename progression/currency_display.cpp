@@ -40,7 +40,8 @@ engine::Routine CurrencyDisplay::UpdateText(std::string value) {
 
 void CurrencyDisplay::OnAmountChanged(int newValue, int /*delta*/, bool isIncome) {
     if (ui::Text* text = display.Get()) text->SetText(std::to_string(newValue));
-    if (anim::Animator* a = animatorExist_ ? animator_.Get() : nullptr) a->SetTrigger(isIncome ? kIncomeTrigger : kSpendTrigger);
+    if (anim::Animator* a = animatorExist_ ? animator_.Get() : nullptr)
+        a->SetTrigger(isIncome ? kIncomeTrigger : kSpendTrigger);
 }
 
 void CurrencyDisplay::OnNotEnough() {

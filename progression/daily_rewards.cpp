@@ -27,7 +27,8 @@ std::unique_ptr<DailyRewardsSO> LoadDailyRewardsTable(std::string_view jsonText)
         const json root = json::parse(jsonText);
         const json& days = Need(root, "dailyRewards", "daily rewards");
         if (!days.is_array() || days.size() != size_t(kDailyRewardDays)) {
-            Fail("daily rewards.dailyRewards", "expected a list of exactly " + std::to_string(kDailyRewardDays) + " days");
+            Fail("daily rewards.dailyRewards",
+                 "expected a list of exactly " + std::to_string(kDailyRewardDays) + " days");
         }
         auto asset = std::make_unique<DailyRewardsSO>();
         asset->name = "DailyRewards";
@@ -37,9 +38,11 @@ std::unique_ptr<DailyRewardsSO> LoadDailyRewardsTable(std::string_view jsonText)
             std::vector<TaskReward>& day = asset->dailyRewards.emplace_back();
             for (size_t r = 0; r < days[d].size(); ++r) {
                 const std::string rat = at + "[" + std::to_string(r) + "]";
-                const auto currency = NamedEnum<CurrencyType>(Need(days[d][r], "currency", rat), rat + ".currency", kCurrencies);
+                const auto currency =
+                    NamedEnum<CurrencyType>(Need(days[d][r], "currency", rat), rat + ".currency", kCurrencies);
                 if (currency == CurrencyType::LootBox || currency == CurrencyType::Ads) {
-                    Fail(rat + ".currency", std::string(kCurrencies[size_t(currency)]) + " is not paid as a daily reward");
+                    Fail(rat + ".currency",
+                         std::string(kCurrencies[size_t(currency)]) + " is not paid as a daily reward");
                 }
                 day.emplace_back(currency, Int(Need(days[d][r], "value", rat), rat + ".value"));
             }
@@ -170,7 +173,8 @@ void DailyRewardsDialog::UpdateDaysItems() {
     for (size_t i = 0; i < daysItems.size(); ++i) {
         ui::RectTransform* item = daysItems[i].Get();
         if (!item) continue;
-        if (auto* group = item->gameObject().GetComponent<ui::CanvasGroup>()) group->alpha = int(i) < today ? 0.3f : 1.0f;
+        if (auto* group = item->gameObject().GetComponent<ui::CanvasGroup>())
+            group->alpha = int(i) < today ? 0.3f : 1.0f;
         item->SetSizeWithCurrentAnchors(ui::Axis::Vertical,
                                         float(int(i) == today ? dayItemHeightActive : dayItemHeightNormal));
     }
@@ -208,7 +212,8 @@ void DailyRewardsDialog::OnClickCollect() {
 
 void DailyRewardsDialog::UpdateTimer(std::chrono::seconds span) {
     const auto hours = std::clamp<long long>(std::chrono::duration_cast<std::chrono::hours>(span).count(), 0, 24);
-    const auto minutes = std::clamp<long long>(std::chrono::duration_cast<std::chrono::minutes>(span).count() % 60, 0, 60);
+    const auto minutes =
+        std::clamp<long long>(std::chrono::duration_cast<std::chrono::minutes>(span).count() % 60, 0, 60);
     if (localization::LocalizedText* text = nextRewardTimer.Get()) {
         text->SetArguments({std::to_string(hours) + ":" + std::to_string(minutes)});
     }

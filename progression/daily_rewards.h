@@ -26,7 +26,7 @@ class Prefs;
 namespace ui {
 class CanvasGroup;
 class RectTransform;
-}
+}  // namespace ui
 class UIDialogsManager;
 class TasksButton;
 
@@ -64,7 +64,7 @@ public:
     int dayItemHeightActive = 304;
     std::vector<RewardUI> rewards;
     engine::Ref<localization::LocalizedText> nextRewardTimer;  // one argument: "hours:minutes"
-    std::vector<engine::Ref<ui::RectTransform>> daysItems;      // seven, each with a canvas group
+    std::vector<engine::Ref<ui::RectTransform>> daysItems;     // seven, each with a canvas group
     const DailyRewardsSO* dailyRewards = nullptr;
     engine::Ref<UIDialogsManager> dialogsManager;
 

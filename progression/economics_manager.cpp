@@ -16,9 +16,7 @@ using Security::SafeInt;
 
 namespace {
 
-DataController* Data() {
-    return DataController::Instance();
-}
+DataController* Data() { return DataController::Instance(); }
 
 const VehicleUpgradePrices* ComponentPrices(const CarProperties* props, CarComponentsEnum component) {
     if (!props) return nullptr;
@@ -28,14 +26,10 @@ const VehicleUpgradePrices* ComponentPrices(const CarProperties* props, CarCompo
     return nullptr;
 }
 
-int SavedLevel(const EquipmentData* record) {
-    return record ? record->level.GetValue() : 0;
-}
+int SavedLevel(const EquipmentData* record) { return record ? record->level.GetValue() : 0; }
 
 // An upgrade from `level` exists when the level has a price and is not the last one.
-bool HasUpgradeFrom(const EquipmentInfo& info, int level) {
-    return level >= 0 && level + 1 < int(info.Prices.size());
-}
+bool HasUpgradeFrom(const EquipmentInfo& info, int level) { return level >= 0 && level + 1 < int(info.Prices.size()); }
 
 }  // namespace
 
@@ -101,9 +95,7 @@ void EconomicsManager::SetHardCurrency(SafeInt value) {
 
 // ---- Checks
 
-bool EconomicsManager::CanBuy(int price) const {
-    return CoinsCount().GetValue() >= price;
-}
+bool EconomicsManager::CanBuy(int price) const { return CoinsCount().GetValue() >= price; }
 
 bool EconomicsManager::CanBuyWithNuts(int price) {
     if (HardCurrency().GetValue() >= price) return true;
@@ -111,9 +103,7 @@ bool EconomicsManager::CanBuyWithNuts(int price) {
     return false;
 }
 
-bool EconomicsManager::CanBuyWithKeys(int keys, const CarsData& car) const {
-    return car.CarKeysNum.GetValue() >= keys;
-}
+bool EconomicsManager::CanBuyWithKeys(int keys, const CarsData& car) const { return car.CarKeysNum.GetValue() >= keys; }
 
 bool EconomicsManager::CanBuyWithKeysCurrentCar(int keys) const {
     DataController* data = Data();
@@ -191,7 +181,8 @@ bool EconomicsManager::IsEnoughMoneyToBuyAnyEquipment() const {
     return false;
 }
 
-bool EconomicsManager::AnyLockedCar(const std::function<bool(const CarsData&, const CarProperties&)>& affordable) const {
+bool EconomicsManager::AnyLockedCar(
+    const std::function<bool(const CarsData&, const CarProperties&)>& affordable) const {
     DataController* data = Data();
     if (!data) return false;
     for (const CarsData& car : data->GetCarsDataList()) {
@@ -203,9 +194,8 @@ bool EconomicsManager::AnyLockedCar(const std::function<bool(const CarsData&, co
 }
 
 bool EconomicsManager::IsEnoughKeysToBuyAnyCar() const {
-    return AnyLockedCar([this](const CarsData& car, const CarProperties& props) {
-        return CanBuyWithKeys(props.Keys.KeysNum, car);
-    });
+    return AnyLockedCar(
+        [this](const CarsData& car, const CarProperties& props) { return CanBuyWithKeys(props.Keys.KeysNum, car); });
 }
 
 bool EconomicsManager::IsEnoughMoneyToBuyAnyCar() const {
@@ -262,9 +252,7 @@ bool EconomicsManager::BuyCurrentCarEquipment(EquipmentEnum kind) {
     return data ? BuyEquipmentFor(data->ActiveVehicle(), kind) : false;
 }
 
-bool EconomicsManager::BuyEquipment(CarsEnum car, EquipmentEnum kind) {
-    return BuyEquipmentFor(car, kind);
-}
+bool EconomicsManager::BuyEquipment(CarsEnum car, EquipmentEnum kind) { return BuyEquipmentFor(car, kind); }
 
 bool EconomicsManager::BuyColor(int colorIndex) {
     const DataController* data = Data();
@@ -327,9 +315,7 @@ bool EconomicsManager::BuyVehicleForKeys(CarsEnum carType) {
     return true;
 }
 
-bool EconomicsManager::BuyWithCoins(int price) {
-    return SpendCoins(price);
-}
+bool EconomicsManager::BuyWithCoins(int price) { return SpendCoins(price); }
 
 bool EconomicsManager::BuyWithNuts(int price) {
     if (price < 0 || !Data() || !CanBuyWithNuts(price)) return false;
@@ -386,18 +372,13 @@ void EconomicsManager::PayRewards(std::span<const TaskReward> rewards) {
     DataController* data = Data();
     for (const TaskReward& reward : rewards) {
         switch (reward.currency) {
-            case CurrencyType::Soft:
-                SetCoinsCount(AddToBalance(CoinsCount(), reward.value));
-                break;
-            case CurrencyType::Hard:
-                SetHardCurrency(AddToBalance(HardCurrency(), reward.value));
-                break;
+            case CurrencyType::Soft: SetCoinsCount(AddToBalance(CoinsCount(), reward.value)); break;
+            case CurrencyType::Hard: SetHardCurrency(AddToBalance(HardCurrency(), reward.value)); break;
             case CurrencyType::Experience:
                 if (data) data->SetExperienceNum(AddToBalance(data->ExperienceNum(), reward.value));
                 break;
             case CurrencyType::LootBox:
-            case CurrencyType::Ads:
-                break;
+            case CurrencyType::Ads: break;
         }
     }
     if (data) data->SaveGameData();

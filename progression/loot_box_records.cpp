@@ -46,13 +46,15 @@ std::vector<T> List(const json& j, const char* key, const std::string& where, Fn
     const json& list = Need(j, key, where);
     if (!list.is_array()) Fail(where + "." + key, "expected an array");
     std::vector<T> out;
-    for (size_t i = 0; i < list.size(); ++i) out.push_back(read(list[i], where + "." + key + "[" + std::to_string(i) + "]"));
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back(read(list[i], where + "." + key + "[" + std::to_string(i) + "]"));
     return out;
 }
 
 // Chance borders sit on [0, 1]; a border past 1 (or below 0) makes an entry certain.
 MinMax ReadBorder(const json& j, const std::string& where) {
-    MinMax border{Float(Need(j, "Min", where), where + ".Min", -1.0, 2.0), Float(Need(j, "Max", where), where + ".Max", -1.0, 2.0)};
+    MinMax border{Float(Need(j, "Min", where), where + ".Min", -1.0, 2.0),
+                  Float(Need(j, "Max", where), where + ".Max", -1.0, 2.0)};
     if (border.Max < border.Min) Fail(where, "Max is below Min");
     return border;
 }
@@ -78,9 +80,8 @@ DropChances ReadSlot(const json& j, const std::string& where) {
         return LootCardDropChance{NamedEnum<LootType>(Need(e, "Type", w), w + ".Type", kLootTypes),
                                   ReadBorder(Need(e, "ChanceBorder", w), w + ".ChanceBorder")};
     });
-    slot.CarEnums = List<CarsEnum>(j, "CarEnums", where, [](const json& e, const std::string& w) {
-        return Named<CarsEnum>(e, w, CarFromName);
-    });
+    slot.CarEnums = List<CarsEnum>(
+        j, "CarEnums", where, [](const json& e, const std::string& w) { return Named<CarsEnum>(e, w, CarFromName); });
     slot.EquipmentEnums = List<EquipmentEnum>(j, "EquipmentEnums", where, [](const json& e, const std::string& w) {
         return Named<EquipmentEnum>(e, w, EquipmentFromName);
     });
@@ -122,9 +123,11 @@ void CheckAmountRanges(const LootBoxScriptableObj& box, const std::string& where
         if (CanMissEveryRarity(slot)) rarities.push_back(RarityEnum::Common);
         const std::string at = where + ".RarityRndProps[" + std::to_string(i) + "]";
         auto need = [&](const std::vector<DropProps>& props, const char* field, RarityEnum rarity) {
-            const bool found = std::any_of(props.begin(), props.end(), [&](const DropProps& p) { return p.Rarity == rarity; });
-            if (!found) Fail(at, std::string("can deal a ") + kRarity[size_t(rarity)] + " card, but " + field + " has no " +
-                                     kRarity[size_t(rarity)] + " range");
+            const bool found =
+                std::any_of(props.begin(), props.end(), [&](const DropProps& p) { return p.Rarity == rarity; });
+            if (!found)
+                Fail(at, std::string("can deal a ") + kRarity[size_t(rarity)] + " card, but " + field + " has no " +
+                             kRarity[size_t(rarity)] + " range");
         };
         const bool keys = CanRoll(slot, LootType::CarKey) && !slot.CarEnums.empty();
         for (RarityEnum rarity : rarities) {
@@ -226,10 +229,12 @@ std::unique_ptr<LootBoxesDropCycle> LoadLootBoxTables(std::string_view jsonText)
             }
             table->boxes.push_back(std::move(box));
         });
-        for (const char* key : {"LootBoxesDic", "NewbieLootBoxesDic", "PityLootBoxesDic"}) ReadDictionary(j, key, *table);
+        for (const char* key : {"LootBoxesDic", "NewbieLootBoxesDic", "PityLootBoxesDic"})
+            ReadDictionary(j, key, *table);
         // An empty slot resolves to the ordinary box of its rarity, so every rarity needs one.
         for (size_t r = 0; r < kRarity.size(); ++r) {
-            if (!table->LootBoxesDic.Find(RarityEnum(r))) Fail("LootBoxesDic", std::string("no ") + kRarity[r] + " box");
+            if (!table->LootBoxesDic.Find(RarityEnum(r)))
+                Fail("LootBoxesDic", std::string("no ") + kRarity[r] + " box");
         }
         const json& cycles = Need(j, "DropCycles", "loot boxes");
         for (size_t t = 0; t < kTiers.size(); ++t) {

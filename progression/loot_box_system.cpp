@@ -58,9 +58,7 @@ void LootBoxSystem::OnDisable() {
     subscribedScenes_ = false;
 }
 
-void LootBoxSystem::OnLootBoxPickedUp(int count) {
-    LootBoxPickedUpNum += count;
-}
+void LootBoxSystem::OnLootBoxPickedUp(int count) { LootBoxPickedUpNum += count; }
 
 void LootBoxSystem::OnAfterSceneLoad(SceneNamesEnum scene) {
     // The count is the run's own: every run starts from none.
@@ -97,18 +95,10 @@ bool LootBoxSystem::AnySlot(LootBoxSlotStateEnum state) {
     return slots && std::any_of(slots->begin(), slots->end(), [&](const auto& b) { return b.State == state; });
 }
 
-bool LootBoxSystem::QueueHasFreeSlot() {
-    return AnySlot(LootBoxSlotStateEnum::None);
-}
-bool LootBoxSystem::IsDelivering() {
-    return AnySlot(LootBoxSlotStateEnum::InDelivery);
-}
-bool LootBoxSystem::IsReadyToOpen() {
-    return AnySlot(LootBoxSlotStateEnum::ReadyToOpen);
-}
-bool LootBoxSystem::CanStartOpen() {
-    return AnySlot(LootBoxSlotStateEnum::CanStartOpen);
-}
+bool LootBoxSystem::QueueHasFreeSlot() { return AnySlot(LootBoxSlotStateEnum::None); }
+bool LootBoxSystem::IsDelivering() { return AnySlot(LootBoxSlotStateEnum::InDelivery); }
+bool LootBoxSystem::IsReadyToOpen() { return AnySlot(LootBoxSlotStateEnum::ReadyToOpen); }
+bool LootBoxSystem::CanStartOpen() { return AnySlot(LootBoxSlotStateEnum::CanStartOpen); }
 
 std::chrono::duration<double> LootBoxSystem::DateSpanRemaining(const LootBoxDescription& box) const {
     return box.DeliveryTime() - Now();
@@ -180,9 +170,7 @@ void LootBoxSystem::QueueLootBox(const LootBoxDescription& box) {
     UpdateQueue();
 }
 
-void LootBoxSystem::AddBox() {
-    QueueLootBox(NextLootBox(LootBoxTierEnum::Tier1));
-}
+void LootBoxSystem::AddBox() { QueueLootBox(NextLootBox(LootBoxTierEnum::Tier1)); }
 
 void LootBoxSystem::UpdateQueue() {
     if (std::vector<LootBoxDescription>* slots = Slots()) {

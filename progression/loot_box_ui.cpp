@@ -66,7 +66,8 @@ void LootBoxDisplay::OnDisable() {
 
 void LootBoxDisplay::OnLootBoxPickedUp(int) {
     const LootBoxSystem* system = LootBoxSystem::Instance();
-    if (ui::Text* text = counter.Get(); text && system) text->SetText(std::to_string(system->LootBoxPickedUpNum) + "/3");
+    if (ui::Text* text = counter.Get(); text && system)
+        text->SetText(std::to_string(system->LootBoxPickedUpNum) + "/3");
 }
 
 // ---- Slot parts
@@ -151,9 +152,7 @@ void LootBoxUIPanel::OnClickLootBox(int index) {
     const LootBoxDescription* record = SlotRecord(index);
     if (!system || !record) return;
     switch (record->State) {
-        case State::CanStartOpen:
-            system->CorrectIndexIfNewbieBox(index);
-            [[fallthrough]];
+        case State::CanStartOpen: system->CorrectIndexIfNewbieBox(index); [[fallthrough]];
         case State::Waiting:
         case State::InDelivery:
             if (LootBoxDialog* dialog = lootBoxDialog.Get()) {
@@ -162,11 +161,8 @@ void LootBoxUIPanel::OnClickLootBox(int index) {
             }
             break;
         case State::ReadyToOpen:
-        case State::Opened:
-            OpenLootBox(index);
-            break;
-        default:
-            break;
+        case State::Opened: OpenLootBox(index); break;
+        default: break;
     }
 }
 
@@ -188,7 +184,8 @@ void LootBoxDialog::OnEnable() {
 }
 
 void LootBoxDialog::OnDisable() {
-    if (LootBoxSystem* system = LootBoxSystem::Instance(); system && subscribed_) system->OnQueueUpdated.Remove(this, &LootBoxDialog::OnQueueUpdated);
+    if (LootBoxSystem* system = LootBoxSystem::Instance(); system && subscribed_)
+        system->OnQueueUpdated.Remove(this, &LootBoxDialog::OnQueueUpdated);
     subscribed_ = false;
 }
 
@@ -307,9 +304,11 @@ void LootBoxDialog::StartUnlockClick() {
 void LootBoxDialog::WatchAdsClick() {
     AdManager* ads = AdManager::Instance();
     if (!ads) return;
-    ads->ShowRewardedAd([ref = engine::Ref<LootBoxDialog>(this)](const auto&, const auto&) {
-        if (ref) ref->OnAdWatched();
-    }, this);
+    ads->ShowRewardedAd(
+        [ref = engine::Ref<LootBoxDialog>(this)](const auto&, const auto&) {
+            if (ref) ref->OnAdWatched();
+        },
+        this);
 }
 
 void LootBoxDialog::UnlockNowClick() {
@@ -332,7 +331,8 @@ void LootBoxDialog::OpenNowClick() {
 
 void LootBoxDialog::OnAdWatched() {
     LootBoxSystem* system = LootBoxSystem::Instance();
-    if (LootBoxDescription* record = SlotRecord(lootBoxIndex_); system && record) system->SpeedUpWithRewardedAd(*record);
+    if (LootBoxDescription* record = SlotRecord(lootBoxIndex_); system && record)
+        system->SpeedUpWithRewardedAd(*record);
     updateDialog_ = true;
     adWatched_ = true;
 }

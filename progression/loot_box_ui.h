@@ -38,9 +38,7 @@ private:
 };
 
 // Flag sets of slot states.
-constexpr int StateFlag(LootBoxSlotStateEnum state) {
-    return int(state);
-}
+constexpr int StateFlag(LootBoxSlotStateEnum state) { return int(state); }
 
 // A part of a slot shown only in some states.
 class LootBoxUIComponent : public engine::Component {

@@ -18,8 +18,8 @@ void AddBalance(LootType type, int amount) {
     DataController* data = DataController::Instance();
     EconomicsManager* economy = EconomicsManager::Instance();
     const bool coins = type == LootType::Coins;
-    const int64_t before = coins ? (economy ? economy->CoinsCount() : data->CoinsProperty()).GetValue()
-                                 : data->HardCurrency().GetValue();
+    const int64_t before =
+        coins ? (economy ? economy->CoinsCount() : data->CoinsProperty()).GetValue() : data->HardCurrency().GetValue();
     const SafeInt after(int32_t(std::clamp<int64_t>(before + amount, INT32_MIN, INT32_MAX)));
     if (coins) {
         economy ? economy->SetCoinsCount(after) : data->SetCoinsProperty(after);
@@ -28,9 +28,7 @@ void AddBalance(LootType type, int amount) {
     }
 }
 
-std::string CarName(CarsEnum car) {
-    return std::string(ToString(car));
-}
+std::string CarName(CarsEnum car) { return std::string(ToString(car)); }
 
 }  // namespace
 
@@ -42,9 +40,7 @@ bool CreditLootCard(const LootCardReward& card) {
     }
     switch (card.Type) {
         case LootType::Coins:
-        case LootType::HardCurrency:
-            AddBalance(card.Type, card.Amount);
-            return true;
+        case LootType::HardCurrency: AddBalance(card.Type, card.Amount); return true;
         case LootType::Blueprint: {
             if (!card.SubType || !IsValidEquipment(*card.SubType)) {
                 Debug::LogError("loot card: a blueprint card without a known equipment kind is not credited");

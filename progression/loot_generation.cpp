@@ -117,7 +117,8 @@ private:
     }
 
     const DropProps* AmountFor(const std::vector<DropProps>& props, RarityEnum rarity) const {
-        const auto it = std::find_if(props.begin(), props.end(), [&](const DropProps& p) { return p.Rarity == rarity; });
+        const auto it =
+            std::find_if(props.begin(), props.end(), [&](const DropProps& p) { return p.Rarity == rarity; });
         return it == props.end() ? nullptr : &*it;
     }
 
@@ -144,9 +145,7 @@ private:
                                            std::optional<CarsEnum> car) {
         TmpLootCard made;
         switch (type) {
-            case LootType::Coins:
-                made.Card = LootCardReward(LootType::Coins, Draw(box_.CoinsRange));
-                break;
+            case LootType::Coins: made.Card = LootCardReward(LootType::Coins, Draw(box_.CoinsRange)); break;
             case LootType::HardCurrency:
                 made.Card = LootCardReward(LootType::HardCurrency, Draw(box_.HardCurrencyRange));
                 break;
@@ -173,8 +172,7 @@ private:
                 made.Card = LootCardReward(LootType::CarPaint, 1, rarity, *car, index);
                 break;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
         Deduplicate(made, rarity);
         made_.push_back(made);

@@ -7,7 +7,7 @@
 namespace ui {
 class Image;
 class Text;
-}
+}  // namespace ui
 
 struct RewardUI {
     engine::Ref<ui::Image> rewardIcon;

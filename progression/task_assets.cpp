@@ -20,8 +20,8 @@ constexpr std::array<const char*, 5> kCurrencies = {"Soft", "Hard", "Experience"
 constexpr std::array<const char*, 4> kGameOverCases = {"RolledOver", "OutOfFuel", "Trigerred", "DriverDown"};
 constexpr std::array<const char*, 5> kStunts = {"BackFlip", "FrontFlip", "Jump", "Wheelie", "Stoppie"};
 constexpr std::array<const char*, 18> kInteractables = {
-    "None", "Pumpkins", "Scarecrow", "WaterTower", "Box", "Barrel", "Fence", "Coop", "Barrier",
-    "Outhouse", "Mailbox", "Hay", "ForSaleSign", "Wheelbarrow", "Barn", "Cairn", "CaveFormations", "Crystal"};
+    "None",     "Pumpkins", "Scarecrow", "WaterTower",  "Box",         "Barrel", "Fence", "Coop",           "Barrier",
+    "Outhouse", "Mailbox",  "Hay",       "ForSaleSign", "Wheelbarrow", "Barn",   "Cairn", "CaveFormations", "Crystal"};
 
 const std::set<std::string> kBaseMembers = {"type", "Hash", "Description", "TaskGrade", "Image", "Limit", "Rewards"};
 
@@ -50,14 +50,15 @@ const std::array<KindMaker, 13>& Kinds() {
         {"GameOverTask", "GameOverState",
          [](const json& j, const std::string& at) {
              auto t = std::make_unique<GameOverTask>();
-             t->GameOverState = NamedEnum<GameOverCasesEnum>(Need(j, "GameOverState", at), at + ".GameOverState", kGameOverCases);
+             t->GameOverState =
+                 NamedEnum<GameOverCasesEnum>(Need(j, "GameOverState", at), at + ".GameOverState", kGameOverCases);
              return std::unique_ptr<AbstractTask>(std::move(t));
          }},
         {"HitInteractableTask", "InteractableType",
          [](const json& j, const std::string& at) {
              auto t = std::make_unique<HitInteractableTask>();
-             t->InteractableType =
-                 NamedEnum<InteractableObjectsEnum>(Need(j, "InteractableType", at), at + ".InteractableType", kInteractables);
+             t->InteractableType = NamedEnum<InteractableObjectsEnum>(Need(j, "InteractableType", at),
+                                                                      at + ".InteractableType", kInteractables);
              return std::unique_ptr<AbstractTask>(std::move(t));
          }},
         {"StuntsTask", "StuntType",
@@ -131,7 +132,8 @@ std::vector<AbstractTask*> ReadTasks(const json& j, const std::string& at, Tasks
         const std::string where = at + ".Tasks[" + std::to_string(i) + "]";
         try {
             std::unique_ptr<AbstractTask> task = ReadTask(list[i], where);
-            if (!hashes.insert(task->Hash).second) Fail(where + ".Hash", std::to_string(task->Hash) + " is taken by another entry");
+            if (!hashes.insert(task->Hash).second)
+                Fail(where + ".Hash", std::to_string(task->Hash) + " is taken by another entry");
             tasks.push_back(task.get());
             asset.tasks.push_back(std::move(task));
         } catch (const TableError& e) {

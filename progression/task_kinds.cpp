@@ -8,8 +8,12 @@
 
 // ---- AchieveDistanceTask
 
-void AchieveDistanceTask::SubscribeInit(EventTriggerCreator& hub) { hub.AchieveDistanceEvent.Add(this, &AchieveDistanceTask::OnDistance); }
-void AchieveDistanceTask::SubscribeClear(EventTriggerCreator& hub) { hub.AchieveDistanceEvent.Remove(this, &AchieveDistanceTask::OnDistance); }
+void AchieveDistanceTask::SubscribeInit(EventTriggerCreator& hub) {
+    hub.AchieveDistanceEvent.Add(this, &AchieveDistanceTask::OnDistance);
+}
+void AchieveDistanceTask::SubscribeClear(EventTriggerCreator& hub) {
+    hub.AchieveDistanceEvent.Remove(this, &AchieveDistanceTask::OnDistance);
+}
 
 void AchieveDistanceTask::OnDistance(int distance) {
     if (distance >= Progress) Progress = distance;
@@ -19,8 +23,12 @@ void AchieveDistanceTask::OnDistance(int distance) {
 
 // ---- BlueprintTask
 
-void BlueprintTask::SubscribeInit(EventTriggerCreator& hub) { hub.BlueprintPickedUp.Add(this, &BlueprintTask::OnBlueprint); }
-void BlueprintTask::SubscribeClear(EventTriggerCreator& hub) { hub.BlueprintPickedUp.Remove(this, &BlueprintTask::OnBlueprint); }
+void BlueprintTask::SubscribeInit(EventTriggerCreator& hub) {
+    hub.BlueprintPickedUp.Add(this, &BlueprintTask::OnBlueprint);
+}
+void BlueprintTask::SubscribeClear(EventTriggerCreator& hub) {
+    hub.BlueprintPickedUp.Remove(this, &BlueprintTask::OnBlueprint);
+}
 
 void BlueprintTask::OnBlueprint(int count) {
     if (Progress < Limit && State == TaskState::InProgress) Progress += count;
@@ -40,8 +48,12 @@ void BuyCarTask::OnCarBought(CarsEnum) {
 
 // ---- CoinsCollectTask
 
-void CoinsCollectTask::SubscribeInit(EventTriggerCreator& hub) { hub.CoinPickedUp.Add(this, &CoinsCollectTask::OnCoins); }
-void CoinsCollectTask::SubscribeClear(EventTriggerCreator& hub) { hub.CoinPickedUp.Remove(this, &CoinsCollectTask::OnCoins); }
+void CoinsCollectTask::SubscribeInit(EventTriggerCreator& hub) {
+    hub.CoinPickedUp.Add(this, &CoinsCollectTask::OnCoins);
+}
+void CoinsCollectTask::SubscribeClear(EventTriggerCreator& hub) {
+    hub.CoinPickedUp.Remove(this, &CoinsCollectTask::OnCoins);
+}
 
 void CoinsCollectTask::OnCoins(int value) {
     Progress += value;
@@ -66,7 +78,9 @@ void FindHiddenCaveAchievement::OnCaveFound() {
 // ---- GameOverTask
 
 void GameOverTask::SubscribeInit(EventTriggerCreator& hub) { hub.GameOverEvent.Add(this, &GameOverTask::OnGameOver); }
-void GameOverTask::SubscribeClear(EventTriggerCreator& hub) { hub.GameOverEvent.Remove(this, &GameOverTask::OnGameOver); }
+void GameOverTask::SubscribeClear(EventTriggerCreator& hub) {
+    hub.GameOverEvent.Remove(this, &GameOverTask::OnGameOver);
+}
 
 void GameOverTask::OnGameOver(GameOverCasesEnum cause) {
     if (cause == GameOverState) ++Progress;
@@ -75,8 +89,12 @@ void GameOverTask::OnGameOver(GameOverCasesEnum cause) {
 
 // ---- HitInteractableTask
 
-void HitInteractableTask::SubscribeInit(EventTriggerCreator& hub) { hub.HitInteractableEvent.Add(this, &HitInteractableTask::OnHit); }
-void HitInteractableTask::SubscribeClear(EventTriggerCreator& hub) { hub.HitInteractableEvent.Remove(this, &HitInteractableTask::OnHit); }
+void HitInteractableTask::SubscribeInit(EventTriggerCreator& hub) {
+    hub.HitInteractableEvent.Add(this, &HitInteractableTask::OnHit);
+}
+void HitInteractableTask::SubscribeClear(EventTriggerCreator& hub) {
+    hub.HitInteractableEvent.Remove(this, &HitInteractableTask::OnHit);
+}
 
 void HitInteractableTask::OnHit(InteractableObjectsEnum type) {
     if (type != InteractableType) return;
@@ -156,8 +174,9 @@ void TotalDistanceAchievement::OnGameOver(GameOverCasesEnum) {
 
 void UnlockAllCarsAchievement::SubscribeInit(EventTriggerCreator& hub) {
     if (DataController* data = DataController::Instance()) {
-        unlockedVehiclesNum = int(std::count_if(data->GetCarsDataList().begin(), data->GetCarsDataList().end(),
-                                                [](const CarsData& car) { return car.Access == VehicleAccess::Unlocked; }));
+        unlockedVehiclesNum =
+            int(std::count_if(data->GetCarsDataList().begin(), data->GetCarsDataList().end(),
+                              [](const CarsData& car) { return car.Access == VehicleAccess::Unlocked; }));
         Progress = unlockedVehiclesNum;
     }
     hub.BuyCarDelegate.Add(this, &UnlockAllCarsAchievement::OnCarBought);
@@ -215,7 +234,8 @@ void UpgradeEquipmentTask::OnUpgrade(EquipmentEnum kind, const EquipmentData& da
 void UpgradeEquipmentTask::OnEquip(EquipmentEnum kind, bool) {
     if (kind != Equipment) return;
     DataController* data = DataController::Instance();
-    if (const EquipmentData* record = data ? data->GetCurrentCarEquipmentData(Equipment) : nullptr) CheckLevel(record->level);
+    if (const EquipmentData* record = data ? data->GetCurrentCarEquipmentData(Equipment) : nullptr)
+        CheckLevel(record->level);
 }
 
 void UpgradeEquipmentTask::CheckLevel(int level) {

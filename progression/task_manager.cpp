@@ -83,7 +83,8 @@ std::vector<AbstractTask*> TaskManager::SortTasks(const std::vector<AbstractTask
 std::vector<AbstractTask*> TaskManager::SortAndListen(const std::vector<AbstractTask*>& list) {
     std::vector<AbstractTask*> sorted = SortTasks(list);
     const size_t active = std::min(sorted.size(), size_t(ActiveTasksNum));
-    for (size_t i = 0; i < active; ++i) sorted[i]->SubscribeOnTask([this](AbstractTask& task) { OnTaskFinished(task); });
+    for (size_t i = 0; i < active; ++i)
+        sorted[i]->SubscribeOnTask([this](AbstractTask& task) { OnTaskFinished(task); });
     return sorted;
 }
 
@@ -172,7 +173,8 @@ void AchievementsManager::OnEnable() {
 }
 
 void AchievementsManager::OnDisable() {
-    if (DataController* data = subscribedSave_.Get()) data->OnBeforeSave.Remove(this, &AchievementsManager::OnBeforeSave);
+    if (DataController* data = subscribedSave_.Get())
+        data->OnBeforeSave.Remove(this, &AchievementsManager::OnBeforeSave);
     subscribedSave_ = nullptr;
 }
 
@@ -191,7 +193,8 @@ void AchievementsManager::OnDestroy() {
             task->TaskFinishedEvent.Clear();
         }
     }
-    if (DataController* data = subscribedCloud_.Get()) data->CloudDataLoadedEvent.Remove(this, &AchievementsManager::AchievementsInit);
+    if (DataController* data = subscribedCloud_.Get())
+        data->CloudDataLoadedEvent.Remove(this, &AchievementsManager::AchievementsInit);
     SingletonPattern<AchievementsManager>::OnDestroy();
 }
 

@@ -110,7 +110,9 @@ public:
     void AchievementsInit();
     // The first collection's achievements; null when there is none.
     const std::vector<AbstractTask*>* GetAchievementsList() const;
-    AchievementsCollection* Achievements() const { return AchievementsList.empty() ? nullptr : AchievementsList.front(); }
+    AchievementsCollection* Achievements() const {
+        return AchievementsList.empty() ? nullptr : AchievementsList.front();
+    }
 
     void OnEnable() override;
     void OnDisable() override;

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::vector<AbstractTask*> Copy(const std::vector<AbstractTask*>* list) { return list ? *list : std::vector<AbstractTask*>{}; }
+std::vector<AbstractTask*> Copy(const std::vector<AbstractTask*>* list) {
+    return list ? *list : std::vector<AbstractTask*>{};
+}
 
 int CountIn(const std::vector<AbstractTask*>& tasks, std::initializer_list<TaskState> states) {
     return int(std::count_if(tasks.begin(), tasks.end(), [&](const AbstractTask* t) {
@@ -136,8 +138,9 @@ void DailyTaskUI::SetTask(AbstractTask* shown) {
 
     const Style* style = Style::Instance();
     const bool inQueue = task->State == TaskState::InQueue;
-    const engine::Color color = style ? (inQueue ? style->colors.buttonColorInactive : style->colors.buttonColorPositive)
-                                      : engine::Color{1, 1, 1, 1};
+    const engine::Color color = style
+                                    ? (inQueue ? style->colors.buttonColorInactive : style->colors.buttonColorPositive)
+                                    : engine::Color{1, 1, 1, 1};
     if (ui::Image* image = buttonImage.Get()) image->color = color;
     if (ui::Image* bar = rewardProgress.Get()) bar->color = color;
     SetShown(rewardProgressBar.Get(), true);
@@ -148,11 +151,14 @@ void DailyTaskUI::SetTask(AbstractTask* shown) {
 
     const int limit = task->Limit;
     const int shownProgress = std::clamp(task->Progress, 0, std::max(limit, 0));
-    if (ui::Text* text = rewardProgressText.Get()) text->SetText(std::to_string(shownProgress) + " / " + std::to_string(limit));
+    if (ui::Text* text = rewardProgressText.Get())
+        text->SetText(std::to_string(shownProgress) + " / " + std::to_string(limit));
     // A goal of nothing is met from the start.
-    if (ui::Image* bar = rewardProgress.Get()) bar->SetFillAmount(limit > 0 ? float(task->Progress) / float(limit) : 1.0f);
+    if (ui::Image* bar = rewardProgress.Get())
+        bar->SetFillAmount(limit > 0 ? float(task->Progress) / float(limit) : 1.0f);
 
-    if (auto* rect = gameObject().GetComponent<ui::RectTransform>()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
+    if (auto* rect = gameObject().GetComponent<ui::RectTransform>())
+        ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
 }
 
 void DailyTaskUI::OnButtonClick() {
@@ -166,7 +172,8 @@ void DailyTaskUI::OnButtonClick() {
         case TaskState::InQueue: return;
         case TaskState::RewardAwaits: break;
     }
-    if (const Style* style = Style::Instance(); style && buttonImage) buttonImage->color = style->colors.buttonColorInactive;
+    if (const Style* style = Style::Instance(); style && buttonImage)
+        buttonImage->color = style->colors.buttonColorInactive;
     SetShown(rewardProgressBar.Get(), true);
     // Ended before anything else runs: a second tap finds nothing to pay.
     task->PayReward();
@@ -301,14 +308,16 @@ void TasksAchievementsDialog::UpdateAchievements() {
 
 void TasksAchievementsDialog::UpdateLayouts() {
     for (ui::LayoutGroup* group : gameObject().GetComponentsInChildren<ui::LayoutGroup>(true)) {
-        if (auto* rect = group->gameObject().GetComponent<ui::RectTransform>()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
+        if (auto* rect = group->gameObject().GetComponent<ui::RectTransform>())
+            ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
     }
 }
 
 void TasksAchievementsDialog::RewardCollected(DailyTaskUI&) { collectPending_ = true; }
 
 void TasksAchievementsDialog::TaskWasHidden(DailyTaskUI& row) {
-    const auto it = std::find_if(tasksItemsUI.begin(), tasksItemsUI.end(), [&](const auto& r) { return r.Get() == &row; });
+    const auto it =
+        std::find_if(tasksItemsUI.begin(), tasksItemsUI.end(), [&](const auto& r) { return r.Get() == &row; });
     if (it != tasksItemsUI.end()) {
         const engine::Ref<DailyTaskUI> moved = *it;
         tasksItemsUI.erase(it);
@@ -327,12 +336,14 @@ void TasksAchievementsDialog::FinishCollect() {
 }
 
 void TasksAchievementsDialog::ShowAndSwitchToTasks() {
-    if (UIDialogsManager* dialogs = dialogsManager ? dialogsManager.Get() : UIDialogsManager::Instance()) dialogs->PostDialog(*this);
+    if (UIDialogsManager* dialogs = dialogsManager ? dialogsManager.Get() : UIDialogsManager::Instance())
+        dialogs->PostDialog(*this);
     if (ui::Toggle* tab = tasksButton.Get()) tab->SetIsOn(true);
 }
 
 void TasksAchievementsDialog::ShowAndSwitchToAchivements() {
-    if (UIDialogsManager* dialogs = dialogsManager ? dialogsManager.Get() : UIDialogsManager::Instance()) dialogs->PostDialog(*this);
+    if (UIDialogsManager* dialogs = dialogsManager ? dialogsManager.Get() : UIDialogsManager::Instance())
+        dialogs->PostDialog(*this);
     if (ui::Toggle* tab = achivementsButton.Get()) tab->SetIsOn(true);
 }
 
@@ -414,5 +425,6 @@ void TaskInfoDisplay::OnEnable() {
 }
 
 void TaskInfoDisplay::Update() {
-    if (ui::Text* label = text.Get(); label && task) label->SetText(std::to_string(task->Progress) + "/" + std::to_string(task->Limit));
+    if (ui::Text* label = text.Get(); label && task)
+        label->SetText(std::to_string(task->Progress) + "/" + std::to_string(task->Limit));
 }

@@ -20,19 +20,19 @@
 namespace anim {
 class Animator;
 class Animation;
-}
+}  // namespace anim
 namespace ui {
 class Button;
 class Image;
 class Text;
 class Toggle;
 class ScrollRect;
-}
+}  // namespace ui
 
 class TasksButton : public engine::Component {
 public:
-    engine::Ref<ui::Image> progressImage;  // a filled image
-    engine::Ref<ui::Text> progressText;    // "finished/total"
+    engine::Ref<ui::Image> progressImage;       // a filled image
+    engine::Ref<ui::Text> progressText;         // "finished/total"
     engine::Ref<engine::GameObject> indicator;  // the badge: a reward waits
     std::vector<AbstractTask*> Tasks;
 

@@ -31,13 +31,9 @@ void Segment::UpdateState(float z, const TrackSegmentsLoaderProps& p) {
         case SegmentStateEnum::Initial:
             if (z < p.distanceThresholdLoad) state = SegmentStateEnum::Instanced;
             break;
-        case SegmentStateEnum::Instanced:
-            CheckVisible(z, p);
-            break;
+        case SegmentStateEnum::Instanced: CheckVisible(z, p); break;
         case SegmentStateEnum::Visible:
-        case SegmentStateEnum::Unloaded:
-            CheckInvisible(z, p);
-            break;
+        case SegmentStateEnum::Unloaded: CheckInvisible(z, p); break;
         case SegmentStateEnum::Invisible:
             if (z < p.distanceThresholdUnload) {
                 state = SegmentStateEnum::Unloaded;
@@ -64,7 +60,8 @@ void Segment::ResursiveActiveStateCollection(std::vector<bool>& activeList,
                                              engine::GameObject& go) {
     activeList.push_back(go.activeSelf());
     goList.emplace_back(go);
-    for (engine::Transform* child : go.transform().children()) ResursiveActiveStateCollection(activeList, goList, child->gameObject());
+    for (engine::Transform* child : go.transform().children())
+        ResursiveActiveStateCollection(activeList, goList, child->gameObject());
 }
 
 void Segment::SetActiveRecursively(engine::GameObject& go, bool active) {

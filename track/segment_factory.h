@@ -13,5 +13,5 @@ class GameObject;
 class Transform;
 }  // namespace engine
 
-using SegmentFactory = std::function<void(engine::GameObject& root, SegmentType type, int trackIndex,
-                                          int index, engine::Transform* connectionPoint)>;
+using SegmentFactory = std::function<void(engine::GameObject& root, SegmentType type, int trackIndex, int index,
+                                          engine::Transform* connectionPoint)>;

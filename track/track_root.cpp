@@ -14,7 +14,9 @@ using engine::Debug;
 
 namespace {
 
-std::string SpaceText(const std::optional<uint64_t>& bytes) { return bytes ? std::to_string(*bytes) : std::string("unknown"); }
+std::string SpaceText(const std::optional<uint64_t>& bytes) {
+    return bytes ? std::to_string(*bytes) : std::string("unknown");
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ engine::Routine TrackRoot::LoadTrack(int trackIndex) {
         if (!loader || !loader->Current) {
             complete = false;
             Debug::LogError(std::string("track: track ") + std::to_string(trackIndex) + " is not loaded: the " +
-                            (loader ? SegmentTypeName(loader->SegmentLoaderType) : "missing") + " loader has no segment");
+                            (loader ? SegmentTypeName(loader->SegmentLoaderType) : "missing") +
+                            " loader has no segment");
         }
     }
     if (!complete) co_return;

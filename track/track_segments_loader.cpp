@@ -155,13 +155,15 @@ engine::Routine TrackSegmentsLoader::LoadSegmentRoutine(SegmentID id, Placement 
         placement(*handle.Template(), handle);
     } else {
         ++failedFetches_;
-        Debug::LogWarning("track loader: fetch of " + address + " failed (" + handle.error() + "); it will be tried again");
+        Debug::LogWarning("track loader: fetch of " + address + " failed (" + handle.error() +
+                          "); it will be tried again");
         if (handle.IsValid()) service->Release(handle);
     }
     // Cleared either way: a failed segment is fetched again at a later tick.
     isLoading_ = false;
     if (streaming::AssetStreaming* still = streaming::AssetStreaming::Current()) {
-        if (engine::GameObject* collector = still->GetDiagnosticsCollector(true)) engine::Engine::Current()->Destroy(collector);
+        if (engine::GameObject* collector = still->GetDiagnosticsCollector(true))
+            engine::Engine::Current()->Destroy(collector);
     }
 }
 
@@ -175,23 +177,23 @@ engine::Routine TrackSegmentsLoader::LoadTrack(int trackIndex, TrackRoot* trackR
         StartWindow();
         co_return;
     }
-    const glm::vec3 offset = trackRoot && trackRoot->GetMainTrackLoader() ? trackRoot->GetMainTrackLoader()->StartOffset
-                                                                           : StartOffset;
+    const glm::vec3 offset =
+        trackRoot && trackRoot->GetMainTrackLoader() ? trackRoot->GetMainTrackLoader()->StartOffset : StartOffset;
     for (int attempt = 0; attempt < kFirstFetchAttempts && !Current; ++attempt) {
         isLoading_ = true;
-        co_await LoadSegmentRoutine(first, [this, offset, first](const streaming::StreamedTemplate& t,
-                                                                 streaming::AsyncOperationHandle handle) {
-            engine::GameObject* made = InstantiateSegment(t, transform().position() - offset);
-            Segment* segment = TakeSegment(made, std::move(handle), Describe(first));
-            if (!segment) return;
-            Current = segment;
-            made->SetActive(true);
-            StartWindow();
-        });
+        co_await LoadSegmentRoutine(
+            first, [this, offset, first](const streaming::StreamedTemplate& t, streaming::AsyncOperationHandle handle) {
+                engine::GameObject* made = InstantiateSegment(t, transform().position() - offset);
+                Segment* segment = TakeSegment(made, std::move(handle), Describe(first));
+                if (!segment) return;
+                Current = segment;
+                made->SetActive(true);
+                StartWindow();
+            });
     }
     if (!Current) {
-        Debug::LogError(std::string("track loader: the first ") + SegmentTypeName(SegmentLoaderType) + " segment of track " +
-                        std::to_string(trackIndex) + " could not be loaded");
+        Debug::LogError(std::string("track loader: the first ") + SegmentTypeName(SegmentLoaderType) +
+                        " segment of track " + std::to_string(trackIndex) + " could not be loaded");
     }
 }
 
@@ -232,17 +234,17 @@ void TrackSegmentsLoader::TickAhead(float c) {
                 Next = placed->GetComponent<Segment>();
                 return;
             }
-            StartCoroutine(LoadSegmentRoutine(id, [this, id](const streaming::StreamedTemplate& t,
-                                                             streaming::AsyncOperationHandle handle) {
-                Segment* now = Current.Get();
-                // The window moved while the fetch ran: this segment is no longer the next one.
-                if (!now || Next || !(GetNextSegmentIndex() == id)) {
-                    Discard(nullptr, handle);
-                    return;
-                }
-                engine::GameObject* made = InstantiateSegment(t, now->WorldConnectionPoint());
-                if (Segment* segment = TakeSegment(made, std::move(handle), Describe(id))) Next = segment;
-            }));
+            StartCoroutine(LoadSegmentRoutine(
+                id, [this, id](const streaming::StreamedTemplate& t, streaming::AsyncOperationHandle handle) {
+                    Segment* now = Current.Get();
+                    // The window moved while the fetch ran: this segment is no longer the next one.
+                    if (!now || Next || !(GetNextSegmentIndex() == id)) {
+                        Discard(nullptr, handle);
+                        return;
+                    }
+                    engine::GameObject* made = InstantiateSegment(t, now->WorldConnectionPoint());
+                    if (Segment* segment = TakeSegment(made, std::move(handle), Describe(id))) Next = segment;
+                }));
         }
         return;
     }
@@ -267,19 +269,19 @@ void TrackSegmentsLoader::TickBehind(float c) {
                 Previous = placed->GetComponent<Segment>();
                 return;
             }
-            StartCoroutine(LoadSegmentRoutine(id, [this, id](const streaming::StreamedTemplate& t,
-                                                             streaming::AsyncOperationHandle handle) {
-                Segment* now = Current.Get();
-                if (!now || Previous || !(GetPrevSegmentIndex() == id)) {
-                    Discard(nullptr, handle);
-                    return;
-                }
-                engine::GameObject* made = InstantiateSegment(t, now->transform().position());
-                Segment* segment = TakeSegment(made, std::move(handle), Describe(id));
-                if (!segment) return;
-                Previous = segment;
-                segment->transform().SetLocalPosition(now->transform().localPosition() - segment->connectionPoint);
-            }));
+            StartCoroutine(LoadSegmentRoutine(
+                id, [this, id](const streaming::StreamedTemplate& t, streaming::AsyncOperationHandle handle) {
+                    Segment* now = Current.Get();
+                    if (!now || Previous || !(GetPrevSegmentIndex() == id)) {
+                        Discard(nullptr, handle);
+                        return;
+                    }
+                    engine::GameObject* made = InstantiateSegment(t, now->transform().position());
+                    Segment* segment = TakeSegment(made, std::move(handle), Describe(id));
+                    if (!segment) return;
+                    Previous = segment;
+                    segment->transform().SetLocalPosition(now->transform().localPosition() - segment->connectionPoint);
+                }));
         }
         return;
     }

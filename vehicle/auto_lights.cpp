@@ -8,12 +8,10 @@
 
 void AutoLights::Update() {
     count += engine::Time::deltaTime();
-    if (count <= kCheckInterval)
-        return;
+    if (count <= kCheckInterval) return;
     count = 0.0f;
     auto* vc = gameObject().GetComponent<vehicle_pkg::VehicleController>();
-    if (!vc || !vc->input)
-        return;
+    if (!vc || !vc->input) return;
     const render::Light* sun = render::RenderSettings::Current().sun.Get();
     const float intensity = sun ? sun->intensity : 0.0f;
     vc->input->fullBeamLights = intensity < kDimSun;

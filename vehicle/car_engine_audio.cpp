@@ -12,8 +12,7 @@ void CarEngineAudio::Start() {
         warp->NormalTimeEvent.Add(this, &CarEngineAudio::OnNormalTime);
     }
     audio::AudioSystem* sound = audio::AudioSystem::Find();
-    if (!sound || Event.empty())
-        return;
+    if (!sound || Event.empty()) return;
     const audio::EventDescription description = sound->GetEvent(Event);
     instance_ = description.CreateInstance();
     instance_.Start();
@@ -25,11 +24,9 @@ void CarEngineAudio::Start() {
 }
 
 void CarEngineAudio::Update() {
-    if (!instance_.IsValid())
-        return;
+    if (!instance_.IsValid()) return;
     auto* vc = gameObject().GetComponent<vehicle_pkg::VehicleController>();
-    if (!vc)
-        return;
+    if (!vc) return;
     const float maxRPM = vc->engine.maxRPM;
     instance_.SetParameter(rpmId_, maxRPM > 0.0f ? vc->engine.rpm() / maxRPM * 100.0f : 0.0f);
     instance_.SetParameter(loadId_, vc->input ? vc->input->vertical : 0.0f);

@@ -11,10 +11,8 @@
 #include "vehicle/car_upgrade.h"
 
 void CarInitialSpeed::OnEnable() {
-    if (!spawner_)
-        spawner_ = gameObject().GetComponent<LevelScene::CarSpawner>();
-    if (!input_)
-        input_ = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
+    if (!spawner_) spawner_ = gameObject().GetComponent<LevelScene::CarSpawner>();
+    if (!input_) input_ = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
     if (auto* spawner = spawner_.Get(); spawner && !subscribed_) {
         spawner->VehicleInstantiatedEvent.Add(this, &CarInitialSpeed::OnVehicleInstantiated);
         subscribed_ = true;
@@ -32,23 +30,19 @@ void CarInitialSpeed::OnDisable() {
 }
 
 void CarInitialSpeed::OnApplicationFocus(bool hasFocus) {
-    if (hasFocus)
-        skipFrame = true;
+    if (hasFocus) skipFrame = true;
 }
 
 void CarInitialSpeed::OnApplicationPause(bool paused) {
-    if (!paused)
-        skipFrame = true;
+    if (!paused) skipFrame = true;
 }
 
 void CarInitialSpeed::OnVehicleInstantiated(std::shared_ptr<ActiveVehicleProperties> car) {
-    if (car)
-        StartCoroutine(Launch(std::move(car)));
+    if (car) StartCoroutine(Launch(std::move(car)));
 }
 
 int CarInitialSpeed::LaunchLevel(const ActiveVehicleProperties& car) const {
-    if (!DataController::Instance())
-        return devInitialGrade;
+    if (!DataController::Instance()) return devInitialGrade;
     const CarUpgrade* upgrade = car.Upgrades.Get();
     return upgrade ? upgrade->CurrentCarLevel : 0;
 }
@@ -56,8 +50,7 @@ int CarInitialSpeed::LaunchLevel(const ActiveVehicleProperties& car) const {
 engine::Routine CarInitialSpeed::Launch(std::shared_ptr<ActiveVehicleProperties> car) {
     co_await engine::WaitForSeconds{kLaunchDelay};
     vehicle_pkg::VehicleController* vc = car->ActiveVehicleController.Get();
-    if (!vc)
-        co_return;
+    if (!vc) co_return;
     if (InitialSpeed == InitialSpeedType::AddForce) {
         if (physics::Rigidbody* body = vc->vehicleRigidbody()) {
             const float grow = initForceFromCarLevel.Evaluate(static_cast<float>(LaunchLevel(*car)));
@@ -70,28 +63,24 @@ engine::Routine CarInitialSpeed::Launch(std::shared_ptr<ActiveVehicleProperties>
 
 void CarInitialSpeed::HoldThorttle() {
     vehicle_pkg::VehicleInputManager* input = InputManager();
-    if (input && input->vehicle())
-        StartHold(input->vehicle());
+    if (input && input->vehicle()) StartHold(input->vehicle());
 }
 
 void CarInitialSpeed::StartHold(engine::Ref<vehicle_pkg::VehicleController> car) {
     // A hold already under way hands over to this one.
-    if (hold_)
-        StopCoroutine(hold_);
+    if (hold_) StopCoroutine(hold_);
     EndHold();
     hold_ = StartCoroutine(HoldThrottle(std::move(car)));
 }
 
 vehicle_pkg::VehicleInputManager* CarInitialSpeed::InputManager() {
-    if (!input_)
-        input_ = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
+    if (!input_) input_ = engine::Engine::Current()->FindObjectOfType<vehicle_pkg::VehicleInputManager>();
     return input_.Get();
 }
 
 engine::Routine CarInitialSpeed::HoldThrottle(engine::Ref<vehicle_pkg::VehicleController> car) {
     vehicle_pkg::VehicleController* vc = car.Get();
-    if (!vc)
-        co_return;
+    if (!vc) co_return;
     tankPause_ = vehicle_pkg::FuelPause(*vc);
     if (vehicle_pkg::VehicleInputManager* input = InputManager())
         throttle_ = input->Claim(vehicle_pkg::PedalClaimKind::Assist);
@@ -105,8 +94,7 @@ engine::Routine CarInitialSpeed::HoldThrottle(engine::Ref<vehicle_pkg::VehicleCo
         else
             counted_ += engine::Time::unscaledDeltaTime();
         vc = car.Get();
-        if (!vc)
-            break;
+        if (!vc) break;
         if (vc->GroundedWheelCount() > 0) {
             throttle_.ThrottleDown();
             co_await engine::NextFrame();
@@ -120,8 +108,7 @@ engine::Routine CarInitialSpeed::HoldThrottle(engine::Ref<vehicle_pkg::VehicleCo
 }
 
 void CarInitialSpeed::EndHold() {
-    if (!holding_)
-        return;
+    if (!holding_) return;
     holding_ = false;
     throttle_.Release();
     tankPause_.Release();

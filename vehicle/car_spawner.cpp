@@ -98,7 +98,8 @@ engine::Routine CarSpawner::SpawnSteps(bool withSceneFlow) {
         if (tracks && track >= 0 && size_t(track) < tracks->tracksProps.size()) {
             transform().SetPosition(tracks->tracksProps[size_t(track)].carStartPosition);
         } else {
-            Debug::LogError("car spawner: no track table row " + std::to_string(track) + "; the car starts where the spawner stands");
+            Debug::LogError("car spawner: no track table row " + std::to_string(track) +
+                            "; the car starts where the spawner stands");
         }
     }
     const CarProperties* record = GetVehicleProps();

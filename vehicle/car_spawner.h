@@ -36,7 +36,7 @@ public:
     bool destroyOnStart = true;
     CarsEnum carType = CarsEnum::Tractor;
     engine::Ref<engine::GameObject> currentCar;
-    glm::vec3 spawnRotation{0.0f};  // degrees
+    glm::vec3 spawnRotation{0.0f};                       // degrees
     CarsPropertiesScriptableObject* carProps = nullptr;  // null: the loaded car table
     physics::LayerMask layerMask = physics::kDefaultRaycastLayers;
 

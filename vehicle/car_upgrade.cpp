@@ -18,12 +18,8 @@ using engine::Debug;
 
 namespace {
 
-float Lerp(float a, float b, float t) {
-    return a + (b - a) * t;
-}
-glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t) {
-    return a + (b - a) * t;
-}
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t) { return a + (b - a) * t; }
 
 FuelByTime* Tank(vehicle_pkg::VehicleController* vc) {
     return vc ? dynamic_cast<FuelByTime*>(vc->fuel.get()) : nullptr;
@@ -35,8 +31,7 @@ vehicle_pkg::IVehicleFlipModule* AirControl(vehicle_pkg::VehicleController* vc) 
 // Front or rear by where the axle's right wheel sits along the car; 0 for an axle in the middle.
 int AxleSide(const vehicle_pkg::Axle& axle) {
     const vehicle_pkg::WheelController* wheel = axle.rightWheel.Get();
-    if (!wheel)
-        return 0;
+    if (!wheel) return 0;
     const float z = wheel->transform().localPosition().z;
     return z > 0.0f ? 1 : (z < 0.0f ? -1 : 0);
 }
@@ -74,33 +69,27 @@ void CarUpgrade::InitBasicParams() {
     basicParams.Nitro.MaxPowerGainMultiplier = vc->engine.forcedInduction.maxPowerGainMultiplier;
     for (const auto& axle : vc->axles) {
         const int side = AxleSide(axle);
-        if (side > 0)
-            basicParams.Awd.AwdFrontPowerCoeff = axle.powerCoefficient;
-        if (side < 0)
-            basicParams.Awd.AwdRearPowerCoeff = axle.powerCoefficient;
+        if (side > 0) basicParams.Awd.AwdFrontPowerCoeff = axle.powerCoefficient;
+        if (side < 0) basicParams.Awd.AwdRearPowerCoeff = axle.powerCoefficient;
     }
     if (!vc->wheels.empty() && vc->wheels.front())
         basicParams.FrictionForce = vc->wheels.front()->forwardFriction.forceCoefficient;
     if (auto* com = gameObject().GetComponent<vehicle_pkg::CenterOfMass>()) {
         basicParams.CenterOfMassOffset = com->centerOfMassOffset;
     }
-    if (physics::Rigidbody* body = rb.Get())
-        basicParams.Mass = body->mass();
-    if (vehicle_pkg::IVehicleFlipModule* flip = AirControl(vc))
-        basicParams.FlipForce = flip->flipForce();
+    if (physics::Rigidbody* body = rb.Get()) basicParams.Mass = body->mass();
+    if (vehicle_pkg::IVehicleFlipModule* flip = AirControl(vc)) basicParams.FlipForce = flip->flipForce();
     basicParams.ThrottleSmuthing = vc->engine.throttleSmoothing;
     basicParams.GearMultiplier = vc->transmission.gearMultiplier;
     if (FuelByTime* tank = Tank(vc)) {
         basicParams.FuelAmount = tank->capacity;
         basicParams.FuelEfficiency = tank->efficiency;
     }
-    if (auto* drag = gameObject().GetComponent<WindageResistance>())
-        basicParams.WindResist = drag->DragMultiplier;
+    if (auto* drag = gameObject().GetComponent<WindageResistance>()) basicParams.WindResist = drag->DragMultiplier;
 }
 
 const CarProperties* CarUpgrade::Properties() const {
-    if (carProperties)
-        return carProperties;
+    if (carProperties) return carProperties;
     GameManager* run = GameManager::Instance();
     LevelScene::CarSpawner* spawner = run ? run->Spawner.Get() : nullptr;
     return spawner ? spawner->GetVehicleProps() : nullptr;
@@ -111,13 +100,10 @@ std::optional<std::vector<CarComponentsEnum>> CarUpgrade::ComponentList() const 
     return props ? props->GetComponentList() : std::nullopt;
 }
 
-float CarUpgrade::GetGradeValue(int grade) const {
-    return progressCurve.Evaluate(float(grade) / float(Max));
-}
+float CarUpgrade::GetGradeValue(int grade) const { return progressCurve.Evaluate(float(grade) / float(Max)); }
 
 std::optional<float> CarUpgrade::Begin(CarComponentsEnum component, int grade, int& stored) {
-    if (grade < 0 || grade > Max)
-        return std::nullopt;
+    if (grade < 0 || grade > Max) return std::nullopt;
     stored = grade;
     CarUpgradeEvent.Invoke(component, grade);
     return std::clamp(GetGradeValue(grade), 0.0f, 1.0f);
@@ -126,8 +112,7 @@ std::optional<float> CarUpgrade::Begin(CarComponentsEnum component, int grade, i
 void CarUpgrade::SetEngineGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Engine, grade, engineGrade_);
     vehicle_pkg::VehicleController* vc = vehicleController.Get();
-    if (!t || !vc)
-        return;
+    if (!t || !vc) return;
     const EngineGroup& b = Bounds.engineGroup;
     vc->engine.maxPower = Lerp(basicParams.MaxEnginePower, b.MaxEnginePower, *t);
     vc->engine.throttleSmoothing = Lerp(basicParams.ThrottleSmuthing, b.ThrottleSmoothing, *t);
@@ -135,8 +120,7 @@ void CarUpgrade::SetEngineGrade(int grade) {
     vc->transmission.gearMultiplier = Lerp(basicParams.GearMultiplier, b.GearMultiplier, *t);
     if (FuelByTime* tank = Tank(vc)) {
         // The tank divides by this: a bound of 0 must not make the tank empty in one step.
-        tank->efficiency =
-            std::max(Lerp(basicParams.FuelEfficiency, b.FuelEfficiency, *t), kMinFuelEfficiency);
+        tank->efficiency = std::max(Lerp(basicParams.FuelEfficiency, b.FuelEfficiency, *t), kMinFuelEfficiency);
     }
     vc->engine.forcedInduction.maxPowerGainMultiplier =
         Lerp(basicParams.Nitro.MaxPowerGainMultiplier, b.Nitro.MaxPowerGainMultiplier, *t);
@@ -146,26 +130,22 @@ void CarUpgrade::SetEngineGrade(int grade) {
 void CarUpgrade::SetWheelGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Wheels, grade, wheelGrade_);
     vehicle_pkg::VehicleController* vc = vehicleController.Get();
-    if (!t || !vc)
-        return;
+    if (!t || !vc) return;
     const float friction = Lerp(basicParams.FrictionForce, Bounds.wheelGroup.FrictionForce, *t);
     for (const auto& wheel : vc->wheels) {
-        if (vehicle_pkg::WheelController* w = wheel.Get())
-            w->forwardFriction.forceCoefficient = friction;
+        if (vehicle_pkg::WheelController* w = wheel.Get()) w->forwardFriction.forceCoefficient = friction;
     }
 }
 
 void CarUpgrade::SetSuspensionGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Suspension, grade, suspensionGrade_);
     vehicle_pkg::VehicleController* vc = vehicleController.Get();
-    if (!t || !vc)
-        return;
+    if (!t || !vc) return;
     const SuspensionGroup& b = Bounds.suspensionGroup;
     const size_t n = std::min(vc->wheels.size(), basicParams.Suspension.size());
     for (size_t i = 0; i < n; ++i) {
         vehicle_pkg::WheelController* w = vc->wheels[i].Get();
-        if (!w)
-            continue;
+        if (!w) continue;
         const SupensionParams& s = basicParams.Suspension[i];
         w->damper.bumpForce = Lerp(s.Bump, b.Bump, *t);
         w->damper.reboundForce = Lerp(s.Rebound, b.Rebound, *t);
@@ -176,24 +156,20 @@ void CarUpgrade::SetSuspensionGrade(int grade) {
 void CarUpgrade::SetAwdGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Awd, grade, awdGrade_);
     vehicle_pkg::VehicleController* vc = vehicleController.Get();
-    if (!t || !vc)
-        return;
+    if (!t || !vc) return;
     for (auto& axle : vc->axles) {
         const int side = AxleSide(axle);
         if (side > 0)
-            axle.powerCoefficient =
-                Lerp(basicParams.Awd.AwdFrontPowerCoeff, Bounds.awdGroup.AwdFrontPowerCoeff, *t);
+            axle.powerCoefficient = Lerp(basicParams.Awd.AwdFrontPowerCoeff, Bounds.awdGroup.AwdFrontPowerCoeff, *t);
         if (side < 0)
-            axle.powerCoefficient =
-                Lerp(basicParams.Awd.AwdRearPowerCoeff, Bounds.awdGroup.AwdRearPowerCoeff, *t);
+            axle.powerCoefficient = Lerp(basicParams.Awd.AwdRearPowerCoeff, Bounds.awdGroup.AwdRearPowerCoeff, *t);
     }
 }
 
 void CarUpgrade::SetBodyGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Body, grade, bodyGrade_);
     auto* drag = gameObject().GetComponent<WindageResistance>();
-    if (!t || !drag)
-        return;
+    if (!t || !drag) return;
     drag->DragMultiplier.y = Lerp(basicParams.WindResist.y, Bounds.bodyGroup.WindResist.y, *t);
     drag->DragMultiplier.z = Lerp(basicParams.WindResist.z, Bounds.bodyGroup.WindResist.z, *t);
 }
@@ -201,8 +177,7 @@ void CarUpgrade::SetBodyGrade(int grade) {
 void CarUpgrade::SetMassGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Mass, grade, massGrade_);
     physics::Rigidbody* body = rb.Get();
-    if (!t || !body)
-        return;
+    if (!t || !body) return;
     // A mass of 0 would turn the car into scenery.
     body->SetMass(std::max(Lerp(basicParams.Mass, Bounds.massGroup.Mass, *t), kMinMass));
 }
@@ -210,17 +185,14 @@ void CarUpgrade::SetMassGrade(int grade) {
 void CarUpgrade::SetCenterOfMassGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::CenterOfMass, grade, comGrade_);
     auto* com = gameObject().GetComponent<vehicle_pkg::CenterOfMass>();
-    if (!t || !com)
-        return;
-    com->centerOfMassOffset =
-        Lerp(basicParams.CenterOfMassOffset, Bounds.centerOfMassGroup.CenterOfMassOffset, *t);
+    if (!t || !com) return;
+    com->centerOfMassOffset = Lerp(basicParams.CenterOfMassOffset, Bounds.centerOfMassGroup.CenterOfMassOffset, *t);
 }
 
 void CarUpgrade::SetFuelGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::Fuel, grade, fuelGrade_);
     FuelByTime* tank = Tank(vehicleController.Get());
-    if (!t || !tank)
-        return;
+    if (!t || !tank) return;
     tank->capacity = Lerp(basicParams.FuelAmount, Bounds.fuelGroup.MaxFuelAmount, *t);
     tank->Reset();
 }
@@ -228,14 +200,12 @@ void CarUpgrade::SetFuelGrade(int grade) {
 void CarUpgrade::SetFlipGrade(int grade) {
     const auto t = Begin(CarComponentsEnum::FlipForce, grade, flipGrade_);
     vehicle_pkg::IVehicleFlipModule* flip = AirControl(vehicleController.Get());
-    if (!t || !flip)
-        return;
+    if (!t || !flip) return;
     flip->SetFlipForce(Lerp(basicParams.FlipForce, Bounds.flipForceGroup.FlipForce, *t));
 }
 
 void CarUpgrade::SetCarData(const CarsData* data) {
-    if (!data)
-        return;
+    if (!data) return;
     SetEngineGrade(data->EngineGrade.CurrentLevel.GetValue());
     SetWheelGrade(data->WheelsGrade.CurrentLevel.GetValue());
     SetSuspensionGrade(data->SuspensionGrade.CurrentLevel.GetValue());
@@ -260,12 +230,10 @@ void CarUpgrade::SetVehicleUpgrades() {
 
 void CarUpgrade::ApplyComponentsGrade(int grade) {
     CarsData data;
-    if (const CarProperties* props = Properties())
-        data.CarType = props->type;
+    if (const CarProperties* props = Properties()) data.CarType = props->type;
     if (const auto list = ComponentList()) {
         for (CarComponentsEnum component : *list) {
-            if (GradeLevelData* g = data.Grade(component))
-                g->CurrentLevel = Security::SafeInt(grade);
+            if (GradeLevelData* g = data.Grade(component)) g->CurrentLevel = Security::SafeInt(grade);
         }
     }
     SetCarData(&data);
@@ -274,32 +242,22 @@ void CarUpgrade::ApplyComponentsGrade(int grade) {
 
 int CarUpgrade::GetGradeByEnum(CarComponentsEnum component) const {
     switch (component) {
-        case CarComponentsEnum::Engine:
-            return engineGrade_;
-        case CarComponentsEnum::Wheels:
-            return wheelGrade_;
-        case CarComponentsEnum::Suspension:
-            return suspensionGrade_;
-        case CarComponentsEnum::Awd:
-            return awdGrade_;
-        case CarComponentsEnum::Body:
-            return bodyGrade_;
-        case CarComponentsEnum::FlipForce:
-            return flipGrade_;
-        case CarComponentsEnum::Fuel:
-            return fuelGrade_;
-        case CarComponentsEnum::Mass:
-            return massGrade_;
-        case CarComponentsEnum::CenterOfMass:
-            return comGrade_;
+        case CarComponentsEnum::Engine: return engineGrade_;
+        case CarComponentsEnum::Wheels: return wheelGrade_;
+        case CarComponentsEnum::Suspension: return suspensionGrade_;
+        case CarComponentsEnum::Awd: return awdGrade_;
+        case CarComponentsEnum::Body: return bodyGrade_;
+        case CarComponentsEnum::FlipForce: return flipGrade_;
+        case CarComponentsEnum::Fuel: return fuelGrade_;
+        case CarComponentsEnum::Mass: return massGrade_;
+        case CarComponentsEnum::CenterOfMass: return comGrade_;
     }
     return 0;
 }
 
 int CarUpgrade::GetCurrentLevel() const {
     const auto list = ComponentList();
-    if (!list)
-        return 0;
+    if (!list) return 0;
     int sum = 0;
     for (CarComponentsEnum component : *list) sum += GetGradeByEnum(component);
     return sum / CarProperties::componentsTotal;

@@ -171,6 +171,6 @@ private:
     // The blend factor of a grade, clamped to 0..1; nullopt for a grade outside 0..20.
     std::optional<float> Begin(CarComponentsEnum component, int grade, int& stored);
 
-    int engineGrade_ = 0, wheelGrade_ = 0, suspensionGrade_ = 0, awdGrade_ = 0, bodyGrade_ = 0,
-        massGrade_ = 0, comGrade_ = 0, fuelGrade_ = 0, flipGrade_ = 0;
+    int engineGrade_ = 0, wheelGrade_ = 0, suspensionGrade_ = 0, awdGrade_ = 0, bodyGrade_ = 0, massGrade_ = 0,
+        comGrade_ = 0, fuelGrade_ = 0, flipGrade_ = 0;
 };

@@ -15,13 +15,11 @@ void FlipControl::Initialize(vehicle_pkg::VehicleController& controller) {
     rb = controller.vehicleRigidbody();
     timer = TimeLeftBeforeFlip;
     // Pitch about the body's own right axis without the tensor's tilt steering it off.
-    if (rb)
-        rb->SetInertiaTensorRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (rb) rb->SetInertiaTensorRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 void FlipControl::Update() {
-    if (!vc || !vc->input || !EnableFlip || flipDisabler_ || !rb)
-        return;
+    if (!vc || !vc->input || !EnableFlip || flipDisabler_ || !rb) return;
     GameManager* run = GameManager::Instance();
     const int grounded = run ? run->WheelsGroundedCount() : vc->GroundedWheelCount();
     if (grounded == 0) {
@@ -32,8 +30,7 @@ void FlipControl::Update() {
         const float vertical = vc->input->vertical;
         if (timer <= 0.0f && vertical != 0.0f) {
             const glm::vec3 right = rb->transform().right();
-            rb->AddTorque(right * (-(vertical * FlipForce * realStep) / scale),
-                          physics::ForceMode::Acceleration);
+            rb->AddTorque(right * (-(vertical * FlipForce * realStep) / scale), physics::ForceMode::Acceleration);
         }
         return;
     }

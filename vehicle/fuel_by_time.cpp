@@ -20,8 +20,7 @@ void FuelByTime::Initialize(vehicle_pkg::VehicleController& controller) {
 
 void FuelByTime::Reset() {
     amount = std::max(0.0f, capacity);
-    if (vc && !vc->engine.running())
-        vc->StartEngine();
+    if (vc && !vc->engine.running()) vc->StartEngine();
 }
 
 void FuelByTime::SetLevel(float share) {
@@ -30,22 +29,18 @@ void FuelByTime::SetLevel(float share) {
 }
 
 void FuelByTime::Resume() {
-    if (pauses_ > 0)
-        --pauses_;
+    if (pauses_ > 0) --pauses_;
 }
 
 float FuelByTime::FuelPercentage() const {
-    if (!(capacity > 0.0f))
-        return 0.0f;
+    if (!(capacity > 0.0f)) return 0.0f;
     return std::clamp(amount / capacity, 0.0f, 1.0f);
 }
 
 void FuelByTime::Update() {
-    if (!vc || !vc->input)
-        return;
+    if (!vc || !vc->input) return;
     GameManager* run = GameManager::Instance();
-    if (!run || !run->GameRunning)
-        return;
+    if (!run || !run->GameRunning) return;
     if (endedRun_) {
         // The run was revived after this tank ended it: the tank counts again.
         endedRun_ = false;
@@ -53,21 +48,17 @@ void FuelByTime::Update() {
 
     const float vertical = vc->input->vertical;
     if (!accelPressed) {
-        if (vertical == 0.0f)
-            return;
+        if (vertical == 0.0f) return;
         accelPressed = true;
     }
-    if (!UseFuel())
-        return;
+    if (!UseFuel()) return;
 
     multiplier = std::max(1.0f, Multiplier * std::fabs(vertical));
-    if (run->WheelsGroundedCount() == 0)
-        multiplier = IdleMultiplier;
+    if (run->WheelsGroundedCount() == 0) multiplier = IdleMultiplier;
     const float rate = vertical == 0.0f ? IdleMultiplier : multiplier;
     const float dt = engine::Time::deltaTime();
     amount = std::max(0.0f, amount - dt * rate / std::max(efficiency, kMinEfficiency));
-    if (amount != 0.0f)
-        return;
+    if (amount != 0.0f) return;
 
     physics::Rigidbody* body = vc->vehicleRigidbody();
     const float speedZ = body ? body->velocity().z : 0.0f;
@@ -76,6 +67,5 @@ void FuelByTime::Update() {
         run->GameOver(GameOverCasesEnum::OutOfFuel);
         return;
     }
-    if (vc->engine.running())
-        vc->StopEngine();
+    if (vc->engine.running()) vc->StopEngine();
 }

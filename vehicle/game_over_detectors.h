@@ -22,12 +22,12 @@ class VehicleController;
 
 class GameOverDetector : public engine::Component {
 public:
-    float DistToGround = 0.3f;                                // length of the roof ray
+    float DistToGround = 0.3f;                                       // length of the roof ray
     physics::LayerMask ScanLayers = physics::kDefaultRaycastLayers;  // what the roof ray can hit
-    float ScanFrequency = 0.1f;                               // s of game time between checks
-    float WaitBeforeGameOver = 2.0f;                          // s on the roof before the run ends
-    float allowedAngle = 70.0f;                               // degrees of tilt that count as rolled over
-    float velocityThreshold = 0.25f;                          // m/s at or below which the car is still
+    float ScanFrequency = 0.1f;                                      // s of game time between checks
+    float WaitBeforeGameOver = 2.0f;                                 // s on the roof before the run ends
+    float allowedAngle = 70.0f;                                      // degrees of tilt that count as rolled over
+    float velocityThreshold = 0.25f;                                 // m/s at or below which the car is still
 
     // Time accumulated on the roof so far (s); a single-precision sum of ScanFrequency steps.
     float gameOverTimer() const { return gameOverTimer_; }

@@ -6,22 +6,17 @@
 #include "platform/vehicle/wheel_controller.h"
 
 void GroundTypeDetector::Start() {
-    if (!wheelController)
-        wheelController = gameObject().GetComponent<vehicle_pkg::WheelController>();
+    if (!wheelController) wheelController = gameObject().GetComponent<vehicle_pkg::WheelController>();
 }
 
 void GroundTypeDetector::FixedUpdate() {
     vehicle_pkg::WheelController* wheel = wheelController.Get();
-    if (!wheel || !wheel->isGrounded())
-        return;
+    if (!wheel || !wheel->isGrounded()) return;
     physics::Collider* collider = wheel->hitCollider();
-    if (!collider)
-        return;
+    if (!collider) return;
     const GroundType* ground = MarkingOf(*collider);
-    if (!ground)
-        return;
-    if (wheel->activeFrictionPreset().name != ground->groundType)
-        wheel->SetActiveFrictionPreset(ground->groundType);
+    if (!ground) return;
+    if (wheel->activeFrictionPreset().name != ground->groundType) wheel->SetActiveFrictionPreset(ground->groundType);
 }
 
 const GroundType* GroundTypeDetector::MarkingOf(physics::Collider& collider) {

@@ -12,8 +12,8 @@
 
 // The state of one spawn point during a run.
 struct SpawnedItemDetails {
-    bool IsSpawned = false;   // a pooled item is shown here
-    bool IsPickedUp = false;  // collected, or withheld for the run; never cleared in a run
+    bool IsSpawned = false;                          // a pooled item is shown here
+    bool IsPickedUp = false;                         // collected, or withheld for the run; never cleared in a run
     engine::Ref<engine::GameObject> SpawnedObjLink;  // the pooled item shown here
 };
 
@@ -26,7 +26,7 @@ public:
     // The item shown here now; null when none is (collected, or not placed).
     engine::GameObject* ShownItem() const {
         return SpawnedObjDetails.IsSpawned && !SpawnedObjDetails.IsPickedUp ? SpawnedObjDetails.SpawnedObjLink.Get()
-                                                                             : nullptr;
+                                                                            : nullptr;
     }
 };
 

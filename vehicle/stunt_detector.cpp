@@ -101,7 +101,9 @@ void StuntDetector::CheckDistanceStunt(DistanceStunt kind, bool inStunt, float c
     DistanceDependsStunts& props = kind == DistanceStunt::Jump      ? JumpProps
                                    : kind == DistanceStunt::Wheelie ? WheelieProps
                                                                     : StoppieProps;
-    glm::vec2& point = kind == DistanceStunt::Jump ? JumpPoint : kind == DistanceStunt::Wheelie ? WheeliePoint : StoppiePoint;
+    glm::vec2& point = kind == DistanceStunt::Jump      ? JumpPoint
+                       : kind == DistanceStunt::Wheelie ? WheeliePoint
+                                                        : StoppiePoint;
     const bool inProgress = point.y != 0.0f;
     if (inStunt && !inProgress) {
         // The first frame only marks the start.

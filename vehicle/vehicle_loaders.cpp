@@ -33,7 +33,8 @@ void CarPrefabRequest::Advance() {
     Complete(true);
 }
 
-engine::GameObject* CarPrefabRequest::Instantiate(engine::Transform* parent, glm::vec3 position, glm::quat rotation) const {
+engine::GameObject* CarPrefabRequest::Instantiate(engine::Transform* parent, glm::vec3 position,
+                                                  glm::quat rotation) const {
     engine::Engine* e = engine::Engine::Current();
     if (!e || !succeeded()) {
         engine::Debug::LogError("car loader: \"" + path_ + "\" was not loaded; no car made");

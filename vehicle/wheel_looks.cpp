@@ -19,11 +19,9 @@ float WheelDebris::StartSpeed(float force) { return std::clamp(force / 1000.0f, 
 void WheelDebris::Start() {
     if (engine::Transform* parent = transform().parent())
         wheel_ = parent->gameObject().GetComponent<vehicle_pkg::WheelController>();
-    if (debrisParticlesPrefab.empty() || particles)
-        return;
+    if (debrisParticlesPrefab.empty() || particles) return;
     engine::GameObject* made = engine::Engine::Current()->templates().Instantiate(debrisParticlesPrefab, &transform());
-    if (!made)
-        return;
+    if (!made) return;
     made->transform().SetPosition(transform().position());
     particles = made->GetComponentInChildren<render::ParticleSystem>();
 }
@@ -31,8 +29,7 @@ void WheelDebris::Start() {
 void WheelDebris::Update() {
     render::ParticleSystem* system = particles.Get();
     const vehicle_pkg::WheelController* wheel = wheel_.Get();
-    if (!system || !wheel)
-        return;
+    if (!system || !wheel) return;
     if (wheel->activeFrictionPreset().name == vehicle_pkg::FrictionPreset::Generic().name) {
         system->rateOverTimeMultiplier = 0.0f;
         return;
@@ -46,8 +43,7 @@ void WheelDebris::Update() {
 void WinterWheelBehaviour::Start() {
     auto* own = gameObject().GetComponent<render::MeshRenderer>();
     engine::Transform* parent = transform().parent();
-    if (!own || !parent)
-        return;
+    if (!own || !parent) return;
     if (const auto* above = parent->gameObject().GetComponentInParent<render::MeshRenderer>())
         own->SetSharedMaterial(above->sharedMaterial());
 }

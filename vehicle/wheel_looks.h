@@ -18,8 +18,8 @@ class WheelController;
 // more dirt the harder the tyre pulls and slips; on hard ground (the generic preset) none.
 class WheelDebris : public engine::Component {
 public:
-    static constexpr float kMaxRate = 15.0f;   // emission multiplier
-    static constexpr float kMaxSpeed = 6.0f;   // particle start speed, m/s
+    static constexpr float kMaxRate = 15.0f;  // emission multiplier
+    static constexpr float kMaxSpeed = 6.0f;  // particle start speed, m/s
 
     std::string debrisParticlesPrefab;  // template path; no debris when empty
     engine::Ref<render::ParticleSystem> particles;

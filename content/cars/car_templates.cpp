@@ -445,9 +445,8 @@ void RegisterDriverTemplate(engine::Engine& engine) {
     auto head = BoxMesh("DriverHead", {0.2f, 0.24f, 0.22f});
     auto clothes = ColourMaterial("DriverClothes", {0.15f, 0.25f, 0.55f});
     auto skin = ColourMaterial("DriverSkin", {0.9f, 0.72f, 0.6f});
-    engine.templates().Register(kDriverTemplatePath, [=](GameObject& root) {
-        BuildDriver(root, pelvis, torso, head, clothes, skin);
-    });
+    engine.templates().Register(kDriverTemplatePath,
+                                [=](GameObject& root) { BuildDriver(root, pelvis, torso, head, clothes, skin); });
 }
 
 void RegisterWheelDirtTemplate(engine::Engine& engine) {
@@ -483,7 +482,7 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
         const CarUpgradeSteps* upgrades = FindCarUpgradeSteps(car.type);
         if (!tuning || !upgrades) {
             engine::Debug::LogError("car templates: '" + std::string(ToString(car.type)) +
-                            "' has no tuning; its models are not registered");
+                                    "' has no tuning; its models are not registered");
             continue;
         }
         auto looks = std::make_shared<CarLooks>();
@@ -497,13 +496,17 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
         looks->body = BoxMesh(name + "Body", tuning->body);
         looks->cabin = BoxMesh(name + "Cabin", tuning->cabin);
         looks->frontTyre = CylinderMesh("Tyre", tuning->frontRadius, tuning->wheelWidth);
-        looks->rearTyre = tuning->rearRadius == tuning->frontRadius ? looks->frontTyre
-                                                                     : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
+        looks->rearTyre = tuning->rearRadius == tuning->frontRadius
+                              ? looks->frontTyre
+                              : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
         looks->paint = ColourMaterial(name + "Paint", PaintOf(car, 0));
         looks->cabinPaint = ColourMaterial(name + "Cabin", PaintOf(car, 1));
         for (const auto& material : {looks->paint, looks->cabinPaint}) {
             for (int channel = 0; channel < 3; ++channel) {
-                material->SetColor(channel == 0 ? "_ColorR" : channel == 1 ? "_ColorG" : "_ColorB", PaintOf(car, channel));
+                material->SetColor(channel == 0   ? "_ColorR"
+                                   : channel == 1 ? "_ColorG"
+                                                  : "_ColorB",
+                                   PaintOf(car, channel));
             }
         }
         looks->tyre = tyreMaterial;
@@ -511,10 +514,9 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
         engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),
                                     [looks](GameObject& root) { BuildTrackCar(root, *looks); });
         for (CarPrefabType variant : {CarPrefabType::Garage, CarPrefabType::Card}) {
-            engine.templates().Register(CarTemplatePath(variant, car.type),
-                                        [looks, variant](GameObject& root) {
-                                            BuildShowCar(root, *looks, variant == CarPrefabType::Garage);
-                                        });
+            engine.templates().Register(CarTemplatePath(variant, car.type), [looks, variant](GameObject& root) {
+                BuildShowCar(root, *looks, variant == CarPrefabType::Garage);
+            });
         }
     }
 }

@@ -17,6 +17,7 @@ constexpr float kPi = 3.14159265f;
 // for a walking pace and grips hard; buggies are light on long, soft, barely damped springs;
 // trucks are heavy, strong, stiffly sprung and ride on three axles; the single-speed electric
 // cars answer the throttle at once and pull from standstill to the rev limit in one gear.
+// clang-format off
 const std::array<CarTuning, kCarsCount> kTunings = {{
     {.car = CarsEnum::Tractor, .kind = "farm tractor",
      .mass = 2600, .maxPower = 48, .maxRPM = 2400, .idleRPM = 700, .throttleSmoothing = 0.5f, .engineBraking = 0.12f,
@@ -181,12 +182,14 @@ const std::array<CarTuning, kCarsCount> kTunings = {{
      .airDrag = 0.05f, .angularDrag = 0.15f, .comHeight = 0.0f, .comForward = -0.2f,
      .body = {1.3f, 0.5f, 2.6f}, .bodyLift = 0.0f, .cabin = {1.2f, 1.0f, 1.8f}, .cabinForward = -0.2f},
 }};
+// clang-format on
 
 // What full upgrades do, one row per car in CarsEnum order. Reading guide: a small engine gains
 // the most from its upgrades, a big one already near its limit the least; electric motors keep
 // their rev limit and their instant response; a two-wheel-drive car's Awd upgrade brings the
 // other axle in (a tuk-tuk has nothing to drive at the front); heavy trucks shed little weight
 // but need the strongest air control; the first cars a player owns feel their first grades most.
+// clang-format off
 const std::array<CarUpgradeSteps, kCarsCount> kUpgradeSteps = {{
     {.car = CarsEnum::Tractor, .power = 1.8f, .rpm = 1.05f, .efficiency = 1.6f, .throttle = 0.7f, .grip = 1.2f,
      .suspension = 1.2f, .frontDrive = 1.0f, .rearDrive = 1.0f, .drag = 0.8f, .flip = 2.0f, .tank = 2.2f,
@@ -234,6 +237,7 @@ const std::array<CarUpgradeSteps, kCarsCount> kUpgradeSteps = {{
      .frontDrive = 0.0f, .rearDrive = 1.0f, .drag = 0.7f, .tank = 2.2f, .mass = 0.9f, .comDrop = 0.1f,
      .earlyGain = 0.5f},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -63,7 +63,8 @@ std::vector<Piece> PiecesOf(EquipmentEnum kind) {
             const engine::Color can = kind == EquipmentEnum::EngineBoostFlip       ? engine::Color(0.95f, 0.45f, 0.1f)
                                       : kind == EquipmentEnum::EngineBoostJerrycan ? engine::Color(0.2f, 0.65f, 0.25f)
                                                                                    : engine::Color(0.95f, 0.85f, 0.2f);
-            return {{{0.2f, 0.2f, 0.45f}, {0.0f, 0.0f, 0.0f}, can}, {{0.14f, 0.14f, 0.08f}, {0.0f, 0.0f, -0.26f}, dark}};
+            return {{{0.2f, 0.2f, 0.45f}, {0.0f, 0.0f, 0.0f}, can},
+                    {{0.14f, 0.14f, 0.08f}, {0.0f, 0.0f, -0.26f}, dark}};
         }
     }
     return {};
@@ -163,8 +164,8 @@ void AddEquipmentSlots(GameObject& root, const CarTuning& tuning, const std::vec
     root.AddComponent<EquipmentRack>();
     for (const EquipmentEnum kind : kinds) {
         const SlotPlace place = PlaceOf(kind, root, tuning);
-        GameObject& slot = GameObject::Create("Slot" + std::string(ToString(kind)),
-                                              place.parent ? place.parent : &root.transform());
+        GameObject& slot =
+            GameObject::Create("Slot" + std::string(ToString(kind)), place.parent ? place.parent : &root.transform());
         slot.transform().SetLocalPosition(place.at);
         slot.transform().SetLocalScale(place.scale);
         slot.AddComponent<EquipmentInstantiator>().type = kind;

@@ -89,12 +89,14 @@ std::shared_ptr<render::Mesh> GrassTuftMesh() {
         const glm::vec3 tip = foot * 2.5f + glm::vec3(0.0f, rng.Range(0.28f, 0.5f), 0.0f);
         const auto first = uint32_t(vertices.size());
         vertices.insert(vertices.end(), {foot - across, foot + across, tip});
-        colors.insert(colors.end(), {{0.16f, 0.36f, 0.12f, 1.0f}, {0.16f, 0.36f, 0.12f, 1.0f}, {0.45f, 0.7f, 0.25f, 1.0f}});
+        colors.insert(colors.end(),
+                      {{0.16f, 0.36f, 0.12f, 1.0f}, {0.16f, 0.36f, 0.12f, 1.0f}, {0.45f, 0.7f, 0.25f, 1.0f}});
         triangles.insert(triangles.end(), {first, first + 1, first + 2});
     }
     auto mesh = std::make_shared<render::Mesh>("GrassTuft");
     mesh->SetVertices(vertices);
-    if (!mesh->SetColors(colors) || !mesh->SetTriangles(triangles)) engine::Debug::LogError("garage: grass mesh refused");
+    if (!mesh->SetColors(colors) || !mesh->SetTriangles(triangles))
+        engine::Debug::LogError("garage: grass mesh refused");
     mesh->RecalculateNormals();
     return mesh;
 }
@@ -104,7 +106,7 @@ GameObject& BuildGrass(GameObject& root) {
     GameObject& grass = GameObject::Create("Grass", &root.transform());
     auto tuft = GrassTuftMesh();
     auto paint = std::make_shared<render::Material>("Lit", "GarageGrass");
-    const glm::vec3 places[] = {{-3.2f, 0, -1.5f}, {-2.6f, 0, 2.8f}, {-3.8f, 0, 0.6f}, {1.8f, 0, -3.4f},
+    const glm::vec3 places[] = {{-3.2f, 0, -1.5f}, {-2.6f, 0, 2.8f}, {-3.8f, 0, 0.6f},  {1.8f, 0, -3.4f},
                                 {-1.2f, 0, -3.6f}, {3.4f, 0, -2.2f}, {-4.2f, 0, -2.9f}, {0.6f, 0, 3.9f}};
     for (const glm::vec3& place : places) {
         GameObject& t = GameObject::Create("GrassTuft", &grass.transform());
@@ -177,7 +179,8 @@ GameObject& MakeScreen(const std::string& name, GameObject& canvas) {
 
 // The upgrade buttons along the lower left, their confirm dialog and the downgrade switch.
 UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const Style& style, UIDialogsManager& dialogs,
-                                Garage::UIGarageCarStateDependent& byAccess, const UpgradeComponentsPreferences& looks) {
+                                Garage::UIGarageCarStateDependent& byAccess,
+                                const UpgradeComponentsPreferences& looks) {
     const auto& c = style.colors;
     GameObject& panelObject = Element("UpgradePanel", screen.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {1400, 240}});
     for (int i = 0; i < kUpgradeButtons; ++i) {
@@ -195,13 +198,15 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const St
         Stretch(b.gradeProgress->gameObject());
         GameObject& container = Element(name + "Upgrade", t, Box{{0.5f, 0}, {0.5f, 0}, {0, 8}, {164, 70}});
         b.upgradeContainer = &container;
-        b.priceBackground = &Picture(name + "PriceBackground", container.transform(), Fill(), c.buttonColorInactive, "button");
+        b.priceBackground =
+            &Picture(name + "PriceBackground", container.transform(), Fill(), c.buttonColorInactive, "button");
         Stretch(b.priceBackground->gameObject());
         b.priceBackground->raycastTarget = false;
         GameObject& price = Element(name + "Price", container.transform(), Fill());
         Stretch(price);
         b.priceContainer = &price;
-        b.coinIcon = &Picture(name + "Coin", price.transform(), Box{{0, 0.5f}, {0, 0.5f}, {8, 0}, {44, 44}}, c.mainText, "coins");
+        b.coinIcon = &Picture(name + "Coin", price.transform(), Box{{0, 0.5f}, {0, 0.5f}, {8, 0}, {44, 44}}, c.mainText,
+                              "coins");
         b.coinIcon->raycastTarget = false;
         b.price = &Label(name + "PriceText", price.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-8, 0}, {104, 60}}, 30,
                          c.mainText, ui::TextAnchor::MiddleRight);
@@ -214,8 +219,8 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const St
         b.maximumText = &maximum.gameObject();
         maximum.gameObject().SetActive(false);
 
-        MadeButton down = MakeButton(name + "Downgrade", t, Box{{0, 1}, {0, 1}, {6, -6}, {56, 56}}, c.buttonColorNegative,
-                                     "UI Garage Downgrade Step", 34, c.mainText);
+        MadeButton down = MakeButton(name + "Downgrade", t, Box{{0, 1}, {0, 1}, {6, -6}, {56, 56}},
+                                     c.buttonColorNegative, "UI Garage Downgrade Step", 34, c.mainText);
         b.downgradeButton = down.image;
         down.image->gameObject().SetActive(false);
         const engine::Ref<UpgradeButton> target(&b);
@@ -232,15 +237,19 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const St
         if (b) b->upgradePanel = &panel;
     }
 
-    MadeButton toggle = MakeButton(garage_names::kDowngradeToggle, screen.transform(),
-                                   Box{{0, 0}, {0, 0}, {40, 280}, {260, 70}}, c.buttonColorNeutral,
-                                   "UI Garage Downgrade", 28, c.mainText);
+    MadeButton toggle =
+        MakeButton(garage_names::kDowngradeToggle, screen.transform(), Box{{0, 0}, {0, 0}, {40, 280}, {260, 70}},
+                   c.buttonColorNeutral, "UI Garage Downgrade", 28, c.mainText);
     Garage::AddGuardedClick(*toggle.button, &panel, [p = engine::Ref<UpgradePanel>(&panel)] {
         if (p) p->ToggleDowngradePanel();
     });
     const engine::Ref<GameObject> toggleObject(&toggle.image->gameObject());
-    byAccess.BeforeCarSpawn.AddOwned(&byAccess, [toggleObject] { if (toggleObject) toggleObject->SetActive(false); });
-    byAccess.WhenCarUnlocked.AddOwned(&byAccess, [toggleObject] { if (toggleObject) toggleObject->SetActive(true); });
+    byAccess.BeforeCarSpawn.AddOwned(&byAccess, [toggleObject] {
+        if (toggleObject) toggleObject->SetActive(false);
+    });
+    byAccess.WhenCarUnlocked.AddOwned(&byAccess, [toggleObject] {
+        if (toggleObject) toggleObject->SetActive(true);
+    });
     toggle.image->gameObject().SetActive(false);
 
     // The confirm dialog: its content is its first child, hidden until the dialog shows.
@@ -250,8 +259,8 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const St
     Stretch(content);
     auto& dim = content.AddComponent<ui::Image>();
     dim.color = {c.buttonColorDark.r, c.buttonColorDark.g, c.buttonColorDark.b, 0.6f};
-    ui::Image& window = Picture("UpgradeDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}},
-                                c.tabNormal, "button");
+    ui::Image& window = Picture("UpgradeDialogWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 600}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<UpgradeDialog>();
@@ -266,10 +275,11 @@ UpgradePanel& BuildUpgradePanel(GameObject& canvas, GameObject& screen, const St
                                 c.subText, ui::TextAnchor::UpperLeft);
     MadeButton accept = MakeButton(garage_names::kAccept, w, Box{{1, 0}, {1, 0}, {-50, 40}, {380, 130}},
                                    c.buttonColorPositive, {}, 0, c.mainText);
-    Picture("UpgradeDialogCoin", accept.image->transform(), Box{{0, 0.5f}, {0, 0.5f}, {24, 0}, {64, 64}}, c.mainText, "coins")
+    Picture("UpgradeDialogCoin", accept.image->transform(), Box{{0, 0.5f}, {0, 0.5f}, {24, 0}, {64, 64}}, c.mainText,
+            "coins")
         .raycastTarget = false;
-    dialog.price = &Label("UpgradeDialogPrice", accept.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-24, 0}, {260, 100}},
-                          52, c.mainText, ui::TextAnchor::MiddleRight);
+    dialog.price = &Label("UpgradeDialogPrice", accept.image->transform(),
+                          Box{{1, 0.5f}, {1, 0.5f}, {-24, 0}, {260, 100}}, 52, c.mainText, ui::TextAnchor::MiddleRight);
     MadeButton reject = MakeButton(garage_names::kReject, w, Box{{0, 0}, {0, 0}, {50, 40}, {320, 130}},
                                    c.buttonColorNegative, "UI Garage Cancel", 42, c.mainText);
     const engine::Ref<UpgradePanel> panelRef(&panel);
@@ -309,8 +319,8 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
     unlock.keysProgress = &Picture("KeysBarFill", p, Box{{0, 1}, {0, 1}, {140, -45}, {440, 40}}, c.buttonColorNeutral);
     unlock.keysProgress->type = ui::Image::Type::Filled;
     unlock.keysProgress->raycastTarget = false;
-    unlock.priceTextMesh = &Label("KeysCount", p, Box{{1, 1}, {1, 1}, {-30, -35}, {200, 60}}, 44, c.mainText,
-                                  ui::TextAnchor::MiddleRight);
+    unlock.priceTextMesh =
+        &Label("KeysCount", p, Box{{1, 1}, {1, 1}, {-30, -35}, {200, 60}}, 44, c.mainText, ui::TextAnchor::MiddleRight);
 
     MadeButton unlockButton = MakeButton(garage_names::kUnlock, p, Box{{0, 0}, {0, 0}, {30, 30}, {370, 130}},
                                          c.buttonColorDark, "UI Garage Unlock", 44, c.mainText);
@@ -324,9 +334,11 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
                                c.mainText, ui::TextAnchor::MiddleLeft);
     Localized(rentWord, "UI Garage Rent");
     // The price text carries its coin, so hiding the price hides both.
-    unlock.rentTextMesh = &Label("RentPriceText", rent.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-16, 0}, {130, 100}},
-                                 40, c.mainText, ui::TextAnchor::MiddleRight);
-    Picture("RentCoin", unlock.rentTextMesh->transform(), Box{{0, 0.5f}, {1, 0.5f}, {-4, 0}, {54, 54}}, c.mainText, "coins")
+    unlock.rentTextMesh =
+        &Label("RentPriceText", rent.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-16, 0}, {130, 100}}, 40,
+               c.mainText, ui::TextAnchor::MiddleRight);
+    Picture("RentCoin", unlock.rentTextMesh->transform(), Box{{0, 0.5f}, {1, 0.5f}, {-4, 0}, {54, 54}}, c.mainText,
+            "coins")
         .raycastTarget = false;
     ui::Text& rentedMark = Label("RentedMark", rent.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-16, 0}, {190, 100}},
                                  40, c.dialogTitle, ui::TextAnchor::MiddleRight);
@@ -335,8 +347,12 @@ void BuildUnlockPanel(GameObject& canvas, const Style& style, UpgradePanel& upgr
     rentedMark.gameObject().SetActive(false);
 
     const engine::Ref<UnlockVehicle> unlockRef(&unlock);
-    Garage::AddGuardedClick(*unlockButton.button, &unlock, [unlockRef] { if (unlockRef) unlockRef->BuyVehicle(); });
-    Garage::AddGuardedClick(*rent.button, &unlock, [unlockRef] { if (unlockRef) unlockRef->RentVehicle(); });
+    Garage::AddGuardedClick(*unlockButton.button, &unlock, [unlockRef] {
+        if (unlockRef) unlockRef->BuyVehicle();
+    });
+    Garage::AddGuardedClick(*rent.button, &unlock, [unlockRef] {
+        if (unlockRef) unlockRef->RentVehicle();
+    });
     panelImage.gameObject().SetActive(false);
 }
 
@@ -349,11 +365,12 @@ void BuildBalances(GameObject& canvas, const Style& style) {
     };
     // Each number sits in a holder at the pill's origin, which the counter's clips swell and shake.
     auto counter = [&](const std::string& name, float x, const std::string& icon) -> ui::Text& {
-        ui::Image& pill = Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark,
-                                  "button");
+        ui::Image& pill =
+            Picture(name, canvas.transform(), Box{{1, 1}, {1, 1}, {x, -290}, {260, 80}}, c.buttonColorDark, "button");
         pill.type = ui::Image::Type::Sliced;
         pill.raycastTarget = false;
-        Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}}, engine::Color(1, 1, 1, 1), icon)
+        Picture(name + "Icon", pill.transform(), Box{{0, 0.5f}, {0, 0.5f}, {14, 0}, {56, 56}},
+                engine::Color(1, 1, 1, 1), icon)
             .raycastTarget = false;
         GameObject& holder = Element(name + "Counter", pill.transform(), Fill());
         Stretch(holder);
@@ -377,8 +394,8 @@ void BuildActiveTrackPanel(GameObject& screen, const Style& style, UIGarageManag
     trackPicture.raycastTarget = false;
     ui::Text& title = Label("TrackTitle", p, Box{{0, 1}, {0, 1}, {160, -20}, {380, 60}}, 40, c.dialogTitle,
                             ui::TextAnchor::MiddleLeft);
-    ui::Text& best = Label("TrackBest", p, Box{{0, 1}, {0, 1}, {160, -85}, {380, 50}}, 30, c.mainText,
-                           ui::TextAnchor::MiddleLeft);
+    ui::Text& best =
+        Label("TrackBest", p, Box{{0, 1}, {0, 1}, {160, -85}, {380, 50}}, 30, c.mainText, ui::TextAnchor::MiddleLeft);
     Picture("ExperienceBar", p, Box{{0, 0}, {0, 0}, {20, 25}, {400, 36}}, c.progressBarNormal).raycastTarget = false;
     ui::Image& fill = Picture("ExperienceBarFill", p, Box{{0, 0}, {0, 0}, {20, 25}, {400, 36}}, c.progressBarFilled);
     fill.type = ui::Image::Type::Filled;
@@ -444,11 +461,12 @@ LanguageSelectDialog& BuildLanguageDialog(GameObject& canvas, const Style& style
     Stretch(dialogObject);
     GameObject& content = Element("LanguageDialogContent", dialogObject.transform(), Fill());
     Stretch(content);
-    ui::Image& window = Picture("LanguageDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 760}},
-                                c.tabNormal, "button");
+    ui::Image& window = Picture("LanguageDialogWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 760}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     engine::Transform& w = window.transform();
-    Localized(Label("LanguageDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {900, 80}}, 52, c.dialogTitle), "UI Language");
+    Localized(Label("LanguageDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {900, 80}}, 52, c.dialogTitle),
+              "UI Language");
     GameObject& list = Element("LanguageList", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -130}, {900, 530}});
     auto& grid = list.AddComponent<ui::GridLayoutGroup>();
     grid.cellSize = {440, 110};
@@ -478,7 +496,8 @@ struct RowLook {
 
 SettingsDialog::SettingsUIChild SettingsRow(const std::string& name, engine::Transform& parent, vec2 at,
                                             const std::string& labelKey, const Style& style, const RowLook& look,
-                                            const engine::Ref<SettingsDialog>& dialog, void (SettingsDialog::*click)()) {
+                                            const engine::Ref<SettingsDialog>& dialog,
+                                            void (SettingsDialog::*click)()) {
     const auto& c = style.colors;
     Localized(Label(name + "Label", parent, Box{{0, 1}, {0, 1}, at, {look.labelWidth, 90}}, 36, c.mainText,
                     ui::TextAnchor::MiddleLeft),
@@ -520,11 +539,12 @@ AbstractDialog& BuildCreditsDialog(GameObject& canvas, const Style& style, UIDia
     Stretch(dialogObject);
     GameObject& content = Element("CreditsDialogContent", dialogObject.transform(), Fill());
     Stretch(content);
-    ui::Image& window = Picture("CreditsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1100, 900}},
-                                c.tabNormal, "button");
+    ui::Image& window = Picture("CreditsDialogWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1100, 900}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     engine::Transform& w = window.transform();
-    Localized(Label("CreditsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {1000, 80}}, 52, c.dialogTitle), "UI Credits");
+    Localized(Label("CreditsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -30}, {1000, 80}}, 52, c.dialogTitle),
+              "UI Credits");
     float y = -120.0f;
     for (const char* line : kCredits) {
         Label("CreditsLine", w, Box{{0.5f, 1}, {0.5f, 1}, {0, y}, {1000, 48}}, 30, c.mainText).SetText(line);
@@ -532,11 +552,12 @@ AbstractDialog& BuildCreditsDialog(GameObject& canvas, const Style& style, UIDia
     }
     AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<AbstractDialog>();
-    MadeButton close = MakeButton("CreditsCloseButton", w, Box{{0.5f, 0}, {0.5f, 0}, {0, 30}, {300, 90}}, c.buttonColorNeutral,
-                                  "UI Close", 34, c.mainText);
-    Garage::AddGuardedClick(*close.button, &dialog, [d = engine::Ref<AbstractDialog>(&dialog), m = engine::Ref<UIDialogsManager>(&dialogs)] {
-        if (d && m) m->CloseDialog(d.Get());
-    });
+    MadeButton close = MakeButton("CreditsCloseButton", w, Box{{0.5f, 0}, {0.5f, 0}, {0, 30}, {300, 90}},
+                                  c.buttonColorNeutral, "UI Close", 34, c.mainText);
+    Garage::AddGuardedClick(*close.button, &dialog,
+                            [d = engine::Ref<AbstractDialog>(&dialog), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+                                if (d && m) m->CloseDialog(d.Get());
+                            });
     return dialog;
 }
 
@@ -551,11 +572,12 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     Stretch(content);
     auto& dim = content.AddComponent<ui::Image>();
     dim.color = {c.buttonColorDark.r, c.buttonColorDark.g, c.buttonColorDark.b, 0.6f};
-    ui::Image& window = Picture("SettingsDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, 980}},
-                                c.tabNormal, "button");
+    ui::Image& window = Picture("SettingsDialogWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, 980}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     engine::Transform& w = window.transform();
-    Localized(Label("SettingsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1400, 80}}, 52, c.dialogTitle), "UI Settings");
+    Localized(Label("SettingsDialogTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1400, 80}}, 52, c.dialogTitle),
+              "UI Settings");
 
     AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<SettingsDialog>();
@@ -574,27 +596,35 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     name.localizedState = false;
     name.color = c.buttonColorNeutral;
     shortLabel.labelWidth = 220.0f;
-    dialog.musicSetting = SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, onOff, d, &SettingsDialog::OnClickMusic);
-    dialog.sfxSetting = SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, onOff, d, &SettingsDialog::OnClickSFX);
-    dialog.languageSetting = SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, name, d, &SettingsDialog::OnClickLanguage);
+    dialog.musicSetting =
+        SettingsRow("MusicSetting", w, {50, -130}, "UI Music", style, onOff, d, &SettingsDialog::OnClickMusic);
+    dialog.sfxSetting =
+        SettingsRow("SfxSetting", w, {50, -240}, "UI Sounds", style, onOff, d, &SettingsDialog::OnClickSFX);
+    dialog.languageSetting =
+        SettingsRow("LanguageSetting", w, {50, -350}, "UI Language", style, name, d, &SettingsDialog::OnClickLanguage);
     dialog.playServicesSetting = SettingsRow("PlayServicesSetting", w, {50, -460}, "UI Cloud Save", style, onOff, d,
                                              &SettingsDialog::OnClickPlayServices);
-    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style, onOff, d,
-                                                &SettingsDialog::OnClickPersonalizedAds);
+    dialog.personalizedAdsSetting = SettingsRow("PersonalizedAdsSetting", w, {50, -570}, "UI Personalized Ads", style,
+                                                onOff, d, &SettingsDialog::OnClickPersonalizedAds);
 
-    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style, shortLabel, d,
-                                                &SettingsDialog::OnClickGraphicsQuality);
-    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1030, -130}, {150, 90}}, c.buttonColorNeutral,
-                                 "UI Graphics More", 30, c.mainText);
-    Garage::AddGuardedClick(*more.button, &dialog, [d] { if (d) d->OnClickGraphicsQualityMore(); });
+    dialog.graphicsQualitySetting = SettingsRow("GraphicsQualitySetting", w, {800, -130}, "UI Graphics", style,
+                                                shortLabel, d, &SettingsDialog::OnClickGraphicsQuality);
+    MadeButton more = MakeButton("GraphicsMoreButton", w, Box{{0, 1}, {0, 1}, {1030, -130}, {150, 90}},
+                                 c.buttonColorNeutral, "UI Graphics More", 30, c.mainText);
+    Garage::AddGuardedClick(*more.button, &dialog, [d] {
+        if (d) d->OnClickGraphicsQualityMore();
+    });
     // The panel slides in under the tier row; hidden it waits out of the pointer's way.
     GameObject& panel = Element("GraphicsPanel", w, Box{{0.75f, 1}, {0.5f, 1}, {0, -230}, {740, 440}});
     engine::Transform& p = panel.transform();
-    dialog.fpsSetting = SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, number, d, &SettingsDialog::OnClickFPS);
-    dialog.shadowsSetting = SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, onOff, d, &SettingsDialog::OnClickShadows);
+    dialog.fpsSetting =
+        SettingsRow("FpsSetting", p, {10, 0}, "UI Frame Rate", style, number, d, &SettingsDialog::OnClickFPS);
+    dialog.shadowsSetting =
+        SettingsRow("ShadowsSetting", p, {10, -110}, "UI Shadows", style, onOff, d, &SettingsDialog::OnClickShadows);
     dialog.highResSetting = SettingsRow("HighResSetting", p, {10, -220}, "UI High Resolution", style, onOff, d,
                                         &SettingsDialog::OnClickHighRes);
-    dialog.detailsSetting = SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, onOff, d, &SettingsDialog::OnClickDetails);
+    dialog.detailsSetting =
+        SettingsRow("DetailsSetting", p, {10, -330}, "UI Details", style, onOff, d, &SettingsDialog::OnClickDetails);
     dialog.graphicsPanelAnimator = &AddScreenAnimator(panel);
 
     // Along the bottom.
@@ -611,11 +641,13 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     float x = 50.0f;
     for (const Action& a : actions) {
         MadeButton b = MakeButton(a.name, w, Box{{0, 0}, {0, 0}, {x, 40}, {280, 100}}, a.color, a.key, 34, c.mainText);
-        Garage::AddGuardedClick(*b.button, &dialog, [d, click = a.click] { if (SettingsDialog* s = d.Get()) (s->*click)(); });
+        Garage::AddGuardedClick(*b.button, &dialog, [d, click = a.click] {
+            if (SettingsDialog* s = d.Get()) (s->*click)();
+        });
         x += 300.0f;
     }
-    MadeButton close = MakeButton(garage_names::kSettingsClose, w, Box{{1, 0}, {1, 0}, {-50, 40}, {280, 100}}, c.buttonColorPositive,
-                                  "UI Close", 34, c.mainText);
+    MadeButton close = MakeButton(garage_names::kSettingsClose, w, Box{{1, 0}, {1, 0}, {-50, 40}, {280, 100}},
+                                  c.buttonColorPositive, "UI Close", 34, c.mainText);
     Garage::AddGuardedClick(*close.button, &dialog, [d, m = engine::Ref<UIDialogsManager>(&dialogs)] {
         if (d && m) m->CloseDialog(d.Get());
     });
@@ -634,7 +666,8 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
     auto& header = headerObject.AddComponent<InventoryHeader>();
     engine::Color dim = c.buttonColorDark;
     dim.a = 0.85f;
-    Picture("HeaderBackground", headerObject.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {620, 560}}, dim, "panel")
+    Picture("HeaderBackground", headerObject.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {620, 560}}, dim,
+            "panel")
         .raycastTarget = false;
     const auto makeCard = [&](const std::string& name, engine::Transform& parent, const Box& box, SlotVariant variant) {
         ui::Image& back = Picture(name, parent, box, c.buttonColorNeutral, "panel");
@@ -667,45 +700,61 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
         card.progressBarFill = &fill;
         card.stuckNumText = &Label(name + "PartsText", bar.transform(), Fill(), 28, c.mainText);
         Stretch(card.stuckNumText->gameObject());
-        card.progressBarUpArrow = &Picture(name + "UpArrow", t, Box{{0, 1}, {0, 1}, {10, -10}, {40, 40}}, c.buttonColorPositive);
-        card.isApplyedObject = &Picture(name + "Equipped", t, Box{{0, 0}, {0, 0}, {10, 72}, {36, 36}}, c.buttonColorPositive).gameObject();
+        card.progressBarUpArrow =
+            &Picture(name + "UpArrow", t, Box{{0, 1}, {0, 1}, {10, -10}, {40, 40}}, c.buttonColorPositive);
+        card.isApplyedObject =
+            &Picture(name + "Equipped", t, Box{{0, 0}, {0, 0}, {10, 72}, {36, 36}}, c.buttonColorPositive).gameObject();
         const engine::Ref<InventorySlotBtn> target(&card);
         auto& click = back.gameObject().AddComponent<ui::Button>();
         click.targetGraphic = &back;
-        Garage::AddGuardedClick(click, &card, [target] { if (target) target->OnClick(); });
+        Garage::AddGuardedClick(click, &card, [target] {
+            if (target) target->OnClick();
+        });
         return &card;
     };
     // The header's picture is a card of its own, without parts or buttons.
     InventorySlotBtn* picture = makeCard("HeaderPicture", headerObject.transform(),
                                          Box{{0.5f, 1}, {0.5f, 1}, {0, -20}, {234, 230}}, SlotVariant::Header);
     header.image = picture;
-    ui::Text& title = Label("HeaderTitle", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -280}, {580, 64}}, 52,
-                            c.dialogTitle);
+    ui::Text& title = Label("HeaderTitle", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -280}, {580, 64}},
+                            52, c.dialogTitle);
     header.title = &title.gameObject().AddComponent<localization::LocalizedText>();
-    ui::Text& rarity = Label("HeaderRarity", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -340}, {580, 44}}, 34,
-                             c.subText);
+    ui::Text& rarity =
+        Label("HeaderRarity", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -340}, {580, 44}}, 34, c.subText);
     header.rarity = &rarity.gameObject().AddComponent<localization::LocalizedText>();
-    ui::Text& about = Label("HeaderDescription", headerObject.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -390}, {580, 60}},
-                            30, c.mainText);
+    ui::Text& about = Label("HeaderDescription", headerObject.transform(),
+                            Box{{0.5f, 1}, {0.5f, 1}, {0, -390}, {580, 60}}, 30, c.mainText);
     header.description = &about.gameObject().AddComponent<localization::LocalizedText>();
     const engine::Ref<InventoryManager> owner(&manager);
-    MadeButton equip = MakeButton(garage_names::kEquip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
-                                  c.buttonColorPositive, "UI Equipment Equip", 38, c.mainText);
-    MadeButton unequip = MakeButton(garage_names::kUnequip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
-                                    c.buttonColorNegative, "UI Equipment Unequip", 38, c.mainText);
-    MadeButton upgrade = MakeButton(garage_names::kEquipmentUpgrade, headerObject.transform(),
-                                    Box{{0.5f, 0}, {0.5f, 0}, {150, 20}, {280, 90}}, c.buttonColorNeutral, "", 0, c.mainText);
-    ui::Text& upgradeTitle = Label("UpgradeTitle", upgrade.image->transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -4}, {260, 46}}, 32, c.mainText);
+    MadeButton equip =
+        MakeButton(garage_names::kEquip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
+                   c.buttonColorPositive, "UI Equipment Equip", 38, c.mainText);
+    MadeButton unequip =
+        MakeButton(garage_names::kUnequip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
+                   c.buttonColorNegative, "UI Equipment Unequip", 38, c.mainText);
+    MadeButton upgrade =
+        MakeButton(garage_names::kEquipmentUpgrade, headerObject.transform(),
+                   Box{{0.5f, 0}, {0.5f, 0}, {150, 20}, {280, 90}}, c.buttonColorNeutral, "", 0, c.mainText);
+    ui::Text& upgradeTitle = Label("UpgradeTitle", upgrade.image->transform(),
+                                   Box{{0.5f, 1}, {0.5f, 1}, {0, -4}, {260, 46}}, 32, c.mainText);
     Localized(upgradeTitle, "UI Equipment Upgrade");
-    Picture("UpgradeCoin", upgrade.image->transform(), Box{{0, 0}, {0, 0}, {30, 26}, {40, 40}}, c.mainText, "coins").raycastTarget = false;
-    ui::Text& price = Label("UpgradePrice", upgrade.image->transform(), Box{{0.5f, 0}, {0.5f, 0}, {20, 6}, {200, 46}}, 32, c.mainText);
+    Picture("UpgradeCoin", upgrade.image->transform(), Box{{0, 0}, {0, 0}, {30, 26}, {40, 40}}, c.mainText, "coins")
+        .raycastTarget = false;
+    ui::Text& price = Label("UpgradePrice", upgrade.image->transform(), Box{{0.5f, 0}, {0.5f, 0}, {20, 6}, {200, 46}},
+                            32, c.mainText);
     const auto selectedItem = [owner]() -> const EquipmentScriptableObj* {
         const InventorySlotBtn* card = owner ? owner->selectedSlot.Get() : nullptr;
         return card ? card->item : nullptr;
     };
-    Garage::AddGuardedClick(*equip.button, &manager, [owner, selectedItem] { if (owner) (void)owner->EquipItem(selectedItem()); });
-    Garage::AddGuardedClick(*unequip.button, &manager, [owner, selectedItem] { if (owner) (void)owner->UnequipItem(selectedItem()); });
-    Garage::AddGuardedClick(*upgrade.button, &manager, [owner] { if (owner) (void)owner->UpgradeSelectedItem(); });
+    Garage::AddGuardedClick(*equip.button, &manager, [owner, selectedItem] {
+        if (owner) (void)owner->EquipItem(selectedItem());
+    });
+    Garage::AddGuardedClick(*unequip.button, &manager, [owner, selectedItem] {
+        if (owner) (void)owner->UnequipItem(selectedItem());
+    });
+    Garage::AddGuardedClick(*upgrade.button, &manager, [owner] {
+        if (owner) (void)owner->UpgradeSelectedItem();
+    });
     for (MadeButton* b : {&equip, &unequip, &upgrade}) b->image->gameObject().SetActive(false);
 
     const auto makeGrid = [&](const std::string& name, const Box& box, int columns, int count, SlotVariant variant) {
@@ -723,9 +772,12 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
         }
         return &grid;
     };
-    manager.InventoryMain = makeGrid("InventoryMain", Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}}, 3, 6, SlotVariant::Inventory);
-    manager.InventoryEquiped = makeGrid("InventoryEquipped", Box{{0.5f, 0}, {0.5f, 0}, {-200, 30}, {722, 230}}, 3, 3, SlotVariant::Equiped);
-    ui::Text& placesTitle = Label("EquippedTitle", root, Box{{0.5f, 0}, {0.5f, 0}, {-200, 270}, {722, 44}}, 34, c.subText);
+    manager.InventoryMain =
+        makeGrid("InventoryMain", Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}}, 3, 6, SlotVariant::Inventory);
+    manager.InventoryEquiped =
+        makeGrid("InventoryEquipped", Box{{0.5f, 0}, {0.5f, 0}, {-200, 30}, {722, 230}}, 3, 3, SlotVariant::Equiped);
+    ui::Text& placesTitle =
+        Label("EquippedTitle", root, Box{{0.5f, 0}, {0.5f, 0}, {-200, 270}, {722, 44}}, 34, c.subText);
     Localized(placesTitle, "UI Equipment Equipped");
     manager.inventoryHeader = &header;
     return manager;
@@ -739,15 +791,17 @@ Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garag
     auto& shop = content.AddComponent<Garage::PaintShop>();
     shop.garageVehicleRecolor = &recolor;
     GameObject& grid = Element("PaintShopGrid", content.transform(), Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}});
-    MadeButton buy = MakeButton(garage_names::kPaintBuy, content.transform(), Box{{1, 0}, {1, 0}, {-500, 40}, {300, 110}},
-                                c.buttonColorPositive, "", 0, c.mainText);
+    MadeButton buy = MakeButton(garage_names::kPaintBuy, content.transform(),
+                                Box{{1, 0}, {1, 0}, {-500, 40}, {300, 110}}, c.buttonColorPositive, "", 0, c.mainText);
     Picture("PaintBuyCoin", buy.image->transform(), Box{{0, 0.5f}, {0, 0.5f}, {24, 0}, {48, 48}}, c.mainText, "coins")
         .raycastTarget = false;
     ui::Text& price = Label("PaintBuyPrice", buy.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-20, 0}, {200, 60}}, 40,
                             c.mainText, ui::TextAnchor::MiddleRight);
     buy.image->gameObject().SetActive(false);
     const engine::Ref<Garage::PaintShop> shopRef(&shop);
-    Garage::AddGuardedClick(*buy.button, &shop, [shopRef] { if (shopRef) (void)shopRef->PurchaseColor(); });
+    Garage::AddGuardedClick(*buy.button, &shop, [shopRef] {
+        if (shopRef) (void)shopRef->PurchaseColor();
+    });
     const engine::Ref<engine::Transform> gridRef(&grid.transform());
     const engine::Ref<engine::GameObject> buyRef(&buy.image->gameObject());
     const engine::Ref<ui::Text> priceRef(&price);
@@ -757,8 +811,9 @@ Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garag
         if (!owner || !parent) return nullptr;
         const int i = int(owner->paintShopItems.size());
         const std::string name = garage_names::PaintCardName(i);
-        ui::Image& back = Picture(name, *parent, Box{{0, 1}, {0, 1}, {float(i % 3) * 244.0f, -float(i / 3) * 240.0f},
-                                                     {234, 230}}, c.buttonColorNeutral, "panel");
+        ui::Image& back =
+            Picture(name, *parent, Box{{0, 1}, {0, 1}, {float(i % 3) * 244.0f, -float(i / 3) * 240.0f}, {234, 230}},
+                    c.buttonColorNeutral, "panel");
         back.gameObject().AddComponent<ui::CanvasGroup>();
         auto& card = back.gameObject().AddComponent<Garage::PaintShopItem>();
         card.paintShop = owner;
@@ -769,15 +824,21 @@ Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garag
         card.middle = &Picture(name + "G", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -90}, {170, 50}}, c.mainText);
         card.bottom = &Picture(name + "B", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -150}, {170, 50}}, c.mainText);
         for (ui::Image* stripe : {card.top.Get(), card.middle.Get(), card.bottom.Get()}) stripe->raycastTarget = false;
-        card.applied = &Picture(name + "Applied", t, Box{{0, 0}, {0, 0}, {14, 14}, {40, 40}}, c.buttonColorPositive).gameObject();
-        card.locked = &Picture(name + "Locked", t, Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 80}}, c.buttonColorDark, "key").gameObject();
-        card.preview = &Picture(name + "Preview", t, Box{{1, 0}, {1, 0}, {-14, 14}, {40, 40}}, c.buttonColorNeutral).gameObject();
+        card.applied =
+            &Picture(name + "Applied", t, Box{{0, 0}, {0, 0}, {14, 14}, {40, 40}}, c.buttonColorPositive).gameObject();
+        card.locked =
+            &Picture(name + "Locked", t, Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 80}}, c.buttonColorDark, "key")
+                 .gameObject();
+        card.preview =
+            &Picture(name + "Preview", t, Box{{1, 0}, {1, 0}, {-14, 14}, {40, 40}}, c.buttonColorNeutral).gameObject();
         card.purchaseButton = buyRef;
         card.purchasePrice = priceRef;
         auto& click = back.gameObject().AddComponent<ui::Button>();
         click.targetGraphic = &back;
         const engine::Ref<Garage::PaintShopItem> target(&card);
-        Garage::AddGuardedClick(click, &card, [target] { if (target) target->OnClick(); });
+        Garage::AddGuardedClick(click, &card, [target] {
+            if (target) target->OnClick();
+        });
         return &card;
     };
     return shop;
@@ -824,18 +885,26 @@ void BuildGarageScene(engine::Scene& scene) {
     const engine::Ref<Garage::CarSwitcher> switcher(world.switcher);
 
     // Browsing: previous and next at the sides, the counter above the car.
-    MadeButton prev = MakeButton(garage_names::kPrev, canvas.transform(), Box{{0, 0.5f}, {0, 0.5f}, {40, 60}, {150, 150}},
-                                 c.buttonColorNeutral, "UI Garage Previous", 80, c.mainText);
-    MadeButton next = MakeButton(garage_names::kNext, canvas.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-40, 60}, {150, 150}},
-                                 c.buttonColorNeutral, "UI Garage Next", 80, c.mainText);
-    Garage::AddGuardedClick(*prev.button, switcherPtr, [switcher] { if (switcher) switcher->PrevCar(); });
-    Garage::AddGuardedClick(*next.button, switcherPtr, [switcher] { if (switcher) switcher->NextCar(); });
-    GameObject& counterObject = Element("CarsCounter", canvas.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -40}, {300, 80}});
+    MadeButton prev =
+        MakeButton(garage_names::kPrev, canvas.transform(), Box{{0, 0.5f}, {0, 0.5f}, {40, 60}, {150, 150}},
+                   c.buttonColorNeutral, "UI Garage Previous", 80, c.mainText);
+    MadeButton next =
+        MakeButton(garage_names::kNext, canvas.transform(), Box{{1, 0.5f}, {1, 0.5f}, {-40, 60}, {150, 150}},
+                   c.buttonColorNeutral, "UI Garage Next", 80, c.mainText);
+    Garage::AddGuardedClick(*prev.button, switcherPtr, [switcher] {
+        if (switcher) switcher->PrevCar();
+    });
+    Garage::AddGuardedClick(*next.button, switcherPtr, [switcher] {
+        if (switcher) switcher->NextCar();
+    });
+    GameObject& counterObject =
+        Element("CarsCounter", canvas.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -40}, {300, 80}});
     auto& counter = counterObject.AddComponent<CarsCounter>();
-    counter.currentCar = &Label("CurrentCar", counterObject.transform(), Box{{0.5f, 0.5f}, {1, 0.5f}, {0, 0}, {140, 80}}, 60,
-                                c.mainText, ui::TextAnchor::MiddleRight);
-    counter.totalCars = &Label("TotalCars", counterObject.transform(), Box{{0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {140, 80}}, 60,
-                               c.subText, ui::TextAnchor::MiddleLeft);
+    counter.currentCar =
+        &Label("CurrentCar", counterObject.transform(), Box{{0.5f, 0.5f}, {1, 0.5f}, {0, 0}, {140, 80}}, 60, c.mainText,
+               ui::TextAnchor::MiddleRight);
+    counter.totalCars = &Label("TotalCars", counterObject.transform(), Box{{0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {140, 80}},
+                               60, c.subText, ui::TextAnchor::MiddleLeft);
 
     // Play, at the lower right.
     MadeButton play = MakeButton(garage_names::kPlay, canvas.transform(), Box{{1, 0}, {1, 0}, {-40, 40}, {420, 170}},
@@ -843,13 +912,17 @@ void BuildGarageScene(engine::Scene& scene) {
     auto& loader = play.image->gameObject().AddComponent<LevelLoader>();
     loader.startButton = play.image;
     loader.startTitle = play.label;
-    Garage::AddGuardedClick(*play.button, &loader, [l = engine::Ref<LevelLoader>(&loader)] { if (l) l->PlayButton(); });
+    Garage::AddGuardedClick(*play.button, &loader, [l = engine::Ref<LevelLoader>(&loader)] {
+        if (l) l->PlayButton();
+    });
 
     // The two views, at the upper left.
-    MadeButton toGarage = MakeButton(garage_names::kToGarage, canvas.transform(), Box{{0, 1}, {0, 1}, {40, -40}, {280, 90}},
-                                     c.tabNormal, "UI Garage View Garage", 34, c.mainText);
-    MadeButton toStreet = MakeButton(garage_names::kToStreet, canvas.transform(), Box{{0, 1}, {0, 1}, {340, -40}, {280, 90}},
-                                     c.tabNormal, "UI Garage View Street", 34, c.mainText);
+    MadeButton toGarage =
+        MakeButton(garage_names::kToGarage, canvas.transform(), Box{{0, 1}, {0, 1}, {40, -40}, {280, 90}}, c.tabNormal,
+                   "UI Garage View Garage", 34, c.mainText);
+    MadeButton toStreet =
+        MakeButton(garage_names::kToStreet, canvas.transform(), Box{{0, 1}, {0, 1}, {340, -40}, {280, 90}}, c.tabNormal,
+                   "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
     const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
@@ -902,19 +975,23 @@ void BuildGarageScene(engine::Scene& scene) {
     MadeButton equipmentTab = MakeButton(garage_names::kEquipmentTab, equipmentScreen.transform(),
                                          Box{{0.5f, 1}, {0.5f, 1}, {-130, -150}, {280, 90}}, c.tabSelected,
                                          "UI Garage Equipment", 34, c.mainText);
-    MadeButton paintTab = MakeButton(garage_names::kPaintTab, equipmentScreen.transform(),
-                                     Box{{0.5f, 1}, {0.5f, 1}, {170, -150}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34,
-                                     c.mainText);
+    MadeButton paintTab =
+        MakeButton(garage_names::kPaintTab, equipmentScreen.transform(),
+                   Box{{0.5f, 1}, {0.5f, 1}, {170, -150}, {280, 90}}, c.tabNormal, "UI Garage Paint", 34, c.mainText);
     tabs.equipmentTabBackground = equipmentTab.image;
     tabs.paintshopTabBackground = paintTab.image;
-    Garage::AddGuardedClick(*equipmentTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowEquipment(); });
-    Garage::AddGuardedClick(*paintTab.button, &tabs, [tabsRef] { if (tabsRef) tabsRef->ShowPaintShop(); });
+    Garage::AddGuardedClick(*equipmentTab.button, &tabs, [tabsRef] {
+        if (tabsRef) tabsRef->ShowEquipment();
+    });
+    Garage::AddGuardedClick(*paintTab.button, &tabs, [tabsRef] {
+        if (tabsRef) tabsRef->ShowPaintShop();
+    });
     tabs.ShowEquipment();
     const engine::Ref<Quoravel::UI::UIScreen> equipmentPage(&tabs);
     const engine::Ref<InventoryManager> inventoryRef(&inventory);
-    MadeButton equipmentButton = MakeButton(garage_names::kEquipmentButton, inside.transform(),
-                                            Box{{1, 1}, {1, 1}, {-40, -170}, {300, 110}}, c.buttonColorNeutral,
-                                            "UI Garage Equipment", 38, c.mainText);
+    MadeButton equipmentButton =
+        MakeButton(garage_names::kEquipmentButton, inside.transform(), Box{{1, 1}, {1, 1}, {-40, -170}, {300, 110}},
+                   c.buttonColorNeutral, "UI Garage Equipment", 38, c.mainText);
     ui::Image& equipmentMark = Picture("EquipmentMark", equipmentButton.image->transform(),
                                        Box{{1, 1}, {1, 1}, {10, 10}, {44, 44}}, c.buttonColorPositive);
     equipmentMark.raycastTarget = false;
@@ -922,9 +999,9 @@ void BuildGarageScene(engine::Scene& scene) {
         if (inventoryRef) inventoryRef->UpdateInventory();
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(equipmentPage.Get());
     });
-    MadeButton equipmentBack = MakeButton(garage_names::kEquipmentBack, equipmentScreen.transform(),
-                                          Box{{0, 0}, {0, 0}, {40, 40}, {280, 110}}, c.buttonColorNeutral,
-                                          "UI Equipment Back", 38, c.mainText);
+    MadeButton equipmentBack =
+        MakeButton(garage_names::kEquipmentBack, equipmentScreen.transform(), Box{{0, 0}, {0, 0}, {40, 40}, {280, 110}},
+                   c.buttonColorNeutral, "UI Equipment Back", 38, c.mainText);
     Garage::AddGuardedClick(*equipmentBack.button, &inventory, [switcherOfScreens, garageScreen] {
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
     });
@@ -951,17 +1028,20 @@ void BuildGarageScene(engine::Scene& scene) {
     BuildBalances(canvas, style);
     BuildLootBoxSlots(canvas, style, dialogs);
     // The slots belong to the street view and slide away with it; their dialog stays on the canvas.
-    if (engine::Transform* slots = canvas.transform().Find("LootBoxSlots")) slots->SetParent(&outdoor.transform(), false);
+    if (engine::Transform* slots = canvas.transform().Find("LootBoxSlots"))
+        slots->SetParent(&outdoor.transform(), false);
     BuildTasksInterface(canvas, style, dialogs, manager);
     LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
 
     // Settings, at the upper left beside the views; its window above everything else.
-    MadeButton settingsButton = MakeButton(garage_names::kSettings, canvas.transform(), Box{{0, 1}, {0, 1}, {640, -40}, {280, 90}},
-                                           c.tabNormal, "UI Settings", 34, c.mainText);
+    MadeButton settingsButton =
+        MakeButton(garage_names::kSettings, canvas.transform(), Box{{0, 1}, {0, 1}, {640, -40}, {280, 90}}, c.tabNormal,
+                   "UI Settings", 34, c.mainText);
     SettingsDialog& settings = BuildSettingsDialog(canvas, style, dialogs, languages, world.grass);
-    Garage::AddGuardedClick(*settingsButton.button, &settings, [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
-        if (s && m) m->PostDialog(*s.Get());
-    });
+    Garage::AddGuardedClick(*settingsButton.button, &settings,
+                            [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
+                                if (s && m) m->PostDialog(*s.Get());
+                            });
 }
 
 }  // namespace content

@@ -11,7 +11,7 @@ namespace engine {
 class Engine;
 class GameObject;
 class Scene;
-}
+}  // namespace engine
 
 namespace content {
 

@@ -28,7 +28,9 @@
 
 namespace content {
 
-std::string garage_names::TaskRowButtonName(int index) { return std::string(kTaskRow) + std::to_string(index) + "Button"; }
+std::string garage_names::TaskRowButtonName(int index) {
+    return std::string(kTaskRow) + std::to_string(index) + "Button";
+}
 
 namespace {
 
@@ -48,8 +50,10 @@ Style::Colors Colors() {
 
 // A button at the left edge: its name, "finished/total" over a bar, and a badge.
 template <class B>
-B& MakeTasksButton(const std::string& name, const std::string& labelKey, GameObject& canvas, float y, const Style::Colors& c) {
-    MadeButton made = MakeButton(name, canvas.transform(), Box{{0, 1}, {0, 1}, {40, y}, {300, 120}}, c.tabNormal, {}, 0, c.mainText);
+B& MakeTasksButton(const std::string& name, const std::string& labelKey, GameObject& canvas, float y,
+                   const Style::Colors& c) {
+    MadeButton made =
+        MakeButton(name, canvas.transform(), Box{{0, 1}, {0, 1}, {40, y}, {300, 120}}, c.tabNormal, {}, 0, c.mainText);
     engine::Transform& b = made.image->transform();
     Localized(Label(name + "Label", b, Box{{0.5f, 1}, {0.5f, 1}, {0, -8}, {280, 50}}, 34, c.mainText), labelKey);
     Picture(name + "Bar", b, Box{{0.5f, 0}, {0.5f, 0}, {0, 14}, {260, 40}}, c.progressBarNormal).raycastTarget = false;
@@ -57,7 +61,8 @@ B& MakeTasksButton(const std::string& name, const std::string& labelKey, GameObj
     fill.type = ui::Image::Type::Filled;
     fill.raycastTarget = false;
     ui::Text& count = Label(name + "Count", b, Box{{0.5f, 0}, {0.5f, 0}, {0, 14}, {260, 40}}, 30, c.mainText);
-    ui::Image& badge = Picture(name + "Badge", b, Box{{1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44}}, c.buttonColorNegative, "button");
+    ui::Image& badge =
+        Picture(name + "Badge", b, Box{{1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44}}, c.buttonColorNegative, "button");
     badge.raycastTarget = false;
     badge.gameObject().SetActive(false);
     auto& button = made.image->gameObject().AddComponent<B>();
@@ -69,7 +74,8 @@ B& MakeTasksButton(const std::string& name, const std::string& labelKey, GameObj
 
 // One row: picture, goal, reward slots, progress, and the collect button.
 DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c, const std::string& buttonName) {
-    auto& rect = row.GetComponent<ui::RectTransform>() ? *row.GetComponent<ui::RectTransform>() : row.AddComponent<ui::RectTransform>();
+    auto& rect = row.GetComponent<ui::RectTransform>() ? *row.GetComponent<ui::RectTransform>()
+                                                       : row.AddComponent<ui::RectTransform>();
     rect.sizeDelta = {kRowWidth, kRowHeight};
     ui::Image& back = row.AddComponent<ui::Image>();
     back.sprite = "panel";
@@ -80,15 +86,18 @@ DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c, const std::string
     ui.animator = &AddTaskRowAnimator(row);
     ui.taskImage = &Picture("TaskImage", r, Box{{0, 0.5f}, {0, 0.5f}, {20, 0}, {140, 140}}, engine::Color(1, 1, 1, 1));
     ui.taskImage->raycastTarget = false;
-    ui::Text& title = Label("TaskTitle", r, Box{{0, 1}, {0, 1}, {180, -16}, {760, 70}}, 36, c.mainText, ui::TextAnchor::MiddleLeft);
+    ui::Text& title =
+        Label("TaskTitle", r, Box{{0, 1}, {0, 1}, {180, -16}, {760, 70}}, 36, c.mainText, ui::TextAnchor::MiddleLeft);
     ui.taskTitle = &Localized(title, "");
     for (int j = 0; j < kTaskRewardSlots; ++j) {
-        GameObject& slot = Element("Reward" + std::to_string(j), r, Box{{0, 0}, {0, 0}, {180 + 200.0f * float(j), 16}, {190, 60}});
+        GameObject& slot =
+            Element("Reward" + std::to_string(j), r, Box{{0, 0}, {0, 0}, {180 + 200.0f * float(j), 16}, {190, 60}});
         RewardUI reward;
-        reward.rewardIcon = &Picture("RewardIcon", slot.transform(), Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {54, 54}}, engine::Color(1, 1, 1, 1));
+        reward.rewardIcon = &Picture("RewardIcon", slot.transform(), Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {54, 54}},
+                                     engine::Color(1, 1, 1, 1));
         reward.rewardIcon->raycastTarget = false;
-        reward.rewardValue = &Label("RewardValue", slot.transform(), Box{{0, 0.5f}, {0, 0.5f}, {60, 0}, {130, 54}}, 34, c.mainText,
-                                    ui::TextAnchor::MiddleLeft);
+        reward.rewardValue = &Label("RewardValue", slot.transform(), Box{{0, 0.5f}, {0, 0.5f}, {60, 0}, {130, 54}}, 34,
+                                    c.mainText, ui::TextAnchor::MiddleLeft);
         ui.rewards.push_back(reward);
     }
     GameObject& bar = Element("RewardProgressBar", r, Box{{1, 1}, {1, 1}, {-30, -30}, {300, 44}});
@@ -102,16 +111,19 @@ DailyTaskUI& BuildRow(GameObject& row, const Style::Colors& c, const std::string
     ui.rewardProgress = &fill;
     ui.rewardProgressText = &Label("RewardProgressText", bar.transform(), Fill(), 30, c.mainText);
     Stretch(ui.rewardProgressText->gameObject());
-    MadeButton collect = MakeButton(buttonName, r, Box{{1, 0}, {1, 0}, {-30, 20}, {300, 90}}, c.buttonColorPositive, {}, 0,
-                                    c.mainText);
+    MadeButton collect =
+        MakeButton(buttonName, r, Box{{1, 0}, {1, 0}, {-30, 20}, {300, 90}}, c.buttonColorPositive, {}, 0, c.mainText);
     ui::Text& label = Label("TaskRowButtonLabel", collect.image->transform(), Fill(), 38, c.mainText);
     Stretch(label.gameObject());
     ui.button = collect.button;
     ui.buttonImage = collect.image;
     ui.buttonText = &Localized(label, "");
-    ui.buttonStateTexts = {localization::LocalizedString("UI Task Waiting"), localization::LocalizedString("UI Task In Progress"),
-                           localization::LocalizedString("UI Task Collect"), localization::LocalizedString("UI Task Ended")};
-    Garage::AddGuardedClick(*collect.button, &ui, [row = engine::Ref<DailyTaskUI>(&ui)] { if (row) row->OnButtonClick(); });
+    ui.buttonStateTexts = {
+        localization::LocalizedString("UI Task Waiting"), localization::LocalizedString("UI Task In Progress"),
+        localization::LocalizedString("UI Task Collect"), localization::LocalizedString("UI Task Ended")};
+    Garage::AddGuardedClick(*collect.button, &ui, [row = engine::Ref<DailyTaskUI>(&ui)] {
+        if (row) row->OnButtonClick();
+    });
     return ui;
 }
 
@@ -123,8 +135,8 @@ GameObject& Page(const std::string& name, engine::Transform& window) {
     return page;
 }
 
-ui::Toggle& Tab(const std::string& name, const std::string& key, engine::Transform& window, float x, ui::ToggleGroup& group,
-                GameObject& page, const Style::Colors& c) {
+ui::Toggle& Tab(const std::string& name, const std::string& key, engine::Transform& window, float x,
+                ui::ToggleGroup& group, GameObject& page, const Style::Colors& c) {
     ui::Image& image = Picture(name, window, Box{{0.5f, 1}, {0.5f, 1}, {x, -30}, {400, 90}}, c.tabNormal, "button");
     image.type = ui::Image::Type::Sliced;
     Localized(Label(name + "Label", image.transform(), Fill(), 40, c.mainText), key);
@@ -147,8 +159,8 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
     Stretch(dialogObject);
     GameObject& content = Element("TasksDialogContent", dialogObject.transform(), Fill());
     Stretch(content);
-    ui::Image& window = Picture("TasksDialogWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1420, 860}}, c.tabNormal,
-                                "button");
+    ui::Image& window = Picture("TasksDialogWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1420, 860}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     engine::Transform& w = window.transform();
 
@@ -169,7 +181,8 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
     achievementsPage.AddComponent<ui::RectMask2D>();
     Picture("AchievementsViewport", achievementsPage.transform(), Fill(), engine::Color(0, 0, 0, 0));
     Stretch(achievementsPage.transform().GetChild(0)->gameObject());
-    GameObject& list = Element("AchievementsList", achievementsPage.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, 0}, {kRowWidth, 0}});
+    GameObject& list =
+        Element("AchievementsList", achievementsPage.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, 0}, {kRowWidth, 0}});
     auto& listColumn = list.AddComponent<ui::VerticalLayoutGroup>();
     listColumn.spacing = 20;
     listColumn.childControlWidth = listColumn.childControlHeight = false;
@@ -180,9 +193,10 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
 
     auto& group = window.gameObject().AddComponent<ui::ToggleGroup>();
     ui::Toggle& tasksTab = Tab(garage_names::kTasksTab, "UI Tasks", w, -220, group, tasksPage, c);
-    ui::Toggle& achievementsTab = Tab(garage_names::kAchievementsTab, "UI Achievements", w, 220, group, achievementsPage, c);
-    MadeButton close = MakeButton(garage_names::kTasksDialogClose, w, Box{{1, 1}, {1, 1}, {-24, -24}, {100, 100}}, c.buttonColorNegative,
-                                  {}, 0, c.mainText);
+    ui::Toggle& achievementsTab =
+        Tab(garage_names::kAchievementsTab, "UI Achievements", w, 220, group, achievementsPage, c);
+    MadeButton close = MakeButton(garage_names::kTasksDialogClose, w, Box{{1, 1}, {1, 1}, {-24, -24}, {100, 100}},
+                                  c.buttonColorNegative, {}, 0, c.mainText);
     ui::Text& cross = Label("Cross", close.image->transform(), Fill(), 56, c.mainText);
     Stretch(cross.gameObject());
     cross.SetText("X");
@@ -196,7 +210,8 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
     dialog.achivementsButton = &achievementsTab;
     dialog.achievementUIItem = garage_names::kAchievementRowTemplate;
     for (int i = 0; i < kTaskRows; ++i) {
-        GameObject& row = ui::CreateUIObject(std::string(garage_names::kTaskRow) + std::to_string(i), &rows.transform());
+        GameObject& row =
+            ui::CreateUIObject(std::string(garage_names::kTaskRow) + std::to_string(i), &rows.transform());
         DailyTaskUI& rowUi = BuildRow(row, c, garage_names::TaskRowButtonName(i));
         rowUi.dailyTasksDialog = &dialog;
         dialog.tasksItemsUI.emplace_back(&rowUi);
@@ -206,7 +221,9 @@ TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Color
     dialog.onClose.AddOwned(&dialog, [dialogRef, dialogsRef] {
         if (dialogsRef && dialogRef) dialogsRef->CloseDialog(dialogRef.Get());
     });
-    Garage::AddGuardedClick(*close.button, &dialog, [dialogRef] { if (dialogRef) dialogRef->OnClickCloseTaskDialog(); });
+    Garage::AddGuardedClick(*close.button, &dialog, [dialogRef] {
+        if (dialogRef) dialogRef->OnClickCloseTaskDialog();
+    });
     tasksTab.SetIsOn(true);
     achievementsPage.SetActive(false);
     return dialog;
@@ -224,9 +241,11 @@ T& BuildToast(const std::string& name, const std::string& headingKey, GameObject
     // A toast tells, it never stands in the way of a tap.
     panel.raycastTarget = false;
     engine::Transform& p = panel.transform();
-    ui::Image& picture = Picture(name + "Image", p, Box{{0, 0.5f}, {0, 0.5f}, {20, 0}, {130, 130}}, engine::Color(1, 1, 1, 1));
+    ui::Image& picture =
+        Picture(name + "Image", p, Box{{0, 0.5f}, {0, 0.5f}, {20, 0}, {130, 130}}, engine::Color(1, 1, 1, 1));
     picture.raycastTarget = false;
-    Localized(Label(name + "Heading", p, Box{{0, 1}, {0, 1}, {170, -10}, {700, 60}}, 40, c.dialogTitle, ui::TextAnchor::MiddleLeft),
+    Localized(Label(name + "Heading", p, Box{{0, 1}, {0, 1}, {170, -10}, {700, 60}}, 40, c.dialogTitle,
+                    ui::TextAnchor::MiddleLeft),
               headingKey);
     ui::Text& description = Label(name + "Description", p, Box{{0, 0}, {0, 0}, {170, 14}, {700, 80}}, 34, c.mainText,
                                   ui::TextAnchor::MiddleLeft);
@@ -242,14 +261,16 @@ T& BuildToast(const std::string& name, const std::string& headingKey, GameObject
 // The shine behind an achievement's picture: a pulse of light while the toast shows.
 void AddShine(ToastAchievementDone& toast, const Style::Colors& c) {
     engine::Transform& panel = *toast.image->transform().parent();
-    ui::Image& shine = Picture("Shine", panel, Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {170, 170}}, c.progressBarFilled, "button");
+    ui::Image& shine =
+        Picture("Shine", panel, Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {170, 170}}, c.progressBarFilled, "button");
     shine.raycastTarget = false;
     shine.transform().SetAsFirstSibling();
     auto clip = std::make_shared<anim::AnimationClip>();
     clip->name = "Shine";
     clip->length = 1.0f;
     clip->wrapMode = anim::WrapMode::Loop;
-    clip->curves = {{"", anim::Property::ColorA, engine::AnimationCurve({{0, 0.2f, 0, 0}, {0.5f, 0.8f, 0, 0}, {1, 0.2f, 0, 0}})}};
+    clip->curves = {
+        {"", anim::Property::ColorA, engine::AnimationCurve({{0, 0.2f, 0, 0}, {0.5f, 0.8f, 0, 0}, {1, 0.2f, 0, 0}})}};
     auto& animation = shine.gameObject().AddComponent<anim::Animation>();
     animation.clip = clip;
     animation.clips = {clip};
@@ -263,11 +284,12 @@ DailyRewardsDialog& BuildDailyRewardsDialog(GameObject& canvas, const Style::Col
     Stretch(dialogObject);
     GameObject& content = Element("DailyRewardsContent", dialogObject.transform(), Fill());
     Stretch(content);
-    ui::Image& window = Picture("DailyRewardsWindow", content.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1700, 820}},
-                                c.tabNormal, "button");
+    ui::Image& window = Picture("DailyRewardsWindow", content.transform(),
+                                Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1700, 820}}, c.tabNormal, "button");
     window.type = ui::Image::Type::Sliced;
     engine::Transform& w = window.transform();
-    Localized(Label("DailyRewardsTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1200, 80}}, 56, c.dialogTitle), "UI Daily Rewards");
+    Localized(Label("DailyRewardsTitle", w, Box{{0.5f, 1}, {0.5f, 1}, {0, -24}, {1200, 80}}, 56, c.dialogTitle),
+              "UI Daily Rewards");
 
     AddDialogAnimator(dialogObject);
     auto& dialog = dialogObject.AddComponent<DailyRewardsDialog>();
@@ -286,30 +308,37 @@ DailyRewardsDialog& BuildDailyRewardsDialog(GameObject& canvas, const Style::Col
         back.type = ui::Image::Type::Sliced;
         back.color = d == kDailyRewardDays - 1 ? c.buttonColorPositive : c.buttonColorDark;
         day.AddComponent<ui::CanvasGroup>();
-        ui::Text& label = Label("DayLabel", day.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -10}, {200, 60}}, 36, c.mainText);
+        ui::Text& label =
+            Label("DayLabel", day.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, -10}, {200, 60}}, 36, c.mainText);
         Localized(label, "UI Daily Day").SetArguments({std::to_string(d + 1)});
-        Picture("DayIcon", day.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -20}, {110, 110}}, engine::Color(1, 1, 1, 1),
-                d == kDailyRewardDays - 1 ? "hard_currency" : "coins")
+        Picture("DayIcon", day.transform(), Box{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -20}, {110, 110}},
+                engine::Color(1, 1, 1, 1), d == kDailyRewardDays - 1 ? "hard_currency" : "coins")
             .raycastTarget = false;
         dialog.daysItems.emplace_back(day.GetComponent<ui::RectTransform>());
     }
     GameObject& today = Element("TodayRewards", w, Box{{0.5f, 0}, {0.5f, 0}, {-200, 170}, {900, 100}});
     for (int j = 0; j < kTaskRewardSlots; ++j) {
         RewardUI slot;
-        slot.rewardIcon = &Picture("TodayIcon" + std::to_string(j), today.transform(), Box{{0, 0.5f}, {0, 0.5f}, {300.0f * float(j), 0}, {80, 80}},
-                                   engine::Color(1, 1, 1, 1));
+        slot.rewardIcon =
+            &Picture("TodayIcon" + std::to_string(j), today.transform(),
+                     Box{{0, 0.5f}, {0, 0.5f}, {300.0f * float(j), 0}, {80, 80}}, engine::Color(1, 1, 1, 1));
         slot.rewardIcon->raycastTarget = false;
         slot.rewardValue = &Label("TodayValue" + std::to_string(j), today.transform(),
-                                  Box{{0, 0.5f}, {0, 0.5f}, {90 + 300.0f * float(j), 0}, {200, 80}}, 48, c.mainText, ui::TextAnchor::MiddleLeft);
+                                  Box{{0, 0.5f}, {0, 0.5f}, {90 + 300.0f * float(j), 0}, {200, 80}}, 48, c.mainText,
+                                  ui::TextAnchor::MiddleLeft);
         dialog.rewards.push_back(slot);
     }
-    ui::Text& timer = Label("NextRewardTimer", w, Box{{0, 0}, {0, 0}, {40, 40}, {600, 60}}, 32, c.subText, ui::TextAnchor::MiddleLeft);
+    ui::Text& timer = Label("NextRewardTimer", w, Box{{0, 0}, {0, 0}, {40, 40}, {600, 60}}, 32, c.subText,
+                            ui::TextAnchor::MiddleLeft);
     dialog.nextRewardTimer = &Localized(timer, "UI Daily Next");
-    MadeButton collect = MakeButton(garage_names::kDailyCollect, w, Box{{1, 0}, {1, 0}, {-40, 40}, {420, 150}}, c.buttonColorPositive,
-                                    "UI Task Collect", 56, c.mainText);
-    dialog.dailyRewards = engine::Engine::Current() ? engine::Engine::Current()->assets().Find<DailyRewardsSO>() : nullptr;
+    MadeButton collect = MakeButton(garage_names::kDailyCollect, w, Box{{1, 0}, {1, 0}, {-40, 40}, {420, 150}},
+                                    c.buttonColorPositive, "UI Task Collect", 56, c.mainText);
+    dialog.dailyRewards =
+        engine::Engine::Current() ? engine::Engine::Current()->assets().Find<DailyRewardsSO>() : nullptr;
     dialog.cancelable = false;
-    Garage::AddGuardedClick(*collect.button, &dialog, [d = engine::Ref<DailyRewardsDialog>(&dialog)] { if (d) d->OnClickCollect(); });
+    Garage::AddGuardedClick(*collect.button, &dialog, [d = engine::Ref<DailyRewardsDialog>(&dialog)] {
+        if (d) d->OnClickCollect();
+    });
     return dialog;
 }
 
@@ -326,24 +355,31 @@ void BuildTasksInterface(GameObject& canvas, const Style& style, UIDialogsManage
     const Style::Colors& c = style.colors;
     canvas.AddComponent<TasksGarageLink>();
     auto& tasksButton = MakeTasksButton<TasksButton>(garage_names::kTasksButton, "UI Tasks", canvas, -150, c);
-    auto& achievementsButton = MakeTasksButton<AchievementsButton>(garage_names::kAchievementsButton, "UI Achievements", canvas, -290, c);
+    auto& achievementsButton =
+        MakeTasksButton<AchievementsButton>(garage_names::kAchievementsButton, "UI Achievements", canvas, -290, c);
     manager.tasksButton = &tasksButton;
 
     TasksAchievementsDialog& dialog = BuildTasksDialog(canvas, c, dialogs);
     const engine::Ref<TasksAchievementsDialog> dialogRef(&dialog);
     const engine::Ref<UIGarageManager> managerRef(&manager);
-    dialog.onRewardCollectedEvent.AddOwned(&dialog, [managerRef] { if (managerRef) managerRef->OnRewardCollected(); });
-    Garage::AddGuardedClick(*tasksButton.gameObject().GetComponent<ui::Button>(), &dialog,
-                            [dialogRef] { if (dialogRef) dialogRef->ShowAndSwitchToTasks(); });
-    Garage::AddGuardedClick(*achievementsButton.gameObject().GetComponent<ui::Button>(), &dialog,
-                            [dialogRef] { if (dialogRef) dialogRef->ShowAndSwitchToAchivements(); });
+    dialog.onRewardCollectedEvent.AddOwned(&dialog, [managerRef] {
+        if (managerRef) managerRef->OnRewardCollected();
+    });
+    Garage::AddGuardedClick(*tasksButton.gameObject().GetComponent<ui::Button>(), &dialog, [dialogRef] {
+        if (dialogRef) dialogRef->ShowAndSwitchToTasks();
+    });
+    Garage::AddGuardedClick(*achievementsButton.gameObject().GetComponent<ui::Button>(), &dialog, [dialogRef] {
+        if (dialogRef) dialogRef->ShowAndSwitchToAchivements();
+    });
 
     DailyRewardsDialog& daily = BuildDailyRewardsDialog(canvas, c, dialogs);
     daily.tasksButton = &tasksButton;
     manager.dailyRewardsDialog = &daily;
 
     BuildToast<ToastTaskDone>(garage_names::kToastTaskDone, "UI Task Completed", canvas, c);
-    AddShine(BuildToast<ToastAchievementDone>(garage_names::kToastAchievementDone, "UI Achievement Completed", canvas, c), c);
+    AddShine(
+        BuildToast<ToastAchievementDone>(garage_names::kToastAchievementDone, "UI Achievement Completed", canvas, c),
+        c);
 }
 
 }  // namespace content

@@ -8,7 +8,7 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 class Style;
 class UIDialogsManager;
 class UIGarageManager;
@@ -32,7 +32,8 @@ inline constexpr const char* kDailyRewardsDialog = "DailyRewardsDialog";
 inline constexpr const char* kDailyCollect = "DailyCollectButton";
 }  // namespace garage_names
 
-void BuildTasksInterface(engine::GameObject& canvas, const Style& style, UIDialogsManager& dialogs, UIGarageManager& manager);
+void BuildTasksInterface(engine::GameObject& canvas, const Style& style, UIDialogsManager& dialogs,
+                         UIGarageManager& manager);
 void RegisterTasksTemplates(engine::Engine& engine);
 
 }  // namespace content

@@ -26,8 +26,8 @@ ui::Image& Picture(const std::string& name, engine::Transform& parent, const Box
     return image;
 }
 
-ui::Text& Label(const std::string& name, engine::Transform& parent, const Box& box, float fontSize,
-                engine::Color color, ui::TextAnchor alignment) {
+ui::Text& Label(const std::string& name, engine::Transform& parent, const Box& box, float fontSize, engine::Color color,
+                ui::TextAnchor alignment) {
     auto& text = Element(name, parent, box).AddComponent<ui::Text>();
     text.fontSize = fontSize;
     text.color = color;
@@ -51,7 +51,6 @@ void Stretch(engine::GameObject& object) {
     rect.sizeDelta = {0, 0};
     rect.anchoredPosition = {0, 0};
 }
-
 
 MadeButton MakeButton(const std::string& name, engine::Transform& parent, const Box& box, engine::Color color,
                       const std::string& labelKey, float fontSize, engine::Color textColor) {

@@ -13,7 +13,7 @@
 namespace engine {
 class GameObject;
 class Transform;
-}
+}  // namespace engine
 namespace localization {
 class LocalizedText;
 }

@@ -102,55 +102,70 @@ LootBoxDialog& BuildDialog(GameObject& canvas, const Style& style, UIDialogsMana
     // The contents, on the right.
     Write(Rect("LootBoxDialogContents", w, {1, 1}, {-280, -150}, {480, 60}), 40, c.dialogTitle, "UI LootBox Contents");
     GameObject& coinsRow = Rect("LootBoxDialogCoinsRow", w, {1, 1}, {-280, -230}, {480, 70});
-    Paint(Rect("LootBoxDialogCoinIcon", coinsRow.transform(), {0, 0.5f}, {40, 0}, {60, 60}), engine::Color(1, 1, 1, 1), "coins");
-    dialog.coins = &Write(Rect("LootBoxDialogCoins", coinsRow.transform(), {0.5f, 0.5f}, {40, 0}, {360, 64}), 40, c.mainText);
+    Paint(Rect("LootBoxDialogCoinIcon", coinsRow.transform(), {0, 0.5f}, {40, 0}, {60, 60}), engine::Color(1, 1, 1, 1),
+          "coins");
+    dialog.coins =
+        &Write(Rect("LootBoxDialogCoins", coinsRow.transform(), {0.5f, 0.5f}, {40, 0}, {360, 64}), 40, c.mainText);
     GameObject& cardsRow = Rect("LootBoxDialogCardsRow", w, {1, 1}, {-280, -310}, {480, 70});
-    Write(Rect("LootBoxDialogCardsWord", cardsRow.transform(), {0, 0.5f}, {130, 0}, {240, 64}), 36, c.subText, "UI LootBox Cards");
-    dialog.totalCards = &Write(Rect("LootBoxDialogCards", cardsRow.transform(), {1, 0.5f}, {-90, 0}, {160, 64}), 40, c.mainText);
+    Write(Rect("LootBoxDialogCardsWord", cardsRow.transform(), {0, 0.5f}, {130, 0}, {240, 64}), 36, c.subText,
+          "UI LootBox Cards");
+    dialog.totalCards =
+        &Write(Rect("LootBoxDialogCards", cardsRow.transform(), {1, 0.5f}, {-90, 0}, {160, 64}), 40, c.mainText);
     GameObject& guaranteed = Rect("LootBoxDialogGuaranteed", w, {1, 1}, {-280, -390}, {480, 70});
     dialog.guaranteedContainer = &guaranteed;
     LootBoxDialog::GuarantedLootItem item;
-    GameObject& itemObject = Rect("LootBoxDialogGuaranteedItem", guaranteed.transform(), {0.5f, 0.5f}, {0, 0}, {480, 70});
-    item.images.push_back(&Paint(Rect("LootBoxDialogGuaranteedMark", itemObject.transform(), {0, 0.5f}, {35, 0}, {50, 50}),
-                                 engine::Color(1, 1, 1, 1), "key"));
-    item.images.push_back(&Paint(Rect("LootBoxDialogGuaranteedBack", itemObject.transform(), {0.5f, 0.5f}, {0, 0}, {480, 70}),
-                                 engine::Color(1, 1, 1, 1), "button", true));
-    item.rarity = &Write(Rect("LootBoxDialogGuaranteedRarity", itemObject.transform(), {0.5f, 0.5f}, {-10, 0}, {260, 60}), 34,
-                         c.mainText);
-    item.count = &Write(Rect("LootBoxDialogGuaranteedCount", itemObject.transform(), {1, 0.5f}, {-70, 0}, {120, 60}), 36,
-                        c.mainText);
+    GameObject& itemObject =
+        Rect("LootBoxDialogGuaranteedItem", guaranteed.transform(), {0.5f, 0.5f}, {0, 0}, {480, 70});
+    item.images.push_back(
+        &Paint(Rect("LootBoxDialogGuaranteedMark", itemObject.transform(), {0, 0.5f}, {35, 0}, {50, 50}),
+               engine::Color(1, 1, 1, 1), "key"));
+    item.images.push_back(
+        &Paint(Rect("LootBoxDialogGuaranteedBack", itemObject.transform(), {0.5f, 0.5f}, {0, 0}, {480, 70}),
+               engine::Color(1, 1, 1, 1), "button", true));
+    item.rarity =
+        &Write(Rect("LootBoxDialogGuaranteedRarity", itemObject.transform(), {0.5f, 0.5f}, {-10, 0}, {260, 60}), 34,
+               c.mainText);
+    item.count = &Write(Rect("LootBoxDialogGuaranteedCount", itemObject.transform(), {1, 0.5f}, {-70, 0}, {120, 60}),
+                        36, c.mainText);
     dialog.guaranteedCards.push_back(item);
     GameObject& chances = Rect("LootBoxDialogChances", w, {1, 1}, {-280, -470}, {480, 70});
     dialog.rarityContainer = &chances;
     for (int r = 0; r < 5; ++r) {
         GameObject& chance = Rect("LootBoxDialogChance" + std::to_string(r), chances.transform(), {0, 0.5f},
                                   {48 + r * 96.0f, 0}, {92, 60});
-        dialog.rarityChances.push_back(&Write(chance, 26, r < int(style.carKeyRarityStyle.size())
-                                                              ? style.carKeyRarityStyle[size_t(r)].color
-                                                              : c.mainText));
+        dialog.rarityChances.push_back(
+            &Write(chance, 26,
+                   r < int(style.carKeyRarityStyle.size()) ? style.carKeyRarityStyle[size_t(r)].color : c.mainText));
     }
 
     // The buttons along the bottom; which show depends on the box.
     const engine::Ref<LootBoxDialog> ref(&dialog);
-    auto button = [&](const char* name, float x, engine::Color color, const char* key, void (LootBoxDialog::*action)()) {
+    auto button = [&](const char* name, float x, engine::Color color, const char* key,
+                      void (LootBoxDialog::*action)()) {
         ui::Button& b = MakeButton(name, w, {0.5f, 0}, {x, 100}, {360, 130}, color, key, c.mainText);
         Garage::AddGuardedClick(b, &dialog, [ref, action] {
             if (ref) (ref.Get()->*action)();
         });
         return &b;
     };
-    dialog.startUnlock = button(loot_box_names::kStart, 250, c.buttonColorPositive, "UI LootBox Start", &LootBoxDialog::StartUnlockClick);
-    dialog.openNow = button(loot_box_names::kOpenNow, 250, c.buttonColorPositive, "UI LootBox Open", &LootBoxDialog::OpenNowClick);
-    dialog.unlockNow = button(loot_box_names::kUnlockNow, 250, c.buttonColorNeutral, "", &LootBoxDialog::UnlockNowClick);
-    dialog.unlockNowPrice = &Write(Rect("LootBoxUnlockNowPrice", dialog.unlockNow->transform(), {0.5f, 0.5f}, {0, 0}, {330, 110}),
-                                   44, c.mainText);
-    dialog.watchAds = button(loot_box_names::kWatchAd, -250, c.buttonColorNeutral, "UI LootBox Watch Ad", &LootBoxDialog::WatchAdsClick);
-    Paint(Rect("LootBoxWatchAdIcon", dialog.watchAds->transform(), {0, 0.5f}, {50, 0}, {60, 60}), engine::Color(1, 1, 1, 1),
-          "ui_garage_advertisment");
+    dialog.startUnlock = button(loot_box_names::kStart, 250, c.buttonColorPositive, "UI LootBox Start",
+                                &LootBoxDialog::StartUnlockClick);
+    dialog.openNow =
+        button(loot_box_names::kOpenNow, 250, c.buttonColorPositive, "UI LootBox Open", &LootBoxDialog::OpenNowClick);
+    dialog.unlockNow =
+        button(loot_box_names::kUnlockNow, 250, c.buttonColorNeutral, "", &LootBoxDialog::UnlockNowClick);
+    dialog.unlockNowPrice = &Write(
+        Rect("LootBoxUnlockNowPrice", dialog.unlockNow->transform(), {0.5f, 0.5f}, {0, 0}, {330, 110}), 44, c.mainText);
+    dialog.watchAds = button(loot_box_names::kWatchAd, -250, c.buttonColorNeutral, "UI LootBox Watch Ad",
+                             &LootBoxDialog::WatchAdsClick);
+    Paint(Rect("LootBoxWatchAdIcon", dialog.watchAds->transform(), {0, 0.5f}, {50, 0}, {60, 60}),
+          engine::Color(1, 1, 1, 1), "ui_garage_advertisment");
 
     // Closing leaves the box as it is.
-    ui::Button& close = MakeButton(loot_box_names::kClose, w, {1, 1}, {-60, -60}, {90, 90}, c.buttonColorNegative, "", c.mainText);
-    Write(Rect("LootBoxCloseMark", close.transform(), {0.5f, 0.5f}, {0, 0}, {80, 80}), 56, c.mainText).SetText("\u00d7");
+    ui::Button& close =
+        MakeButton(loot_box_names::kClose, w, {1, 1}, {-60, -60}, {90, 90}, c.buttonColorNegative, "", c.mainText);
+    Write(Rect("LootBoxCloseMark", close.transform(), {0.5f, 0.5f}, {0, 0}, {80, 80}), 56, c.mainText)
+        .SetText("\u00d7");
     const engine::Ref<UIDialogsManager> dialogsRef(&dialogs);
     Garage::AddGuardedClick(close, &dialog, [ref, dialogsRef] {
         if (ref && dialogsRef) dialogsRef->CloseDialog(ref.Get());
@@ -170,7 +185,8 @@ void BuildLootBoxSlots(GameObject& canvas, const Style& style, UIDialogsManager&
     panel.dialogsManager = &dialogs;
     const engine::Ref<LootBoxUIPanel> panelRef(&panel);
     for (int i = 0; i < kSlots; ++i) {
-        GameObject& object = Rect(loot_box_names::Slot(i), row.transform(), {0, 1}, {i * 200.0f, 0}, {190, 190}, {0, 1});
+        GameObject& object =
+            Rect(loot_box_names::Slot(i), row.transform(), {0, 1}, {i * 200.0f, 0}, {190, 190}, {0, 1});
         auto& slot = object.AddComponent<LootBoxUISlot>();
         slot.index = i;
         slot.card = &Paint(object, c.buttonColorDark, "button", true);
@@ -180,22 +196,24 @@ void BuildLootBoxSlots(GameObject& canvas, const Style& style, UIDialogsManager&
             if (panelRef) panelRef->OnClickLootBox(i);
         });
         engine::Transform& t = object.transform();
-        GameObject& box = StatePart(Rect("Box", t, {0.5f, 0.5f}, {0, 10}, {130, 130}), slot,
-                                    {State::New, State::Waiting, State::CanStartOpen, State::InDelivery, State::ReadyToOpen,
-                                     State::Opened});
+        GameObject& box = StatePart(
+            Rect("Box", t, {0.5f, 0.5f}, {0, 10}, {130, 130}), slot,
+            {State::New, State::Waiting, State::CanStartOpen, State::InDelivery, State::ReadyToOpen, State::Opened});
         slot.lootbox = &Paint(box, engine::Color(1, 1, 1, 1));
         GameObject& price = StatePart(Rect("Price", t, {0.5f, 0}, {0, 26}, {170, 44}), slot,
                                       {State::Waiting, State::CanStartOpen, State::InDelivery});
         Paint(Rect("PriceIcon", price.transform(), {0, 0.5f}, {22, 0}, {36, 36}), engine::Color(1, 1, 1, 1),
               LootBoxDialog::kHardCurrencySprite);
-        slot.priceToOpen = &Write(Rect("PriceText", price.transform(), {0.5f, 0.5f}, {18, 0}, {120, 44}), 30, c.mainText);
+        slot.priceToOpen =
+            &Write(Rect("PriceText", price.transform(), {0.5f, 0.5f}, {18, 0}, {120, 44}), 30, c.mainText);
         GameObject& timer = StatePart(Rect("Timer", t, {0.5f, 1}, {0, -22}, {180, 40}), slot,
                                       {State::Waiting, State::CanStartOpen, State::InDelivery});
         auto& slotTimer = timer.AddComponent<LootBoxTimer>();
         slotTimer.timerText = &Write(timer, 26, c.mainText);
         slot.timersUI.push_back(&slotTimer);
-        StatePart(Write(Rect("Ready", t, {0.5f, 0}, {0, 26}, {180, 44}), 30, c.dialogTitle, "UI LootBox Ready").gameObject(),
-                  slot, {State::ReadyToOpen, State::Opened});
+        StatePart(
+            Write(Rect("Ready", t, {0.5f, 0}, {0, 26}, {180, 44}), 30, c.dialogTitle, "UI LootBox Ready").gameObject(),
+            slot, {State::ReadyToOpen, State::Opened});
         GameObject& ad = Rect("AdMark", t, {1, 1}, {-26, -26}, {44, 44});
         Paint(ad, engine::Color(1, 1, 1, 1), "ui_garage_advertisment");
         slot.indicator = &ad;

@@ -86,7 +86,8 @@ Model ModelOf(ConsumableItemsEnum kind) {
         case ConsumableItemsEnum::LootBox: return {Box("lootbox", {0.7f, 0.6f, 0.7f}), {0.75f, 0.5f, 0.2f}};
         case ConsumableItemsEnum::HardCurrency: return {Prism("hard_currency", 6, 0.3f, 0.18f), {0.6f, 0.62f, 0.68f}};
         case ConsumableItemsEnum::CoinNickel:
-        case ConsumableItemsEnum::CoinNickelGroup: return {Prism("coin_nickel", 16, 0.35f, 0.08f), {0.72f, 0.74f, 0.7f}};
+        case ConsumableItemsEnum::CoinNickelGroup:
+            return {Prism("coin_nickel", 16, 0.35f, 0.08f), {0.72f, 0.74f, 0.7f}};
         case ConsumableItemsEnum::CoinSilver:
         case ConsumableItemsEnum::CoinSilverGroup: return {Prism("coin_silver", 16, 0.4f, 0.08f), {0.85f, 0.86f, 0.9f}};
         case ConsumableItemsEnum::CoinGold:
@@ -149,7 +150,8 @@ ConsumableItemsEnum KindAt(int slot) {
 
 }  // namespace
 
-void RegisterPickupTemplates(engine::Engine& engine, const ScriptableObjects::ConsumableItemsContainerScriptableObj& items) {
+void RegisterPickupTemplates(engine::Engine& engine,
+                             const ScriptableObjects::ConsumableItemsContainerScriptableObj& items) {
     physics::Physics::SetLayerName(kPickupLayer, "Pickups");
     for (const auto& [kind, entry] : items.ConsumableItems) {
         const ConsumableItemsEnum k = kind;

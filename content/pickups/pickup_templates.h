@@ -43,7 +43,8 @@ constexpr int kPoolSize = 24;
 bool IsFuelSlot(int slot);
 
 // Registers the template of every table entry and the pool template.
-void RegisterPickupTemplates(engine::Engine& engine, const ScriptableObjects::ConsumableItemsContainerScriptableObj& items);
+void RegisterPickupTemplates(engine::Engine& engine,
+                             const ScriptableObjects::ConsumableItemsContainerScriptableObj& items);
 
 // Gives a car root its detector and collect burst.
 void AddItemsDetector(engine::GameObject& carRoot);

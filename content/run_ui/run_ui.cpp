@@ -129,7 +129,8 @@ ui::Button& MakeButton(const std::string& name, Transform& parent, vec2 anchor, 
 
 // A press-and-hold control with its sprite and label.
 EventTriggerButtonHold& MakeHoldControl(const std::string& name, Transform& parent, vec2 anchor, vec2 pivot,
-                                        vec2 position, vec2 size, const std::string& sprite, const std::string& labelKey) {
+                                        vec2 position, vec2 size, const std::string& sprite,
+                                        const std::string& labelKey) {
     GameObject& object = Rect(name, parent, anchor, pivot, position, size);
     AddImage(object, sprite, Colors().mainText, true);
     GameObject& label = Rect("Label", object.transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -6.0f}, {size.x, 44.0f});
@@ -150,9 +151,11 @@ ui::Image& MakeBar(const std::string& name, Transform& parent, vec2 position, co
     const Style::Colors colors = Colors();
     GameObject& bar = Rect(name, parent, {0.5f, 1.0f}, {0.0f, 1.0f}, position, {520.0f, 44.0f});
     AddImage(bar, "", colors.progressBarNormal);
-    GameObject& fillObject = Rect(name + "Fill", bar.transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {6.0f, 0.0f}, {508.0f, 32.0f});
+    GameObject& fillObject =
+        Rect(name + "Fill", bar.transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {6.0f, 0.0f}, {508.0f, 32.0f});
     ui::Image& fillImage = AddImage(fillObject, "", fill);
-    GameObject& iconObject = Rect(name + "Icon", bar.transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-12.0f, 0.0f}, {64.0f, 64.0f});
+    GameObject& iconObject =
+        Rect(name + "Icon", bar.transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-12.0f, 0.0f}, {64.0f, 64.0f});
     ui::Image& image = AddImage(iconObject, icon, colors.mainText);
     if (iconTransform) *iconTransform = &iconObject.transform();
     if (iconImage) *iconImage = &image;
@@ -160,7 +163,8 @@ ui::Image& MakeBar(const std::string& name, Transform& parent, vec2 position, co
 }
 
 // A row of the game-over rewards: an icon, a caption and the number.
-ui::Text& RewardRow(const std::string& name, Transform& parent, float y, const std::string& icon, const std::string& captionKey) {
+ui::Text& RewardRow(const std::string& name, Transform& parent, float y, const std::string& icon,
+                    const std::string& captionKey) {
     const Style::Colors colors = Colors();
     GameObject& row = Rect(name, parent, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, y}, {900.0f, 70.0f});
     GameObject& iconObject = Rect("Icon", row.transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.0f}, {64.0f, 64.0f});
@@ -184,7 +188,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     distanceObject.AddComponent<Distance>().meterLetter = localization::LocalizedString("UI Meter Letter");
     screen.distanceMeter = &distanceObject;
 
-    GameObject& targetObject = Rect("DistanceToTarget", hud, {0.0f, 1.0f}, {0.0f, 1.0f}, {48.0f, -128.0f}, {520.0f, 60.0f});
+    GameObject& targetObject =
+        Rect("DistanceToTarget", hud, {0.0f, 1.0f}, {0.0f, 1.0f}, {48.0f, -128.0f}, {520.0f, 60.0f});
     AddText(targetObject, 48.0f, colors.subText, ui::TextAnchor::UpperLeft);
     AddKey(targetObject, "UI Distance To Target");
     targetObject.AddComponent<DistanceToTarget>()._quests = ActiveCarDistanceTargets();
@@ -198,8 +203,10 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     engine::Transform* fuelIcon = nullptr;
     ui::Image* fuelIconImage = nullptr;
     engine::Transform* nitroIcon = nullptr;
-    ui::Image& fuelFill = MakeBar("FuelBar", hud, {-200.0f, -40.0f}, "fuel", colors.progressBarFilled, &fuelIcon, &fuelIconImage);
-    ui::Image& nitroFill = MakeBar("NitroBar", hud, {-200.0f, -110.0f}, "nitro", colors.buttonColorNeutral, &nitroIcon, nullptr);
+    ui::Image& fuelFill =
+        MakeBar("FuelBar", hud, {-200.0f, -40.0f}, "fuel", colors.progressBarFilled, &fuelIcon, &fuelIconImage);
+    ui::Image& nitroFill =
+        MakeBar("NitroBar", hud, {-200.0f, -110.0f}, "nitro", colors.buttonColorNeutral, &nitroIcon, nullptr);
     auto& bars = inGame.AddComponent<UIFuelNitro>();
     bars.fuelProgressBar = &fuelFill;
     bars.nitroProgressBar = &nitroFill;
@@ -207,9 +214,11 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
 
     // The out-of-fuel warning in the middle of the screen, shown only while the tank runs dry.
     GameObject& warning = Rect("OutOfFuel", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 140.0f}, {600.0f, 220.0f});
-    GameObject& warningIcon = Rect("Icon", warning.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, 0.0f}, {140.0f, 140.0f});
+    GameObject& warningIcon =
+        Rect("Icon", warning.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, 0.0f}, {140.0f, 140.0f});
     bars.outOfFuelRenderer = &AddImage(warningIcon, "jerrycan", colors.buttonColorNegative);
-    GameObject& warningText = Rect("Text", warning.transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {600.0f, 70.0f});
+    GameObject& warningText =
+        Rect("Text", warning.transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {600.0f, 70.0f});
     AddText(warningText, 56.0f, colors.buttonColorNegative, ui::TextAnchor::MiddleCenter);
     AddKey(warningText, "UI Low Fuel");
     warning.SetActive(false);
@@ -228,12 +237,15 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     AddImage(coins, "coins", colors.mainText);
     GameObject& hard = Rect("HardCurrencyAnchor", hud, {1.0f, 1.0f}, {1.0f, 1.0f}, {-310.0f, -40.0f}, {72.0f, 72.0f});
     AddImage(hard, "hard_currency", colors.mainText);
-    GameObject& blueprints = Rect("BlueprintsAnchor", hud, {1.0f, 1.0f}, {1.0f, 1.0f}, {-400.0f, -40.0f}, {72.0f, 72.0f});
+    GameObject& blueprints =
+        Rect("BlueprintsAnchor", hud, {1.0f, 1.0f}, {1.0f, 1.0f}, {-400.0f, -40.0f}, {72.0f, 72.0f});
     AddImage(blueprints, "blueprint", colors.mainText);
     GameObject& boxes = Rect("LootBoxAnchor", hud, {1.0f, 1.0f}, {1.0f, 1.0f}, {-490.0f, -40.0f}, {72.0f, 72.0f});
     AddImage(boxes, "lootbox", colors.mainText);
-    GameObject& boxCount = Rect("LootBoxCounter", boxes.transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -4.0f}, {90.0f, 36.0f});
-    boxCount.AddComponent<LootBoxDisplay>().counter = &AddText(boxCount, 28.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
+    GameObject& boxCount =
+        Rect("LootBoxCounter", boxes.transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -4.0f}, {90.0f, 36.0f});
+    boxCount.AddComponent<LootBoxDisplay>().counter =
+        &AddText(boxCount, 28.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
     screen.collectableAnchors.softCurrency = &coins.transform();
     screen.collectableAnchors.hardCurrency = &hard.transform();
     screen.collectableAnchors.fuel = fuelIcon;
@@ -253,7 +265,8 @@ void BuildHud(UIManager& screen, GameObject& inGame, GameManager& manager, vehic
     auto& gas = MakeHoldControl("GasPedal", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-60.0f, 110.0f}, {240.0f, 300.0f},
                                 "pedal_gas", "UI Gas");
     AddPedal(gas.gameObject(), RunPedal::Throttle, input);
-    MakeHoldControl("NitroButton", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-340.0f, 110.0f}, {180.0f, 180.0f}, "nitro", "UI Nitro")
+    MakeHoldControl("NitroButton", hud, {1.0f, 0.0f}, {1.0f, 0.0f}, {-340.0f, 110.0f}, {180.0f, 180.0f}, "nitro",
+                    "UI Nitro")
         .gameObject()
         .AddComponent<NitroButton>();
     // The keyboard works the same pedals.
@@ -294,7 +307,8 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
     body.AddComponent<ui::CanvasGroup>();  // the body fades in
     screen.gameOverBody = &body;
     Transform& b = body.transform();
-    GameObject& distanceObject = Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
+    GameObject& distanceObject =
+        Rect("GameOverDistance", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -190.0f}, {900.0f, 110.0f});
     AddText(distanceObject, 100.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
     dialog.distanceText = &AddKey(distanceObject, "UI Meter Letter");
     GameObject& recordObject = Rect("NewHighscore", b, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -300.0f}, {900.0f, 60.0f});
@@ -323,11 +337,13 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
     AddImage(box, "panel", colors.tabNormal);
     GameObject& boxImage = Rect("Image", box.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 20.0f}, {220.0f, 220.0f});
     dialog.lootboxImage = &AddImage(boxImage, "lootbox", colors.mainText);
-    GameObject& subtitle = Rect("Subtitle", box.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -10.0f}, {340.0f, 50.0f});
+    GameObject& subtitle =
+        Rect("Subtitle", box.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -10.0f}, {340.0f, 50.0f});
     AddText(subtitle, 40.0f, colors.subText, ui::TextAnchor::MiddleCenter);
     dialog.lootboxSubtitle = &AddKey(subtitle, "UI YouGot");
     dialog.youGotGo.emplace_back(&subtitle);
-    GameObject& boxTitle = Rect("BoxTitle", box.transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 20.0f}, {340.0f, 56.0f});
+    GameObject& boxTitle =
+        Rect("BoxTitle", box.transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 20.0f}, {340.0f, 56.0f});
     AddText(boxTitle, 44.0f, colors.mainText, ui::TextAnchor::MiddleCenter);
     dialog.lootboxTitle = &AddKey(boxTitle, "UI YouGot");
     GameObject& full = Rect("NoFreeSlot", box.transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 20.0f}, {340.0f, 100.0f});
@@ -339,8 +355,8 @@ void BuildGameOver(UIManager& screen, GameObject& panel) {
 
     // Restart, revive and the garage along the bottom.
     const engine::Ref<UIManager> screenRef(screen);
-    ui::Button& restart = MakeButton("RestartButton", b, {0.5f, 0.0f}, {0.5f, 0.0f}, {-480.0f, 150.0f}, {420.0f, 130.0f},
-                                     "UI Restart", colors.buttonColorPositive, [screenRef] {
+    ui::Button& restart = MakeButton("RestartButton", b, {0.5f, 0.0f}, {0.5f, 0.0f}, {-480.0f, 150.0f},
+                                     {420.0f, 130.0f}, "UI Restart", colors.buttonColorPositive, [screenRef] {
                                          if (screenRef) screenRef->OnClickRestartBtn();
                                      });
     restart.gameObject().AddComponent<RestartBtnHider>();
@@ -360,7 +376,8 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
     // The dialog's content is its first child.
     GameObject& content = Stretched("Content", dialogObject.transform());
     AddImage(Stretched("Dim", content.transform()), "", WithAlpha(colors.buttonColorDark, 0.8f), true);
-    GameObject& window = Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 780.0f});
+    GameObject& window =
+        Rect("Window", content.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 780.0f});
     AddImage(window, "panel", colors.tabNormal, true);
     GameObject& title = Rect("Title", window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -40.0f}, {800.0f, 110.0f});
     AddText(title, 88.0f, colors.dialogTitle, ui::TextAnchor::MiddleCenter);
@@ -386,13 +403,15 @@ void BuildPause(UIManager& screen, GameObject& dialogObject) {
     const auto addSwitch = [&](const char* name, const char* key, float x, bool music) {
         auto image = std::make_shared<engine::Ref<ui::Image>>();
         const engine::Color on = colors.buttonColorPositive, off = colors.buttonColorNegative;
-        ui::Button& button = MakeButton(name, window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {x, -620.0f}, {290.0f, 110.0f},
-                                        key, on, [soundRef, image, music, on, off] {
+        ui::Button& button = MakeButton(name, window.transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {x, -620.0f},
+                                        {290.0f, 110.0f}, key, on, [soundRef, image, music, on, off] {
                                             AudioSettings* s = soundRef.Get();
                                             if (!s) return;
                                             const bool muting = !(music ? s->musicBus : s->sfxBus).GetMute();
-                                            if (music) muting ? s->MusicOffButton() : s->MusicOnButton();
-                                            else muting ? s->SFXOffButton() : s->SFXOnButton();
+                                            if (music)
+                                                muting ? s->MusicOffButton() : s->MusicOnButton();
+                                            else
+                                                muting ? s->SFXOffButton() : s->SFXOnButton();
                                             if (ui::Image* i = image->Get()) i->color = muting ? off : on;
                                         });
         *image = dynamic_cast<ui::Image*>(button.targetGraphic.Get());

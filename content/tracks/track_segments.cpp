@@ -27,12 +27,12 @@ using engine::GameObject;
 constexpr float kPi = 3.14159265f;
 constexpr int kMinSegmentLength = 180;  // m; longer than the loaders' look-ahead
 constexpr int kMaxSegmentLength = 260;
-constexpr float kRunUp = 30.0f;          // m of flat road opening every track
-constexpr float kSkirtDepth = 4.0f;      // m the road's sides reach down
-constexpr float kLandscapeStep = 4.0f;   // m between the background's rows
-constexpr float kItemSpacing = 40.0f;    // m between pickup slots
-constexpr float kCloudSpacing = 50.0f;   // m between clouds, on average
-constexpr float kTrapHalfWidth = 150.0f; // m either side of the road the fall trap reaches
+constexpr float kRunUp = 30.0f;           // m of flat road opening every track
+constexpr float kSkirtDepth = 4.0f;       // m the road's sides reach down
+constexpr float kLandscapeStep = 4.0f;    // m between the background's rows
+constexpr float kItemSpacing = 40.0f;     // m between pickup slots
+constexpr float kCloudSpacing = 50.0f;    // m between clouds, on average
+constexpr float kTrapHalfWidth = 150.0f;  // m either side of the road the fall trap reaches
 constexpr float kTrapHeight = 10.0f;
 
 uint64_t SegmentSeed(int track, SegmentType type, int index) {
@@ -59,10 +59,10 @@ RoadProfile GenerateMainProfile(int track, int index) {
     const float span = p.length - flat;
 
     // A few raised-cosine waves of random sizes and one or two crests each, and a net rise or
-    // fall that weighs more on later tracks, whose hills are longer and higher. The sum is then scaled so that its steepest grade is a set share of
-    // the track's limit, unless its tightest crest or dip would then be sharper than the track
-    // allows: a car is thrown off a crest above sqrt(g·r) and bottoms out in a dip that is too
-    // tight for its speed.
+    // fall that weighs more on later tracks, whose hills are longer and higher. The sum is then scaled so that its
+    // steepest grade is a set share of the track's limit, unless its tightest crest or dip would then be sharper than
+    // the track allows: a car is thrown off a crest above sqrt(g·r) and bottoms out in a dip that is too tight for its
+    // speed.
     struct Term {
         int waves;
         float size;
@@ -270,8 +270,11 @@ void BuildLandscape(GameObject& root, const TrackContent& c, int index, int coun
     struct Column {
         float x, lift, hill;
     };
-    constexpr std::array<Column, 5> kColumns = {
-        {{-6.5f, -0.5f, 0.0f}, {-12.0f, 0.5f, 0.3f}, {-25.0f, 2.0f, 0.6f}, {-45.0f, 6.0f, 1.0f}, {-70.0f, 10.0f, 1.3f}}};
+    constexpr std::array<Column, 5> kColumns = {{{-6.5f, -0.5f, 0.0f},
+                                                 {-12.0f, 0.5f, 0.3f},
+                                                 {-25.0f, 2.0f, 0.6f},
+                                                 {-45.0f, 6.0f, 1.0f},
+                                                 {-70.0f, 10.0f, 1.3f}}};
     const int rows = std::max(2, int(std::ceil(span.length / kLandscapeStep)) + 1);
     std::vector<glm::vec3> vertices;
     vertices.reserve(size_t(rows) * kColumns.size());
@@ -416,7 +419,7 @@ void RegisterTrackSegments(engine::Engine& engine, streaming::AssetStreaming& st
         content->layout = GenerateTrackLayout(t, row);
         if (content->layout.main.empty()) {
             engine::Debug::LogError("track content: track " + std::to_string(t) + " ('" + row.segmentsPrefabPrefix +
-                            "') has no Main segments; none of its segments are made");
+                                    "') has no Main segments; none of its segments are made");
             continue;
         }
         content->prefix = row.segmentsPrefabPrefix;
@@ -432,7 +435,7 @@ void RegisterTrackSegments(engine::Engine& engine, streaming::AssetStreaming& st
             const int* found = row.segmentsCount.Find(type);
             if (!found || *found < 1) {
                 engine::Debug::LogWarning("track content: track " + std::to_string(t) + " has no " +
-                                  std::string(SegmentTypeName(type)) + " segments");
+                                          std::string(SegmentTypeName(type)) + " segments");
                 continue;
             }
             const int count = *found;
@@ -440,7 +443,9 @@ void RegisterTrackSegments(engine::Engine& engine, streaming::AssetStreaming& st
                 std::shared_ptr<const TrackContent> shared = content;
                 engine::TemplateFactory build;
                 switch (type) {
-                    case SegmentType::Main: build = [shared, i](GameObject& root) { BuildMain(root, *shared, i); }; break;
+                    case SegmentType::Main:
+                        build = [shared, i](GameObject& root) { BuildMain(root, *shared, i); };
+                        break;
                     case SegmentType::Landscape:
                         build = [shared, i, count](GameObject& root) { BuildLandscape(root, *shared, i, count); };
                         break;

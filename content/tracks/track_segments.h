@@ -44,7 +44,6 @@ constexpr float kRoadHalfWidth = 4.0f;
 // Spacing of the road profile's samples along z (m).
 constexpr float kProfileStep = 1.0f;
 
-
 // The track whose last Main segment ends in a finish line: the intro.
 constexpr int kFinishLineTrack = 0;
 // The finish line's volume: across the road and its verges, tall enough for a car in the air (m).

@@ -67,9 +67,7 @@ void Music::OnAfterSceneLoad(SceneNamesEnum scene) {
             SetVolume(BackgroundMusicEnum::Garage, 0.0f);
             SetVolume(BackgroundMusicEnum::Countryside, 1.0f);
             break;
-        case SceneNamesEnum::IntroScene:
-            SetVolume(BackgroundMusicEnum::Intro, 1.0f);
-            break;
+        case SceneNamesEnum::IntroScene: SetVolume(BackgroundMusicEnum::Intro, 1.0f); break;
     }
 }
 

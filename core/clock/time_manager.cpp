@@ -8,7 +8,8 @@ using engine::Routine;
 namespace {
 
 std::chrono::system_clock::duration Hours(float hours) {
-    return std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double, std::ratio<3600>>(hours));
+    return std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double, std::ratio<3600>>(hours));
 }
 
 }  // namespace

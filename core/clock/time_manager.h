@@ -25,9 +25,9 @@ public:
     static constexpr int establishNetworkCheck = 60;  // ticks between sync attempts
 
     bool UseInternetTime = false;
-    float TimerTick = 1.0f;                                // seconds of game time per tick
-    std::chrono::minutes referenceTime{4 * 60};            // the daily boundary, past midnight
-    float testTimeShift = 0.0f;                            // hours added to every answer
+    float TimerTick = 1.0f;                      // seconds of game time per tick
+    std::chrono::minutes referenceTime{4 * 60};  // the daily boundary, past midnight
+    float testTimeShift = 0.0f;                  // hours added to every answer
     int TotalSecondsPlayed = 0;
 
     // Where the network time comes from (settings of the build).
@@ -83,7 +83,7 @@ private:
     int establishNetworkTimer_ = 0;
     bool started_ = false;  // the saved seconds have joined TotalSecondsPlayed
     bool baselineRead_ = false;
-    int baseline_ = 0;      // the seconds played that the save held at start
+    int baseline_ = 0;  // the seconds played that the save held at start
     mutable std::mutex anchorLock_;
     Anchor anchor_;
     std::unique_ptr<net::NetworkTimeQuery> query_;

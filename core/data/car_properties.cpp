@@ -11,8 +11,7 @@
 using nlohmann::json;
 
 std::optional<std::vector<CarComponentsEnum>> CarProperties::GetComponentList() const {
-    if (ComponentsPrices.empty())
-        return std::nullopt;
+    if (ComponentsPrices.empty()) return std::nullopt;
     std::vector<CarComponentsEnum> list;
     list.reserve(ComponentsPrices.size());
     for (const VehicleUpgradePrices& entry : ComponentsPrices) list.push_back(entry.CarComponent);
@@ -23,8 +22,7 @@ int CarProperties::GetSumOfComponentPrices() const {
     int sum = 0;
     for (const VehicleUpgradePrices& entry : ComponentsPrices) {
         for (const CurrencyPrice& price : entry.Prices) {
-            if (price.Currency == CurrencyEnum::Virtual)
-                sum += price.Price;
+            if (price.Currency == CurrencyEnum::Virtual) sum += price.Price;
         }
     }
     return sum;
@@ -32,8 +30,7 @@ int CarProperties::GetSumOfComponentPrices() const {
 
 const EquipmentInfo* CarProperties::FindEquipment(EquipmentEnum kind) const {
     for (const EquipmentInfo& info : InventoryEquipment) {
-        if (info.InventoryEquipment && info.InventoryEquipment->TypeName == kind)
-            return &info;
+        if (info.InventoryEquipment && info.InventoryEquipment->TypeName == kind) return &info;
     }
     return nullptr;
 }
@@ -51,8 +48,7 @@ glm::vec3 EquipmentTuning::Vector(std::string_view name, glm::vec3 fallback) con
 
 const CarProperties* CarsPropertiesScriptableObject::Find(CarsEnum car) const {
     for (const CarProperties& props : carProperties) {
-        if (props.type == car)
-            return &props;
+        if (props.type == car) return &props;
     }
     return nullptr;
 }
@@ -68,26 +64,20 @@ constexpr std::array<const char*, 4> kColorStates = {"Unlocked", "Purchased", "L
 constexpr std::array<const char*, 2> kCurrencies = {"Virtual", "Real"};
 
 CarsEnum Car(const json& j, const std::string& where) {
-    if (!j.is_string())
-        Fail(where, "expected a car name");
-    if (auto car = CarFromName(j.get<std::string>()))
-        return *car;
+    if (!j.is_string()) Fail(where, "expected a car name");
+    if (auto car = CarFromName(j.get<std::string>())) return *car;
     Fail(where, "unknown car \"" + j.get<std::string>() + "\"");
 }
 
 EquipmentEnum Equipment(const json& j, const std::string& where) {
-    if (!j.is_string())
-        Fail(where, "expected an equipment name");
-    if (auto kind = EquipmentFromName(j.get<std::string>()))
-        return *kind;
+    if (!j.is_string()) Fail(where, "expected an equipment name");
+    if (auto kind = EquipmentFromName(j.get<std::string>())) return *kind;
     Fail(where, "unknown equipment \"" + j.get<std::string>() + "\"");
 }
 
 CarComponentsEnum Component(const json& j, const std::string& where) {
-    if (!j.is_string())
-        Fail(where, "expected a component name");
-    if (auto c = ComponentFromName(j.get<std::string>()))
-        return *c;
+    if (!j.is_string()) Fail(where, "expected a component name");
+    if (auto c = ComponentFromName(j.get<std::string>())) return *c;
     Fail(where, "unknown component \"" + j.get<std::string>() + "\"");
 }
 
@@ -145,10 +135,8 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
     car.RentPrice = Int(Need(j, "RentPrice", at), at + ".RentPrice");
     car.Keys.KeysNum = Int(Need(j, "Keys", at), at + ".Keys");
     car.EconomicsContaierSO = Text(Need(j, "EconomicsContaierSO", at), at + ".EconomicsContaierSO");
-    car.ComponentPriceMultiplier =
-        Float(Need(j, "ComponentPriceMultiplier", at), at + ".ComponentPriceMultiplier");
-    car.EquipmentPriceMultiplier =
-        Float(Need(j, "EquipmentPriceMultiplier", at), at + ".EquipmentPriceMultiplier");
+    car.ComponentPriceMultiplier = Float(Need(j, "ComponentPriceMultiplier", at), at + ".ComponentPriceMultiplier");
+    car.EquipmentPriceMultiplier = Float(Need(j, "EquipmentPriceMultiplier", at), at + ".EquipmentPriceMultiplier");
     car.EquipmentNumMultiplier = Float(Need(j, "EquipmentNumMultiplier", at), at + ".EquipmentNumMultiplier");
     EachOptional(j, "ComponentsPrices", at, [&](const json& entry, const std::string& w) {
         VehicleUpgradePrices prices;
@@ -156,8 +144,7 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
         EachOptional(entry, "Prices", w, [&](const json& p, const std::string& pw) {
             CurrencyPrice price;
             if (p.is_object()) {
-                price.Currency =
-                    NamedEnum<CurrencyEnum>(Need(p, "Currency", pw), pw + ".Currency", kCurrencies);
+                price.Currency = NamedEnum<CurrencyEnum>(Need(p, "Currency", pw), pw + ".Currency", kCurrencies);
                 price.Price = Int(Need(p, "Price", pw), pw + ".Price");
             } else {
                 price.Price = Int(p, pw);
@@ -182,15 +169,11 @@ CarProperties ReadCar(const json& j, const std::string& where, const CarsPropert
         const EquipmentEnum kind = Equipment(Need(e, "Type", w), w + ".Type");
         EquipmentInfo info;
         for (const auto& def : table.equipmentDefinitions) {
-            if (def->TypeName == kind)
-                info.InventoryEquipment = def.get();
+            if (def->TypeName == kind) info.InventoryEquipment = def.get();
         }
-        if (!info.InventoryEquipment)
-            Fail(w, "no definition of equipment " + std::string(ToString(kind)));
-        if (car.FindEquipment(kind))
-            Fail(w, std::string(ToString(kind)) + " is listed twice");
-        EachOptional(e, "Prices", w,
-                     [&](const json& p, const std::string& pw) { info.Prices.push_back(Int(p, pw)); });
+        if (!info.InventoryEquipment) Fail(w, "no definition of equipment " + std::string(ToString(kind)));
+        if (car.FindEquipment(kind)) Fail(w, std::string(ToString(kind)) + " is listed twice");
+        EachOptional(e, "Prices", w, [&](const json& p, const std::string& pw) { info.Prices.push_back(Int(p, pw)); });
         car.InventoryEquipment.push_back(std::move(info));
     });
     return car;
@@ -214,14 +197,12 @@ std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view j
         EachOptional(j, "equipment", "equipment", [&](const json& e, const std::string& w) {
             auto def = ReadEquipment(e, w);
             for (const auto& other : table->equipmentDefinitions) {
-                if (other->TypeName == def->TypeName)
-                    Fail(w, "equipment defined twice");
+                if (other->TypeName == def->TypeName) Fail(w, "equipment defined twice");
             }
             table->equipmentDefinitions.push_back(std::move(def));
         });
         if (const auto it = j.find("powerTypes"); it != j.end()) {
-            if (!it->is_object())
-                Fail("powerTypes", "expected an object");
+            if (!it->is_object()) Fail("powerTypes", "expected an object");
             for (const auto& [name, props] : it->items()) {
                 const std::string w = "powerTypes." + name;
                 const PowerType type = NamedEnum<PowerType>(json(name), w, kPowerTypes);
@@ -234,8 +215,7 @@ std::unique_ptr<CarsPropertiesScriptableObject> LoadCarsTable(std::string_view j
         }
         EachOptional(j, "cars", "cars", [&](const json& c, const std::string& w) {
             CarProperties car = ReadCar(c, w, *table);
-            if (table->Find(car.type))
-                Fail(w, std::string(ToString(car.type)) + " is listed twice");
+            if (table->Find(car.type)) Fail(w, std::string(ToString(car.type)) + " is listed twice");
             table->carProperties.push_back(std::move(car));
         });
     } catch (const TableError& e) {

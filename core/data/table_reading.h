@@ -74,7 +74,8 @@ inline engine::AnimationCurve Curve(const json& j, const std::string& where) {
     for (size_t i = 0; i < j.size(); ++i) {
         const json& k = j[i];
         const std::string w = where + "[" + std::to_string(i) + "]";
-        if (!k.is_array() || (k.size() != 2 && k.size() != 4)) Fail(w, "expected [time, value] or [time, value, in, out]");
+        if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+            Fail(w, "expected [time, value] or [time, value, in, out]");
         engine::Keyframe key{Float(k[0], w), Float(k[1], w)};
         if (k.size() == 4) {
             key.inTangent = Float(k[2], w);

@@ -40,8 +40,7 @@ constexpr std::array<const char*, 4> kSegmentTypes = {"Main", "Landscape", "Clou
 template <size_t N>
 int NameIndex(const std::string& name, const std::array<const char*, N>& names) {
     for (size_t i = 0; i < N; ++i) {
-        if (name == names[i])
-            return int(i);
+        if (name == names[i]) return int(i);
     }
     return -1;
 }
@@ -50,27 +49,22 @@ TrackProps ReadTrack(const json& j, const std::string& w) {
     TrackProps t;
     t.trackTheme = Text(Need(j, "trackTheme", w), w + ".trackTheme");
     t.trackTitleImage = Text(Need(j, "trackTitleImage", w), w + ".trackTitleImage");
-    if (j.contains("trackFolder"))
-        t.trackFolder = Text(j["trackFolder"], w + ".trackFolder");
+    if (j.contains("trackFolder")) t.trackFolder = Text(j["trackFolder"], w + ".trackFolder");
     t.segmentsPrefabPrefix = Text(Need(j, "segmentsPrefabPrefix", w), w + ".segmentsPrefabPrefix");
     const json& counts = Need(j, "segmentsCount", w);
-    if (!counts.is_object() || counts.empty())
-        Fail(w + ".segmentsCount", "expected an object of counts");
+    if (!counts.is_object() || counts.empty()) Fail(w + ".segmentsCount", "expected an object of counts");
     for (const auto& [name, count] : counts.items()) {
         const int type = NameIndex(name, kSegmentTypes);
-        if (type < 0)
-            Fail(w + ".segmentsCount", "unknown segment type \"" + name + "\"");
+        if (type < 0) Fail(w + ".segmentsCount", "unknown segment type \"" + name + "\"");
         t.segmentsCount.Set(static_cast<SegmentType>(type), Int(count, w + ".segmentsCount." + name, 1));
     }
     const std::string state = Text(Need(j, "TrackState", w), w + ".TrackState");
     const int s = NameIndex(state, kStates);
-    if (s < 0)
-        Fail(w + ".TrackState", "unknown state \"" + state + "\"");
+    if (s < 0) Fail(w + ".TrackState", "unknown state \"" + state + "\"");
     t.TrackState = static_cast<TrackState>(s);
     t.ExpToUnlock = Int(Need(j, "ExpToUnlock", w), w + ".ExpToUnlock", 0);
     const json& start = Need(j, "carStartPosition", w);
-    if (!start.is_array() || start.size() != 3)
-        Fail(w + ".carStartPosition", "expected [x, y, z]");
+    if (!start.is_array() || start.size() != 3) Fail(w + ".carStartPosition", "expected [x, y, z]");
     for (int i = 0; i < 3; ++i) t.carStartPosition[i] = Float(start[size_t(i)], w + ".carStartPosition");
     return t;
 }
@@ -102,8 +96,7 @@ std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view
                 Float(Need(p, "distanceThresholdHide", "LoaderProps"), "LoaderProps");
         }
         const json& tracks = Need(j, "tracksProps", "track table");
-        if (!tracks.is_array() || tracks.empty())
-            Fail("tracksProps", "expected at least one track");
+        if (!tracks.is_array() || tracks.empty()) Fail("tracksProps", "expected at least one track");
         for (size_t i = 0; i < tracks.size(); ++i)
             table->tracksProps.push_back(ReadTrack(tracks[i], "tracksProps[" + std::to_string(i) + "]"));
     } catch (const TableError& e) {

@@ -53,4 +53,5 @@ public:
 
 // Reads the track table from its JSON text. Null, with one log line naming the fault, when the
 // text is not a table: no tracks, an unknown state or segment type, a segment count below 1.
-std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view jsonText, std::string* error = nullptr);
+std::unique_ptr<TracksSegmentsScriptableObject> LoadTracksTable(std::string_view jsonText,
+                                                                std::string* error = nullptr);

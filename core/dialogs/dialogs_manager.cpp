@@ -87,8 +87,7 @@ void UIDialogsManager::DropDestroyed() {
 }
 
 bool UIDialogsManager::Queued(const AbstractDialog& dialog) const {
-    return std::any_of(dialogsQueue_.begin(), dialogsQueue_.end(),
-                       [&](const auto& d) { return d.Get() == &dialog; });
+    return std::any_of(dialogsQueue_.begin(), dialogsQueue_.end(), [&](const auto& d) { return d.Get() == &dialog; });
 }
 
 std::vector<AbstractDialog*> UIDialogsManager::Queue() const {
@@ -165,5 +164,6 @@ void UIDialogsManager::PostToast(localization::LocalizedString message, std::fun
 }
 
 void UIDialogsManager::PostToast(localization::LocalizedString message, std::function<void()> action, float duration) {
-    if (Toast* t = toast.Get()) t->SetMessage(std::move(message)).AddClickListener(std::move(action)).ShowToast(duration);
+    if (Toast* t = toast.Get())
+        t->SetMessage(std::move(message)).AddClickListener(std::move(action)).ShowToast(duration);
 }

@@ -39,7 +39,7 @@ public:
     engine::Event<> NitroDownEvent;
     engine::Event<> NitroUpEvent;
     engine::Event<bool, engine::GameObject&> CaveEnterExitEvent;  // entering, and the trigger
-    engine::Event<> HiddenCaveFoundDelegate;  // raised on the field itself by the hidden room
+    engine::Event<> HiddenCaveFoundDelegate;                      // raised on the field itself by the hidden room
 
     void BuyCarTrigger(CarsEnum car) { BuyCarDelegate.Invoke(car); }
     void RentCarTrigger() { RentCarDelegate.Invoke(); }

@@ -42,8 +42,7 @@ public:
     // logs a warning and leaves the list as it was.
     template <class T>
     static std::vector<T>& Swap(std::vector<T>& list, int indexA, int indexB) {
-        if (!IndicesInRange(list.size(), indexA, indexB))
-            return list;
+        if (!IndicesInRange(list.size(), indexA, indexB)) return list;
         using std::swap;
         swap(list[static_cast<size_t>(indexA)], list[static_cast<size_t>(indexB)]);
         return list;

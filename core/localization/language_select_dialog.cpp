@@ -30,7 +30,8 @@ void LanguageUIItem::SetLanguage(const localization::Language& newLanguage) {
     label->SetText(dic ? dic->NativeName(language.code) : language.code);
     if (language.code != LocalizationDic::kHindiCode) return;
     if (!dic || dic->KrutiDevFont.empty()) {
-        if (!warnedFont_) engine::Debug::LogWarning("language list: no Devanagari font is set; Hindi keeps the list's font");
+        if (!warnedFont_)
+            engine::Debug::LogWarning("language list: no Devanagari font is set; Hindi keeps the list's font");
         warnedFont_ = true;
         return;
     }
@@ -61,7 +62,8 @@ void LanguageSelectDialog::PopulateLanguages() {
         engine::GameObject* made = e->templates().Instantiate(languageItemPrefab, container);
         LanguageUIItem* item = made ? made->GetComponent<LanguageUIItem>() : nullptr;
         if (!item) {
-            engine::Debug::LogError("language list: the template \"" + languageItemPrefab + "\" makes no language item");
+            engine::Debug::LogError("language list: the template \"" + languageItemPrefab +
+                                    "\" makes no language item");
             if (made) e->DestroyImmediate(made);
             return;
         }
@@ -73,7 +75,8 @@ void LanguageSelectDialog::PopulateLanguages() {
             });
         }
         item->SetLanguage(language);
-        if (auto* rect = made->GetComponent<ui::RectTransform>()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
+        if (auto* rect = made->GetComponent<ui::RectTransform>())
+            ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
     }
     RebuildLayout();
 }

@@ -17,7 +17,7 @@ namespace ui {
 class Button;
 class Image;
 class Text;
-}
+}  // namespace ui
 namespace services {
 class DeviceInfo;
 }

@@ -40,7 +40,8 @@ std::unique_ptr<LocalizationDic> LocalizationDic::FromTable(const localization::
     }
     for (std::string_view key : kRequiredKeys) {
         if (!dic->dictionary.contains(key)) {
-            engine::Debug::LogError("localization: the table lacks the key \"" + std::string(key) + "\"; it shows as itself");
+            engine::Debug::LogError("localization: the table lacks the key \"" + std::string(key) +
+                                    "\"; it shows as itself");
             dic->dictionary.emplace(std::string(key), localization::LocalizedString(std::string(key)));
         }
     }

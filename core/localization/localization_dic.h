@@ -23,16 +23,23 @@ class DeviceInfo;
 class LocalizationDic : public SingletonScriptableObject<LocalizationDic> {
 public:
     // Keys that code asks for by literal; every one must be in the table.
-    static constexpr std::array<std::string_view, 11> kRequiredKeys = {
-        "UI Enabled",       "UI Disabled",      "UI Connected",     "UI Disconnected",
-        "UI Timer Hours",   "UI Timer Minutes", "UI Timer Seconds", "UI Toast No Ads Available",
-        "UI Skip Tutorial Intro", "UI Meter Letter", "UI Free"};
+    static constexpr std::array<std::string_view, 11> kRequiredKeys = {"UI Enabled",
+                                                                       "UI Disabled",
+                                                                       "UI Connected",
+                                                                       "UI Disconnected",
+                                                                       "UI Timer Hours",
+                                                                       "UI Timer Minutes",
+                                                                       "UI Timer Seconds",
+                                                                       "UI Toast No Ads Available",
+                                                                       "UI Skip Tutorial Intro",
+                                                                       "UI Meter Letter",
+                                                                       "UI Free"};
     static constexpr std::string_view kHindiCode = "hi";
 
     std::map<std::string, localization::LocalizedString, std::less<>> dictionary;
     std::map<std::string, std::string, std::less<>> nativeLanguageNames;  // language code → its own name
-    std::string DefaultFont;   // font names of the text package
-    std::string KrutiDevFont;  // for Hindi
+    std::string DefaultFont;                                              // font names of the text package
+    std::string KrutiDevFont;                                             // for Hindi
 
     // The current language's text of `key`; the key itself, logged once, when it is not listed.
     std::string Text(std::string_view key) const;

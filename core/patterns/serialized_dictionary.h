@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-
 template <class K, class V>
 class SerializedDictionary {
 public:

@@ -12,9 +12,7 @@ inline constexpr int32_t kMaxBalance = 2'000'000'000;  // also the ceiling of ev
 inline constexpr int32_t kMaxComponentGrade = 20;
 inline constexpr int32_t kMaxEquipmentLevel = 10;
 
-inline int32_t ClampBalance(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, 0, kMaxBalance));
-}
+inline int32_t ClampBalance(int64_t value) { return int32_t(std::clamp<int64_t>(value, 0, kMaxBalance)); }
 
 // `balance` changed by `change` (negative spends), held inside [0, kMaxBalance].
 inline Security::SafeInt AddToBalance(Security::SafeInt balance, int64_t change) {

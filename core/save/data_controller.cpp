@@ -32,8 +32,7 @@ DataController* DataController::Instance() {
 
 void DataController::Awake() {
     InstanceSlot* slot = Slot();
-    if (!slot)
-        return;
+    if (!slot) return;
     if (slot->instance && slot->instance.Get() != this) {
         // The first controller owns the progress; a second one would load and save over it.
         engine::Engine::Current()->Destroy(&gameObject());
@@ -43,8 +42,7 @@ void DataController::Awake() {
 }
 
 void DataController::OnEnable() {
-    if (Instance() != this)
-        return;
+    if (Instance() != this) return;
     // Loading happens once: enabling again must not throw away what was changed since.
     if (!loaded_) {
         loaded_ = true;
@@ -57,12 +55,10 @@ void DataController::OnEnable() {
 }
 
 void DataController::Start() {
-    if (Instance() != this)
-        return;
+    if (Instance() != this) return;
     SessionsData& sessions = GetSessionsData();
     sessions.SessionsCount += 1;
-    if (sessions.FirstSessionString.empty())
-        sessions.SetFirstSessionDate(std::chrono::system_clock::now());
+    if (sessions.FirstSessionString.empty()) sessions.SetFirstSessionDate(std::chrono::system_clock::now());
     if (SceneFlow) {
         if (subscribedSceneFlow_ != SceneFlow) {
             SceneFlow->BeforeSceneUnload.Add(this, &DataController::OnBeforeSceneUnload);
@@ -77,19 +73,16 @@ void DataController::Start() {
 std::filesystem::path DataController::GetFilePath() const {
     std::filesystem::path folder = dataFolder;
     if (folder.empty()) {
-        if (engine::Engine* e = engine::Engine::Current())
-            folder = e->dataFolder();
+        if (engine::Engine* e = engine::Engine::Current()) folder = e->dataFolder();
     }
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     return folder / gameDataFileName;
 }
 
 void DataController::LoadGameData() {
     const std::filesystem::path path = GetFilePath();
     SaveLoadResult result;
-    if (!path.empty())
-        result = SaveData::LoadWithRecovery(path);
+    if (!path.empty()) result = SaveData::LoadWithRecovery(path);
     if (result.data) {
         GameData = std::move(*result.data);
     } else {
@@ -113,22 +106,19 @@ bool DataController::SaveGameData() {
     } else {
         std::string json;
         written = SaveData::Save(path, GameData, json);
-        if (written)
-            CloudSaveData(json);
+        if (written) CloudSaveData(json);
     }
     OnAfterSave.Invoke();
     return written;
 }
 
 void DataController::CloudSaveData(const std::string& jsonTxt) {
-    if (!CloudService || !CloudService->CanSaveToCloud())
-        return;
+    if (!CloudService || !CloudService->CanSaveToCloud()) return;
     CloudService->SaveToCloud(kCloudSavedGameName, jsonTxt);
 }
 
 void DataController::OnBeforeSceneUnload(SceneNamesEnum scene) {
-    if (scene == SceneNamesEnum::Garage || scene == SceneNamesEnum::LevelScene)
-        SaveGameData();
+    if (scene == SceneNamesEnum::Garage || scene == SceneNamesEnum::LevelScene) SaveGameData();
 }
 
 void DataController::OnAfterLoadFromCloud(std::string data) {
@@ -150,8 +140,7 @@ void DataController::OnAfterLoadFromCloud(std::string data) {
         // The managers take up the adopted state now, so the save below writes it, not theirs.
         GameDataReplaced.Invoke();
         SaveGameData();
-        if (scene == SceneNamesEnum::Garage && SceneFlow)
-            SceneFlow->RestartScene();
+        if (scene == SceneNamesEnum::Garage && SceneFlow) SceneFlow->RestartScene();
         Invoke([this] { OnDataSyncWithCloudSuccessDelayed(); }, 1.0f);
     } else if (scene == SceneNamesEnum::Garage) {
         SaveGameData();
@@ -173,22 +162,18 @@ void DataController::RestartScene() {
     }
 }
 
-float DataController::TotalPlayTime() const {
-    return GameData.PreviousPlayTime + float(GameSecondsSinceStart());
-}
+float DataController::TotalPlayTime() const { return GameData.PreviousPlayTime + float(GameSecondsSinceStart()); }
 
 void DataController::ResetData() {
     GameData = DataContainer{};
     const std::filesystem::path path = GetFilePath();
     std::string json;
-    if (!path.empty())
-        SaveData::Save(path, GameData, json);
+    if (!path.empty()) SaveData::Save(path, GameData, json);
     LoadGameData();
 }
 
 void DataController::DeleteAllPlayerPrefs() {
-    if (engine::Engine* e = engine::Engine::Current())
-        e->prefs().DeleteAll();
+    if (engine::Engine* e = engine::Engine::Current()) e->prefs().DeleteAll();
 }
 
 void DataController::CheckIndices() {

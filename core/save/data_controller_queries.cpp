@@ -12,24 +12,18 @@ using Security::SafeInt;
 // ---- Accessors
 
 NotificationsSaves& DataController::Notifications() {
-    if (!GameData.Notifications)
-        GameData.Notifications.emplace();
+    if (!GameData.Notifications) GameData.Notifications.emplace();
     return *GameData.Notifications;
 }
 
 SessionsData& DataController::GetSessionsData() {
-    if (!GameData.Sessions)
-        GameData.Sessions.emplace();
+    if (!GameData.Sessions) GameData.Sessions.emplace();
     return *GameData.Sessions;
 }
 
-SafeInt DataController::SecondsPlayed() {
-    return SafeInt(int32_t(GetSessionsData().SecondsPlayed));
-}
+SafeInt DataController::SecondsPlayed() { return SafeInt(int32_t(GetSessionsData().SecondsPlayed)); }
 
-void DataController::SetSecondsPlayed(SafeInt v) {
-    GetSessionsData().SecondsPlayed = v.GetValue();
-}
+void DataController::SetSecondsPlayed(SafeInt v) { GetSessionsData().SecondsPlayed = v.GetValue(); }
 
 SafeInt DataController::CurrentCarKeysNum() {
     CarsData* car = GetCurrentCarData();
@@ -37,8 +31,7 @@ SafeInt DataController::CurrentCarKeysNum() {
 }
 
 void DataController::SetCurrentCarKeysNum(SafeInt v) {
-    if (CarsData* car = GetCurrentCarData())
-        car->CarKeysNum = v;
+    if (CarsData* car = GetCurrentCarData()) car->CarKeysNum = v;
 }
 
 std::vector<LootBoxDescription>& DataController::PendingLootBoxes() {
@@ -54,35 +47,31 @@ int DataController::GetNextLootBoxId(LootBoxTierEnum tier, int cycleLength, int 
         cursors.push_back({0, tier});
         it = cursors.end() - 1;
     }
-    if (cycleLength <= 0)
-        return -1;
+    if (cycleLength <= 0) return -1;
     const int picked = GameData.LootBoxesPickedUpCount.GetValue();
     // A cursor from the file is brought inside the cycle before it indexes anything.
     const int cursor = Extensions::Mod(it->Id, cycleLength);
     // The beginner entries are dealt only on the first pass through the cycle.
-    const int index = picked > newbieBoxesCount && cursor < newbieBoxesCount ? Extensions::Mod(newbieBoxesCount, cycleLength)
-                                                                            : cursor;
+    const int index = picked > newbieBoxesCount && cursor < newbieBoxesCount
+                          ? Extensions::Mod(newbieBoxesCount, cycleLength)
+                          : cursor;
     it->Id = Extensions::Mod(index + 1, cycleLength);
     return index;
 }
 
-int DataController::VehiclesCount() const {
-    return CarProps ? int(CarProps->carProperties.size()) : 0;
-}
+int DataController::VehiclesCount() const { return CarProps ? int(CarProps->carProperties.size()) : 0; }
 
 // ---- Cars
 
 CarsData* DataController::GetCarData(CarsEnum carType) {
     for (CarsData& car : GameData.VehiclesData) {
-        if (car.CarType == carType)
-            return &car;
+        if (car.CarType == carType) return &car;
     }
     return AddVehicleToGameData(carType);
 }
 
 CarsData* DataController::AddVehicleToGameData(CarsEnum carType) {
-    if (!CarProps)
-        return nullptr;
+    if (!CarProps) return nullptr;
     const CarProperties* props = CarProps->Find(carType);
     if (!props) {
         Debug::LogError("Can't add vehicle to GameData");
@@ -97,8 +86,7 @@ CarsData* DataController::AddVehicleToGameData(CarsEnum carType) {
 
 CarsData* DataController::GetCurrentCarData() {
     CarsData* cached = GameData.ActiveCarData.get();
-    if (cached && cached->CarType == GameData.ActiveVehicle)
-        return cached;
+    if (cached && cached->CarType == GameData.ActiveVehicle) return cached;
     CarsData* found = GetCarData(GameData.ActiveVehicle);
     GameData.ActiveCarData.set(found);
     return found;
@@ -106,8 +94,7 @@ CarsData* DataController::GetCurrentCarData() {
 
 int DataController::GetVehicleIndex() const {
     for (size_t i = 0; i < GameData.VehiclesData.size(); ++i) {
-        if (GameData.VehiclesData[i].CarType == GameData.ActiveVehicle)
-            return int(i);
+        if (GameData.VehiclesData[i].CarType == GameData.ActiveVehicle) return int(i);
     }
     return 0;
 }
@@ -127,22 +114,18 @@ const std::vector<CarProperties>* DataController::GetCarProperties() const {
 std::vector<CarsEnum> DataController::GetUnlockedVehicles() const {
     std::vector<CarsEnum> cars;
     for (const CarsData& car : GameData.VehiclesData) {
-        if (car.Access == VehicleAccess::Unlocked)
-            cars.push_back(car.CarType);
+        if (car.Access == VehicleAccess::Unlocked) cars.push_back(car.CarType);
     }
     return cars;
 }
 
 std::vector<CarsEnum> DataController::GetLockedVehicles() const {
     std::vector<CarsEnum> cars;
-    if (!CarProps)
-        return cars;
+    if (!CarProps) return cars;
     const std::vector<CarsEnum> unlocked = GetUnlockedVehicles();
     for (const CarProperties& props : CarProps->carProperties) {
-        if (props.access != VehicleAccess::Locked)
-            continue;
-        if (std::find(unlocked.begin(), unlocked.end(), props.type) != unlocked.end())
-            continue;
+        if (props.access != VehicleAccess::Locked) continue;
+        if (std::find(unlocked.begin(), unlocked.end(), props.type) != unlocked.end()) continue;
         cars.push_back(props.type);
     }
     return cars;
@@ -150,15 +133,13 @@ std::vector<CarsEnum> DataController::GetLockedVehicles() const {
 
 namespace {
 
-std::vector<CarsEnum> WithRarity(const std::vector<CarsEnum>& cars,
-                                 const CarsPropertiesScriptableObject* table, RarityEnum rarity) {
+std::vector<CarsEnum> WithRarity(const std::vector<CarsEnum>& cars, const CarsPropertiesScriptableObject* table,
+                                 RarityEnum rarity) {
     std::vector<CarsEnum> out;
-    if (!table)
-        return out;
+    if (!table) return out;
     for (CarsEnum car : cars) {
         const CarProperties* props = table->Find(car);
-        if (props && props->Rarity == rarity)
-            out.push_back(car);
+        if (props && props->Rarity == rarity) out.push_back(car);
     }
     return out;
 }
@@ -174,15 +155,12 @@ std::vector<CarsEnum> DataController::GetUnlockedVehiclesByRarity(RarityEnum rar
 }
 
 void DataController::AddCarKeys(CarsEnum car, int amount) {
-    if (CarsData* data = GetCarData(car))
-        data->CarKeysNum = data->CarKeysNum + amount;
+    if (CarsData* data = GetCarData(car)) data->CarKeysNum = data->CarKeysNum + amount;
 }
 
 // ---- Grades and level
 
-GradeLevelData* DataController::GetGrade(CarComponentsEnum component, CarsData& data) {
-    return data.Grade(component);
-}
+GradeLevelData* DataController::GetGrade(CarComponentsEnum component, CarsData& data) { return data.Grade(component); }
 
 GradeLevelData* DataController::GetCarComponentGrade(CarComponentsEnum component) {
     CarsData* car = GetCurrentCarData();
@@ -192,18 +170,15 @@ GradeLevelData* DataController::GetCarComponentGrade(CarComponentsEnum component
 int DataController::GetCarLevel(CarsEnum carType) {
     CarsData* car = GetCarData(carType);
     const CarProperties* props = GetCarProperties(carType);
-    if (!car || !props)
-        return 0;
+    if (!car || !props) return 0;
     const auto components = props->GetComponentList();
-    if (!components)
-        return 0;
+    if (!components) return 0;
     int sum = 0;
     for (int c = 0; c < kCarComponentsCount; ++c) {
         const auto component = static_cast<CarComponentsEnum>(c);
         const auto occurrences = std::count(components->begin(), components->end(), component);
         const GradeLevelData* grade = car->Grade(component);
-        if (grade)
-            sum += int(occurrences) * grade->PurchasedLevel.GetValue();
+        if (grade) sum += int(occurrences) * grade->PurchasedLevel.GetValue();
     }
     return sum / CarProperties::componentsTotal;
 }
@@ -214,16 +189,14 @@ int DataController::GetCurrentCarLevel() {
 }
 
 void DataController::SetCurrentVehicleLevel() {
-    if (CarsData* car = GetCurrentCarData())
-        car->VehicleLevel = GetCurrentCarLevel();
+    if (CarsData* car = GetCurrentCarData()) car->VehicleLevel = GetCurrentCarLevel();
 }
 
 void DataController::UpdateCarDataGrade(CarsEnum carType, CarComponentsEnum component, int grade) {
     // The record changed is the record of the car named, whichever car is active; its stored
     // level is the one before this change.
     CarsData* car = GetCarData(carType);
-    if (!car)
-        return;
+    if (!car) return;
     car->VehicleLevel = GetCarLevel(carType);
     ChangeCarData(*car, component, carType, grade);
 }
@@ -237,8 +210,7 @@ bool DataController::ChangeCarData(CarsData& data, CarComponentsEnum component, 
         return false;
     }
     GradeLevelData* level = data.Grade(component);
-    if (!level)
-        return false;
+    if (!level) return false;
     level->CurrentLevel = level->CurrentLevel + grade;
     return true;
 }
@@ -247,15 +219,12 @@ bool DataController::ChangeCarData(CarsData& data, CarComponentsEnum component, 
 
 EquipmentData* DataController::GetCarEquipmentData(EquipmentEnum name, CarsEnum car) {
     CarsData* data = GetCarData(car);
-    if (!data)
-        return nullptr;
+    if (!data) return nullptr;
     for (EquipmentData& item : data->InventoryEquipment) {
-        if (item.TypeName == name)
-            return &item;
+        if (item.TypeName == name) return &item;
     }
     const CarProperties* props = GetCarProperties(car);
-    if (!props || !props->FindEquipment(name))
-        return nullptr;
+    if (!props || !props->FindEquipment(name)) return nullptr;
     EquipmentData item;
     item.TypeName = name;
     data->InventoryEquipment.push_back(item);
@@ -274,11 +243,9 @@ std::deque<EquipmentData>* DataController::GetCarEquipmentData(CarsEnum car) {
 
 bool DataController::IsEquipped(EquipmentEnum equipmentType) {
     CarsData* car = GetCurrentCarData();
-    if (!car)
-        return false;
+    if (!car) return false;
     for (const EquipmentData& item : car->InventoryEquipment) {
-        if (item.TypeName == equipmentType && item.Equipped)
-            return true;
+        if (item.TypeName == equipmentType && item.Equipped) return true;
     }
     return false;
 }
@@ -296,8 +263,7 @@ const std::vector<EquipmentInfo>* DataController::GetEquipmentListFromSO(CarsEnu
 
 void DataController::SaveBlueprint(EquipmentEnum blueprint) {
     CarsData* car = GetCurrentCarData();
-    if (!car)
-        return;
+    if (!car) return;
     for (EquipmentData& item : car->InventoryEquipment) {
         if (item.TypeName == blueprint) {
             item.Stuck = item.Stuck + 1;
@@ -308,8 +274,7 @@ void DataController::SaveBlueprint(EquipmentEnum blueprint) {
 
 bool DataController::IsThereAnyBlueprints() {
     CarsData* car = GetCurrentCarData();
-    if (!car)
-        return false;
+    if (!car) return false;
     return std::any_of(car->InventoryEquipment.begin(), car->InventoryEquipment.end(),
                        [](const EquipmentData& item) { return item.Stuck.GetValue() != 0; });
 }
@@ -318,8 +283,7 @@ bool DataController::IsThereAnyBlueprints() {
 
 std::vector<CarColorSave>* DataController::GetCarColorStates(CarsEnum car) {
     CarsData* data = GetCarData(car);
-    if (!data)
-        return nullptr;
+    if (!data) return nullptr;
     const CarProperties* props = GetCarProperties(car);
     if (props) {
         // Brought up to one entry per scheme; a longer list (schemes since removed) stays.
@@ -335,12 +299,10 @@ std::vector<CarColorSave>* DataController::GetCurrentCarColorStates() {
 
 CarColorSave* DataController::SetCurrentCarColorState(int colorIndex, CarColorState state) {
     std::vector<CarColorSave>* states = GetCurrentCarColorStates();
-    if (!states || states->empty())
-        return nullptr;
+    if (!states || states->empty()) return nullptr;
     if (state == CarColorState::Applied) {
         for (CarColorSave& entry : *states) {
-            if (entry.carColorState == CarColorState::Applied)
-                entry.carColorState = CarColorState::Purchased;
+            if (entry.carColorState == CarColorState::Applied) entry.carColorState = CarColorState::Purchased;
         }
     }
     CarColorSave& entry = (*states)[size_t(std::clamp(colorIndex, 0, int(states->size()) - 1))];
@@ -350,22 +312,18 @@ CarColorSave* DataController::SetCurrentCarColorState(int colorIndex, CarColorSt
 
 int DataController::GetCurrentCarActiveColorIndex() {
     std::vector<CarColorSave>* states = GetCurrentCarColorStates();
-    if (!states)
-        return 0;
+    if (!states) return 0;
     for (size_t i = 0; i < states->size(); ++i) {
-        if ((*states)[i].carColorState == CarColorState::Applied)
-            return int(i);
+        if ((*states)[i].carColorState == CarColorState::Applied) return int(i);
     }
     return 0;
 }
 
 const ColorScheme* DataController::GetCurrentCarActiveColor() const {
     const CarProperties* props = GetCurrentCarProperties();
-    if (!props)
-        return nullptr;
+    if (!props) return nullptr;
     for (const ColorScheme& scheme : props->colors) {
-        if (scheme.carColorState == CarColorState::Applied)
-            return &scheme;
+        if (scheme.carColorState == CarColorState::Applied) return &scheme;
     }
     return nullptr;
 }
@@ -373,8 +331,7 @@ const ColorScheme* DataController::GetCurrentCarActiveColor() const {
 // ---- Tracks
 
 void DataController::BuildTrackSaves() {
-    if (!TrackSegments)
-        return;
+    if (!TrackSegments) return;
     // One record per track of the table; a table grown since the save was made gets the new
     // tracks' records with their starting states.
     const auto& tracks = TrackSegments->tracksProps;
@@ -396,8 +353,7 @@ TrackSave* DataController::GetTrackSave(int id) {
 
 bool DataController::UpdateDistanceData(int trackIndex, int lastResult) {
     TrackSave* save = GetTrackSave(trackIndex);
-    if (!save)
-        return false;
+    if (!save) return false;
     save->lastDistance = SafeInt(int32_t(lastResult));
     if (lastResult > save->maxDistance.GetValue()) {
         save->maxDistance = SafeInt(int32_t(lastResult));
@@ -409,43 +365,35 @@ bool DataController::UpdateDistanceData(int trackIndex, int lastResult) {
 int DataController::GetLastLockedMapIndex() {
     BuildTrackSaves();
     for (size_t i = 1; i < GameData.TrackSaves.size(); ++i) {
-        if (GameData.TrackSaves[i].State == TrackState::Locked)
-            return int(i);
+        if (GameData.TrackSaves[i].State == TrackState::Locked) return int(i);
     }
     return 1;
 }
 
 int DataController::GetLastLockedMapExp() {
     const int index = GetLastLockedMapIndex();
-    if (!TrackSegments || size_t(index) >= TrackSegments->tracksProps.size())
-        return 0;
+    if (!TrackSegments || size_t(index) >= TrackSegments->tracksProps.size()) return 0;
     return TrackSegments->tracksProps[size_t(index)].ExpToUnlock;
 }
 
 // ---- Tasks and offers
 
 TaskData* DataController::GetTaskData(int hash) {
-    if (!GameData.TasksData)
-        GameData.TasksData.emplace();
+    if (!GameData.TasksData) GameData.TasksData.emplace();
     return GameData.TasksData->Find(hash);
 }
 
 void DataController::SetTasksData(int hash, const TaskData& data) {
-    if (!GameData.TasksData)
-        GameData.TasksData.emplace();
-    if (!GameData.TasksData->ContainsKey(hash))
-        GameData.TasksData->Set(hash, data);
+    if (!GameData.TasksData) GameData.TasksData.emplace();
+    if (!GameData.TasksData->ContainsKey(hash)) GameData.TasksData->Set(hash, data);
 }
 
 OfferData* DataController::GetOfferData(int hash) {
-    if (!GameData.OffersData)
-        GameData.OffersData.emplace();
+    if (!GameData.OffersData) GameData.OffersData.emplace();
     return GameData.OffersData->Find(hash);
 }
 
 void DataController::SetOfferData(int hash, const OfferData& data) {
-    if (!GameData.OffersData)
-        GameData.OffersData.emplace();
-    if (!GameData.OffersData->ContainsKey(hash))
-        GameData.OffersData->Set(hash, data);
+    if (!GameData.OffersData) GameData.OffersData.emplace();
+    if (!GameData.OffersData->ContainsKey(hash)) GameData.OffersData->Set(hash, data);
 }

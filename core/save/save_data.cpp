@@ -20,8 +20,7 @@ void RemoveStaleTemporaries(const fs::path& path) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         for (const std::string& prefix : prefixes) {
-            if (name.starts_with(prefix))
-                fs::remove(it->path(), ec);
+            if (name.starts_with(prefix)) fs::remove(it->path(), ec);
         }
     }
 }
@@ -48,28 +47,22 @@ fs::path SaveData::BackupPath(const fs::path& path) {
     return backup;
 }
 
-SaveLoadResult SaveData::Load(const fs::path& path) {
-    return SecureJsonSerializer::DeserializeFromFile(path, true);
-}
+SaveLoadResult SaveData::Load(const fs::path& path) { return SecureJsonSerializer::DeserializeFromFile(path, true); }
 
 SaveLoadResult SaveData::LoadWithRecovery(const fs::path& path) {
     RemoveStaleTemporaries(path);
     SaveLoadResult main = Load(path);
-    if (main.status == SaveLoadStatus::Loaded)
-        return main;
-    if (main.status == SaveLoadStatus::Unreadable)
-        SetAsideUnreadable(path, main.error);
+    if (main.status == SaveLoadStatus::Loaded) return main;
+    if (main.status == SaveLoadStatus::Unreadable) SetAsideUnreadable(path, main.error);
 
     const fs::path backupPath = BackupPath(path);
     SaveLoadResult backup = Load(backupPath);
     if (backup.status == SaveLoadStatus::Loaded) {
-        Debug::LogWarning(
-            "save: " + std::string(main.status == SaveLoadStatus::Missing ? "no " : "unreadable ") +
-            path.filename().string() + "; loaded the backup " + backupPath.filename().string());
+        Debug::LogWarning("save: " + std::string(main.status == SaveLoadStatus::Missing ? "no " : "unreadable ") +
+                          path.filename().string() + "; loaded the backup " + backupPath.filename().string());
         return backup;
     }
-    if (backup.status == SaveLoadStatus::Unreadable)
-        SetAsideUnreadable(backupPath, backup.error);
+    if (backup.status == SaveLoadStatus::Unreadable) SetAsideUnreadable(backupPath, backup.error);
     // The caller starts from a fresh container; the reason was logged above.
     SaveLoadResult none;
     none.status = main.status;
@@ -89,8 +82,7 @@ bool SaveData::Save(const fs::path& path, const DataContainer& container, std::s
     if (fs::exists(fs::symlink_status(path, ec))) {
         const auto old = engine::ReadFile(path, kMaxSaveFileBytes);
         SaveLoadResult check;
-        if (old)
-            check = SecureJsonSerializer::DeserializeFromJson(*old, true);
+        if (old) check = SecureJsonSerializer::DeserializeFromJson(*old, true);
         if (old && check.status == SaveLoadStatus::Loaded) {
             if (!engine::WriteFileAtomic(BackupPath(path), *old, true))
                 Debug::LogWarning("save: the backup could not be refreshed; writing the save anyway");
@@ -99,20 +91,17 @@ bool SaveData::Save(const fs::path& path, const DataContainer& container, std::s
             return false;
         }
     }
-    if (!engine::WriteFileAtomic(path, text, true))
-        return false;
+    if (!engine::WriteFileAtomic(path, text, true)) return false;
     json = std::move(text);
     return true;
 }
 
 std::unique_ptr<DataContainer> SaveData::StringToData(std::string_view data, std::string* error) {
     if (data.empty()) {
-        if (error)
-            *error = "the text is empty";
+        if (error) *error = "the text is empty";
         return nullptr;
     }
     SaveLoadResult result = SecureJsonSerializer::DeserializeFromJson(data, true);
-    if (error)
-        *error = result.error;
+    if (error) *error = result.error;
     return std::move(result.data);
 }

@@ -22,8 +22,7 @@ public:
     // (logged) when nothing was written; the files on disk are then as they were.
     static bool Save(const std::filesystem::path& path, const DataContainer& container, std::string& json);
     // Same as Save.
-    static bool SaveContainer(const std::filesystem::path& path, const DataContainer& container,
-                              std::string& json) {
+    static bool SaveContainer(const std::filesystem::path& path, const DataContainer& container, std::string& json) {
         return Save(path, container, json);
     }
     // The cloud copy's text to a container; null (with `error`) when it is empty or unreadable.

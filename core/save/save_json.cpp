@@ -25,8 +25,7 @@ namespace {
 // A float goes through its shortest decimal form, so 0.1f is written "0.1", not the digits of
 // the nearest double.
 ordered_json FloatJson(float v) {
-    if (!std::isfinite(v))
-        return 0.0;
+    if (!std::isfinite(v)) return 0.0;
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::strtod(std::string(buffer, result.ptr).c_str(), nullptr);
@@ -240,9 +239,7 @@ std::string Join(const std::string& path, std::string_view member) {
     return path.empty() ? std::string(member) : path + "." + std::string(member);
 }
 
-[[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw FormatError(path + ": " + why);
-}
+[[noreturn]] void Fail(const std::string& path, const std::string& why) { throw FormatError(path + ": " + why); }
 
 // Numbers a file can hold but the game cannot use (a balance past its ceiling, a level past its
 // table, a count below zero) are brought inside their range as they are read, with one log line
@@ -269,8 +266,7 @@ std::string MemberName(const std::string& path) {
 template <class T>
 T Clamped(const std::string& path, T value, T lo, T hi) {
     const T clamped = std::clamp(value, lo, hi);
-    if (clamped == value || !tClampedMembers)
-        return clamped;
+    if (clamped == value || !tClampedMembers) return clamped;
     const std::string name = MemberName(path);
     if (tClampedMembers->insert(name).second) {
         engine::Debug::LogWarning("save: " + name + " " + std::to_string(value) + " is outside [" + std::to_string(lo) +
@@ -285,16 +281,14 @@ void Bound(const std::string& path, const char* key, int& v, int64_t lo, int64_t
 void Bound(const std::string& path, const char* key, SafeInt& v, int64_t lo, int64_t hi) {
     const int64_t real = v.GetValue();
     const int64_t clamped = Clamped<int64_t>(Join(path, key), real, lo, hi);
-    if (clamped != real)
-        v = SafeInt(int32_t(clamped));
+    if (clamped != real) v = SafeInt(int32_t(clamped));
 }
 void Bound(const std::string& path, const char* key, float& v, double lo, double hi) {
     v = float(Clamped<double>(Join(path, key), v, lo, hi));
 }
 
 void RequireObject(const Json& j, const std::string& path) {
-    if (!j.is_object())
-        Fail(path, std::string("expected an object, found ") + j.type_name());
+    if (!j.is_object()) Fail(path, std::string("expected an object, found ") + j.type_name());
 }
 
 void Read(const Json& j, const std::string& path, int& out) {
@@ -320,8 +314,7 @@ void Read(const Json& j, const std::string& path, int& out) {
 void Read(const Json& j, const std::string& path, int64_t& out) {
     if (j.is_number_unsigned()) {
         const auto v = j.get<uint64_t>();
-        if (v > uint64_t(std::numeric_limits<int64_t>::max()))
-            Fail(path, j.dump() + " does not fit a 64-bit integer");
+        if (v > uint64_t(std::numeric_limits<int64_t>::max())) Fail(path, j.dump() + " does not fit a 64-bit integer");
         out = int64_t(v);
         return;
     }
@@ -333,14 +326,12 @@ void Read(const Json& j, const std::string& path, int64_t& out) {
 }
 
 void Read(const Json& j, const std::string& path, bool& out) {
-    if (!j.is_boolean())
-        Fail(path, std::string("expected true or false, found ") + j.type_name());
+    if (!j.is_boolean()) Fail(path, std::string("expected true or false, found ") + j.type_name());
     out = j.get<bool>();
 }
 
 void Read(const Json& j, const std::string& path, float& out) {
-    if (!j.is_number())
-        Fail(path, std::string("expected a number, found ") + j.type_name());
+    if (!j.is_number()) Fail(path, std::string("expected a number, found ") + j.type_name());
     const double v = j.get<double>();
     if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
         Fail(path, j.dump() + " does not fit a float");
@@ -348,8 +339,7 @@ void Read(const Json& j, const std::string& path, float& out) {
 }
 
 void Read(const Json& j, const std::string& path, std::string& out) {
-    if (!j.is_string())
-        Fail(path, std::string("expected a string, found ") + j.type_name());
+    if (!j.is_string()) Fail(path, std::string("expected a string, found ") + j.type_name());
     out = j.get<std::string>();
 }
 
@@ -389,8 +379,7 @@ requires std::is_enum_v<E>
 void Read(const Json& j, const std::string& path, E& out) {
     int v = 0;
     Read(j, path, v);
-    if (!EnumInfo<E>::Valid(v))
-        Fail(path, std::to_string(v) + " is not a " + EnumInfo<E>::name);
+    if (!EnumInfo<E>::Valid(v)) Fail(path, std::to_string(v) + " is not a " + EnumInfo<E>::name);
     out = static_cast<E>(v);
 }
 
@@ -421,8 +410,7 @@ void Read(const Json& j, const std::string& path, std::optional<T>& out);
 template <class T>
 void Member(const Json& j, const std::string& path, const char* key, T& out) {
     const auto it = j.find(key);
-    if (it == j.end())
-        return;
+    if (it == j.end()) return;
     Read(*it, Join(path, key), out);
 }
 
@@ -458,8 +446,7 @@ void Read(const Json& j, const std::string& path, EquipmentData& out) {
 
 template <class List>
 void ReadList(const Json& j, const std::string& path, List& out) {
-    if (!j.is_array())
-        Fail(path, std::string("expected an array, found ") + j.type_name());
+    if (!j.is_array()) Fail(path, std::string("expected an array, found ") + j.type_name());
     out.clear();
     for (size_t i = 0; i < j.size(); ++i) {
         typename List::value_type item{};
@@ -612,8 +599,7 @@ void Read(const Json& j, const std::string& path, std::optional<OffersDataDictio
 
 void Read(const Json& j, DataContainer& out) {
     const std::string path;
-    if (!j.is_object())
-        Fail("save", std::string("expected an object, found ") + j.type_name());
+    if (!j.is_object()) Fail("save", std::string("expected an object, found ") + j.type_name());
     Member(j, path, "ActiveTrack", out.ActiveTrack);
     Member(j, path, "Coins", out.Coins);
     Member(j, path, "HardCurrency", out.HardCurrency);
@@ -651,14 +637,10 @@ void Read(const Json& j, DataContainer& out) {
     if (!j.contains("VehiclesData") && !j.contains("TrackSaves") && !j.contains("PlayTime"))
         Fail("save", "holds none of VehiclesData, TrackSaves and PlayTime: not a save");
     // Every nested record exists after a read, even when the file left it out.
-    if (!out.TasksData)
-        out.TasksData.emplace();
-    if (!out.OffersData)
-        out.OffersData.emplace();
-    if (!out.Notifications)
-        out.Notifications.emplace();
-    if (!out.Sessions)
-        out.Sessions.emplace();
+    if (!out.TasksData) out.TasksData.emplace();
+    if (!out.OffersData) out.OffersData.emplace();
+    if (!out.Notifications) out.Notifications.emplace();
+    if (!out.Sessions) out.Sessions.emplace();
 }
 
 }  // namespace

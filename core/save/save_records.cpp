@@ -29,30 +29,19 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, E value) {
 template <class E, size_t N>
 std::optional<E> FromName(const std::array<std::string_view, N>& names, std::string_view name) {
     for (size_t i = 0; i < N; ++i) {
-        if (names[i] == name)
-            return static_cast<E>(i);
+        if (names[i] == name) return static_cast<E>(i);
     }
     return std::nullopt;
 }
 
-bool InRange(int32_t value, int32_t last) {
-    return value >= 0 && value <= last;
-}
+bool InRange(int32_t value, int32_t last) { return value >= 0 && value <= last; }
 
 }  // namespace
 
-std::string_view ToString(CarsEnum car) {
-    return NameOf(kCarNames, car);
-}
-std::string_view ToString(EquipmentEnum kind) {
-    return NameOf(kEquipmentNames, kind);
-}
-std::string_view ToString(CarComponentsEnum component) {
-    return NameOf(kComponentNames, component);
-}
-std::optional<CarsEnum> CarFromName(std::string_view name) {
-    return FromName<CarsEnum>(kCarNames, name);
-}
+std::string_view ToString(CarsEnum car) { return NameOf(kCarNames, car); }
+std::string_view ToString(EquipmentEnum kind) { return NameOf(kEquipmentNames, kind); }
+std::string_view ToString(CarComponentsEnum component) { return NameOf(kComponentNames, component); }
+std::optional<CarsEnum> CarFromName(std::string_view name) { return FromName<CarsEnum>(kCarNames, name); }
 std::optional<EquipmentEnum> EquipmentFromName(std::string_view name) {
     return FromName<EquipmentEnum>(kEquipmentNames, name);
 }
@@ -60,40 +49,20 @@ std::optional<CarComponentsEnum> ComponentFromName(std::string_view name) {
     return FromName<CarComponentsEnum>(kComponentNames, name);
 }
 
-bool IsValidCar(int32_t v) {
-    return InRange(v, kCarsCount - 1);
-}
-bool IsValidVehicleAccess(int32_t v) {
-    return InRange(v, 3);
-}
-bool IsValidCarColorState(int32_t v) {
-    return InRange(v, 3);
-}
-bool IsValidTrackState(int32_t v) {
-    return InRange(v, 2);
-}
-bool IsValidEquipment(int32_t v) {
-    return InRange(v, kEquipmentKindsCount - 1);
-}
-bool IsValidLootBoxTier(int32_t v) {
-    return InRange(v, 4);
-}
-bool IsValidRarity(int32_t v) {
-    return InRange(v, 4);
-}
-bool IsValidLootBoxSubtype(int32_t v) {
-    return InRange(v, 2);
-}
+bool IsValidCar(int32_t v) { return InRange(v, kCarsCount - 1); }
+bool IsValidVehicleAccess(int32_t v) { return InRange(v, 3); }
+bool IsValidCarColorState(int32_t v) { return InRange(v, 3); }
+bool IsValidTrackState(int32_t v) { return InRange(v, 2); }
+bool IsValidEquipment(int32_t v) { return InRange(v, kEquipmentKindsCount - 1); }
+bool IsValidLootBoxTier(int32_t v) { return InRange(v, 4); }
+bool IsValidRarity(int32_t v) { return InRange(v, 4); }
+bool IsValidLootBoxSubtype(int32_t v) { return InRange(v, 2); }
 bool IsValidLootBoxSlotState(int32_t v) {
     // Exactly one of the seven bits.
     return v >= 1 && v <= 64 && (v & (v - 1)) == 0;
 }
-bool IsValidOfferState(int32_t v) {
-    return InRange(v, 6);
-}
-bool IsValidTaskState(int32_t v) {
-    return InRange(v, 3);
-}
+bool IsValidOfferState(int32_t v) { return InRange(v, 6); }
+bool IsValidTaskState(int32_t v) { return InRange(v, 3); }
 
 // ---- JsonDateTime
 
@@ -116,24 +85,15 @@ JsonDateTime::operator DateTime() const {
 
 const GradeLevelData* CarsData::Grade(CarComponentsEnum component) const {
     switch (component) {
-        case CarComponentsEnum::Engine:
-            return &EngineGrade;
-        case CarComponentsEnum::Wheels:
-            return &WheelsGrade;
-        case CarComponentsEnum::Suspension:
-            return &SuspensionGrade;
-        case CarComponentsEnum::Awd:
-            return &AwdGrade;
-        case CarComponentsEnum::Body:
-            return &BodyGrade;
-        case CarComponentsEnum::FlipForce:
-            return &FlipGrade;
-        case CarComponentsEnum::Fuel:
-            return &FuelGrade;
-        case CarComponentsEnum::Mass:
-            return &MassGrade;
-        case CarComponentsEnum::CenterOfMass:
-            return &COMGrade;
+        case CarComponentsEnum::Engine: return &EngineGrade;
+        case CarComponentsEnum::Wheels: return &WheelsGrade;
+        case CarComponentsEnum::Suspension: return &SuspensionGrade;
+        case CarComponentsEnum::Awd: return &AwdGrade;
+        case CarComponentsEnum::Body: return &BodyGrade;
+        case CarComponentsEnum::FlipForce: return &FlipGrade;
+        case CarComponentsEnum::Fuel: return &FuelGrade;
+        case CarComponentsEnum::Mass: return &MassGrade;
+        case CarComponentsEnum::CenterOfMass: return &COMGrade;
     }
     return nullptr;
 }
@@ -143,17 +103,14 @@ GradeLevelData* CarsData::Grade(CarComponentsEnum component) {
 }
 
 std::string CarsData::CarComponentsAsString(const CarProperties* carProperties) const {
-    if (!carProperties)
-        return {};
+    if (!carProperties) return {};
     const auto components = carProperties->GetComponentList();
-    if (!components)
-        return {};
+    if (!components) return {};
     std::string text;
     for (size_t i = 0; i < components->size(); ++i) {
         const GradeLevelData* grade = Grade((*components)[i]);
         text += std::to_string(grade ? grade->CurrentLevel.GetValue() : 0);
-        if (i + 1 < components->size())
-            text += ", ";
+        if (i + 1 < components->size()) text += ", ";
     }
     return text;
 }
@@ -161,8 +118,7 @@ std::string CarsData::CarComponentsAsString(const CarProperties* carProperties) 
 std::string CarsData::EquipmentsAsString() const {
     std::string text;
     for (const EquipmentData& item : InventoryEquipment) {
-        if (!item.Equipped)
-            continue;
+        if (!item.Equipped) continue;
         text += ToString(item.TypeName);
         text += ": ";
         text += item.level.ToString();
@@ -178,13 +134,11 @@ DateTime SessionsData::FirstSessionDate(DateTime now) const {
 }
 
 DateTime SessionsData::PreviousSessionDate(DateTime now) const {
-    if (auto parsed = ParseSessionDate(PreviousSessionString))
-        return *parsed;
+    if (auto parsed = ParseSessionDate(PreviousSessionString)) return *parsed;
     return FirstSessionDate(now);
 }
 
 DateTime SessionsData::NextDayDate(DateTime now) const {
-    if (auto parsed = ParseSessionDate(NextDayString))
-        return *parsed;
+    if (auto parsed = ParseSessionDate(NextDayString)) return *parsed;
     return FirstSessionDate(now);
 }

@@ -11,8 +11,7 @@ namespace fs = std::filesystem;
 std::string SecureJsonSerializer::SerializeToJson(const DataContainer& obj, bool isEncrypted,
                                                   const Security::AesSettings& settings) {
     std::string json = SaveToJsonText(obj);
-    if (!isEncrypted)
-        return json;
+    if (!isEncrypted) return json;
     return Security::AESEncryption::EncryptString(json, settings);
 }
 
@@ -54,8 +53,7 @@ SaveLoadResult SecureJsonSerializer::DeserializeFromFile(const fs::path& filePat
     SaveLoadResult result;
     std::error_code ec;
     const auto status = fs::symlink_status(filePath, ec);
-    if (!fs::exists(status))
-        return result;  // Missing
+    if (!fs::exists(status)) return result;  // Missing
     result.status = SaveLoadStatus::Unreadable;
     if (!fs::is_regular_file(status)) {
         result.error = "not a regular file";

@@ -26,13 +26,10 @@ struct SaveLoadResult {
 class SecureJsonSerializer {
 public:
     // The JSON text, encrypted when `isEncrypted`. Empty when encryption failed (logged).
-    static std::string SerializeToJson(
-        const DataContainer& obj, bool isEncrypted,
-        const Security::AesSettings& settings = SaveCipherSettings());
-    static SaveLoadResult DeserializeFromJson(
-        std::string_view json, bool isEncrypted,
-        const Security::AesSettings& settings = SaveCipherSettings());
-    static SaveLoadResult DeserializeFromFile(
-        const std::filesystem::path& filePath, bool isEncrypted,
-        const Security::AesSettings& settings = SaveCipherSettings());
+    static std::string SerializeToJson(const DataContainer& obj, bool isEncrypted,
+                                       const Security::AesSettings& settings = SaveCipherSettings());
+    static SaveLoadResult DeserializeFromJson(std::string_view json, bool isEncrypted,
+                                              const Security::AesSettings& settings = SaveCipherSettings());
+    static SaveLoadResult DeserializeFromFile(const std::filesystem::path& filePath, bool isEncrypted,
+                                              const Security::AesSettings& settings = SaveCipherSettings());
 };

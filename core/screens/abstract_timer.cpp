@@ -19,7 +19,8 @@ std::string UnitText(const char* key) {
 
 std::string TimerFormatter::BuildString(double totalSeconds, bool longForm) {
     // Whole seconds only; NaN and negatives are the zero form, the rest capped before any count.
-    const double clamped = std::isnan(totalSeconds) || totalSeconds < 0.0 ? 0.0 : std::min(totalSeconds, kLongestSeconds);
+    const double clamped =
+        std::isnan(totalSeconds) || totalSeconds < 0.0 ? 0.0 : std::min(totalSeconds, kLongestSeconds);
     const long long whole = static_cast<long long>(std::floor(clamped));
     const long long h = whole / 3600;
     const long long m = whole / 60 % 60;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr float kArmedBelow = 1.01f;   // the list back at its top re-arms the pull
+constexpr float kArmedBelow = 1.01f;      // the list back at its top re-arms the pull
 constexpr float kTurnsPerUnit = 3600.0f;  // icon degrees per unit of pull
-constexpr float kSpinTo = 1080.0f;     // degrees the icon spins to after acting
+constexpr float kSpinTo = 1080.0f;        // degrees the icon spins to after acting
 constexpr float kSpinSeconds = 1.0f;
 
 }  // namespace

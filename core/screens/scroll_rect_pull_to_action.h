@@ -17,7 +17,7 @@ namespace ui {
 class Image;
 class RectTransform;
 class ScrollRect;
-}
+}  // namespace ui
 
 class ScrollRectPullToAction : public engine::Component, public ui::IEndDragHandler {
 public:

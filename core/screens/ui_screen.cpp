@@ -22,8 +22,10 @@ void UIScreen::Hide() {
 }
 
 void UIScreen::OnAnimationEvent(std::string_view function) {
-    if (function == "OnShowAnimationEnd") OnShowAnimationEnd();
-    else if (function == "OnHideAnimationFinished") OnHideAnimationFinished();
+    if (function == "OnShowAnimationEnd")
+        OnShowAnimationEnd();
+    else if (function == "OnHideAnimationFinished")
+        OnHideAnimationFinished();
 }
 
 void UISystem::Start() {

@@ -17,12 +17,8 @@ int32_t Offset() {
 }
 
 // Two's-complement wrap done on unsigned values, where overflow is defined.
-int32_t Wrap(uint32_t bits) {
-    return static_cast<int32_t>(bits);
-}
-uint32_t Bits(int32_t v) {
-    return static_cast<uint32_t>(v);
-}
+int32_t Wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
+uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 
 int32_t RoundHalfToEven(float real) {
     const double x = real;  // exact: every float is a double
@@ -33,8 +29,7 @@ int32_t RoundHalfToEven(float real) {
     const double floor = std::floor(x);
     const double fraction = x - floor;
     double rounded = floor;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0))
-        rounded = floor + 1.0;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) rounded = floor + 1.0;
     // -2147483648.5 rounds to the even -2147483648; 2147483647.5 was refused above.
     return static_cast<int32_t>(rounded);
 }
@@ -45,41 +40,23 @@ SafeInt::SafeInt(int32_t real) : offset(Offset()), value(Wrap(Bits(real) + Bits(
 
 SafeInt::SafeInt(float real) : SafeInt(RoundHalfToEven(real)) {}
 
-int32_t SafeInt::GetValue() const {
-    return Wrap(Bits(value) - Bits(offset));
-}
+int32_t SafeInt::GetValue() const { return Wrap(Bits(value) - Bits(offset)); }
 
-std::string SafeInt::ToString() const {
-    return std::to_string(GetValue());
-}
+std::string SafeInt::ToString() const { return std::to_string(GetValue()); }
 
 void SafeInt::Dispose() {
     offset = 0;
     value = 0;
 }
 
-SafeInt& SafeInt::operator+=(SafeInt rhs) {
-    return *this = *this + rhs;
-}
-SafeInt& SafeInt::operator-=(SafeInt rhs) {
-    return *this = *this - rhs;
-}
-SafeInt& SafeInt::operator*=(SafeInt rhs) {
-    return *this = *this * rhs;
-}
-SafeInt& SafeInt::operator/=(SafeInt rhs) {
-    return *this = *this / rhs;
-}
+SafeInt& SafeInt::operator+=(SafeInt rhs) { return *this = *this + rhs; }
+SafeInt& SafeInt::operator-=(SafeInt rhs) { return *this = *this - rhs; }
+SafeInt& SafeInt::operator*=(SafeInt rhs) { return *this = *this * rhs; }
+SafeInt& SafeInt::operator/=(SafeInt rhs) { return *this = *this / rhs; }
 
-SafeInt operator+(SafeInt a, SafeInt b) {
-    return SafeInt(Wrap(Bits(a.GetValue()) + Bits(b.GetValue())));
-}
-SafeInt operator-(SafeInt a, SafeInt b) {
-    return SafeInt(Wrap(Bits(a.GetValue()) - Bits(b.GetValue())));
-}
-SafeInt operator*(SafeInt a, SafeInt b) {
-    return SafeInt(Wrap(Bits(a.GetValue()) * Bits(b.GetValue())));
-}
+SafeInt operator+(SafeInt a, SafeInt b) { return SafeInt(Wrap(Bits(a.GetValue()) + Bits(b.GetValue()))); }
+SafeInt operator-(SafeInt a, SafeInt b) { return SafeInt(Wrap(Bits(a.GetValue()) - Bits(b.GetValue()))); }
+SafeInt operator*(SafeInt a, SafeInt b) { return SafeInt(Wrap(Bits(a.GetValue()) * Bits(b.GetValue()))); }
 
 SafeInt operator/(SafeInt a, SafeInt b) {
     const int32_t dividend = a.GetValue();
@@ -89,8 +66,7 @@ SafeInt operator/(SafeInt a, SafeInt b) {
         return SafeInt(0);
     }
     // INT32_MIN / -1 overflows in C++; its wrapped quotient is INT32_MIN again.
-    if (divisor == -1)
-        return SafeInt(Wrap(0u - Bits(dividend)));
+    if (divisor == -1) return SafeInt(Wrap(0u - Bits(dividend)));
     return SafeInt(dividend / divisor);
 }
 

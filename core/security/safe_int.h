@@ -42,29 +42,13 @@ SafeInt operator*(SafeInt a, SafeInt b);
 SafeInt operator/(SafeInt a, SafeInt b);
 
 // Mixed forms, so `coins + 5` is not torn between SafeInt and int arithmetic.
-inline SafeInt operator+(SafeInt a, int32_t b) {
-    return a + SafeInt(b);
-}
-inline SafeInt operator-(SafeInt a, int32_t b) {
-    return a - SafeInt(b);
-}
-inline SafeInt operator*(SafeInt a, int32_t b) {
-    return a * SafeInt(b);
-}
-inline SafeInt operator/(SafeInt a, int32_t b) {
-    return a / SafeInt(b);
-}
-inline SafeInt operator+(int32_t a, SafeInt b) {
-    return SafeInt(a) + b;
-}
-inline SafeInt operator-(int32_t a, SafeInt b) {
-    return SafeInt(a) - b;
-}
-inline SafeInt operator*(int32_t a, SafeInt b) {
-    return SafeInt(a) * b;
-}
-inline SafeInt operator/(int32_t a, SafeInt b) {
-    return SafeInt(a) / b;
-}
+inline SafeInt operator+(SafeInt a, int32_t b) { return a + SafeInt(b); }
+inline SafeInt operator-(SafeInt a, int32_t b) { return a - SafeInt(b); }
+inline SafeInt operator*(SafeInt a, int32_t b) { return a * SafeInt(b); }
+inline SafeInt operator/(SafeInt a, int32_t b) { return a / SafeInt(b); }
+inline SafeInt operator+(int32_t a, SafeInt b) { return SafeInt(a) + b; }
+inline SafeInt operator-(int32_t a, SafeInt b) { return SafeInt(a) - b; }
+inline SafeInt operator*(int32_t a, SafeInt b) { return SafeInt(a) * b; }
+inline SafeInt operator/(int32_t a, SafeInt b) { return SafeInt(a) / b; }
 
 }  // namespace Security

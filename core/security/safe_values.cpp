@@ -37,31 +37,15 @@ void SafeFloat::Dispose() {
     value = 0.0f;
 }
 
-SafeFloat& SafeFloat::operator+=(SafeFloat rhs) {
-    return *this = *this + rhs;
-}
-SafeFloat& SafeFloat::operator-=(SafeFloat rhs) {
-    return *this = *this - rhs;
-}
-SafeFloat& SafeFloat::operator*=(SafeFloat rhs) {
-    return *this = *this * rhs;
-}
-SafeFloat& SafeFloat::operator/=(SafeFloat rhs) {
-    return *this = *this / rhs;
-}
+SafeFloat& SafeFloat::operator+=(SafeFloat rhs) { return *this = *this + rhs; }
+SafeFloat& SafeFloat::operator-=(SafeFloat rhs) { return *this = *this - rhs; }
+SafeFloat& SafeFloat::operator*=(SafeFloat rhs) { return *this = *this * rhs; }
+SafeFloat& SafeFloat::operator/=(SafeFloat rhs) { return *this = *this / rhs; }
 
-SafeFloat operator+(SafeFloat a, SafeFloat b) {
-    return SafeFloat(a.GetValue() + b.GetValue());
-}
-SafeFloat operator-(SafeFloat a, SafeFloat b) {
-    return SafeFloat(a.GetValue() - b.GetValue());
-}
-SafeFloat operator*(SafeFloat a, SafeFloat b) {
-    return SafeFloat(a.GetValue() * b.GetValue());
-}
-SafeFloat operator/(SafeFloat a, SafeFloat b) {
-    return SafeFloat(a.GetValue() / b.GetValue());
-}
+SafeFloat operator+(SafeFloat a, SafeFloat b) { return SafeFloat(a.GetValue() + b.GetValue()); }
+SafeFloat operator-(SafeFloat a, SafeFloat b) { return SafeFloat(a.GetValue() - b.GetValue()); }
+SafeFloat operator*(SafeFloat a, SafeFloat b) { return SafeFloat(a.GetValue() * b.GetValue()); }
+SafeFloat operator/(SafeFloat a, SafeFloat b) { return SafeFloat(a.GetValue() / b.GetValue()); }
 
 SafeBool::SafeBool(bool real) : offset(BoolOffset()), value(real ? offset + 1.0f : offset) {}
 
@@ -74,9 +58,7 @@ SafeString::SafeString(std::string_view text) : offset(DrawVaryingOffset()) {
     str = SecureText(Utf8ToUtf16(text), offset);
 }
 
-SafeString::SafeString(std::u16string_view text) : offset(DrawVaryingOffset()) {
-    str = SecureText(text, offset);
-}
+SafeString::SafeString(std::u16string_view text) : offset(DrawVaryingOffset()) { str = SecureText(text, offset); }
 
 std::u16string SafeString::SecureText(std::u16string_view text, int32_t offset) {
     return ShiftUnits(text, static_cast<uint32_t>(offset));
@@ -86,8 +68,6 @@ std::u16string SafeString::UnSecureText(std::u16string_view text, int32_t offset
     return ShiftUnits(text, 0u - static_cast<uint32_t>(offset));
 }
 
-std::string SafeString::ToString() const {
-    return Utf16ToUtf8(GetValue());
-}
+std::string SafeString::ToString() const { return Utf16ToUtf8(GetValue()); }
 
 }  // namespace Security

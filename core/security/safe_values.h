@@ -38,30 +38,14 @@ SafeFloat operator-(SafeFloat a, SafeFloat b);
 SafeFloat operator*(SafeFloat a, SafeFloat b);
 SafeFloat operator/(SafeFloat a, SafeFloat b);
 
-inline SafeFloat operator+(SafeFloat a, float b) {
-    return a + SafeFloat(b);
-}
-inline SafeFloat operator-(SafeFloat a, float b) {
-    return a - SafeFloat(b);
-}
-inline SafeFloat operator*(SafeFloat a, float b) {
-    return a * SafeFloat(b);
-}
-inline SafeFloat operator/(SafeFloat a, float b) {
-    return a / SafeFloat(b);
-}
-inline SafeFloat operator+(float a, SafeFloat b) {
-    return SafeFloat(a) + b;
-}
-inline SafeFloat operator-(float a, SafeFloat b) {
-    return SafeFloat(a) - b;
-}
-inline SafeFloat operator*(float a, SafeFloat b) {
-    return SafeFloat(a) * b;
-}
-inline SafeFloat operator/(float a, SafeFloat b) {
-    return SafeFloat(a) / b;
-}
+inline SafeFloat operator+(SafeFloat a, float b) { return a + SafeFloat(b); }
+inline SafeFloat operator-(SafeFloat a, float b) { return a - SafeFloat(b); }
+inline SafeFloat operator*(SafeFloat a, float b) { return a * SafeFloat(b); }
+inline SafeFloat operator/(SafeFloat a, float b) { return a / SafeFloat(b); }
+inline SafeFloat operator+(float a, SafeFloat b) { return SafeFloat(a) + b; }
+inline SafeFloat operator-(float a, SafeFloat b) { return SafeFloat(a) - b; }
+inline SafeFloat operator*(float a, SafeFloat b) { return SafeFloat(a) * b; }
+inline SafeFloat operator/(float a, SafeFloat b) { return SafeFloat(a) / b; }
 
 // A masked bool: true when value - offset is at least 1.
 struct SafeBool {

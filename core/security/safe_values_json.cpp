@@ -32,41 +32,34 @@ std::string Describe(const J& member) {
 
 template <class J>
 void RequireObject(const J& j, const char* typeName) {
-    if (!j.is_object())
-        ThrowTypeError(std::string(typeName) + " must be an object, but is " + j.type_name(), j);
+    if (!j.is_object()) ThrowTypeError(std::string(typeName) + " must be an object, but is " + j.type_name(), j);
 }
 
 template <class J>
 int32_t ReadInt32(const J& j, const char* key, const char* typeName) {
     const auto it = j.find(key);
-    if (it == j.end())
-        return 0;
+    if (it == j.end()) return 0;
     if (it->is_number_unsigned()) {
         const auto u = it->template get<uint64_t>();
-        if (u <= uint64_t{std::numeric_limits<int32_t>::max()})
-            return static_cast<int32_t>(u);
+        if (u <= uint64_t{std::numeric_limits<int32_t>::max()}) return static_cast<int32_t>(u);
     } else if (it->is_number_integer()) {
         const auto s = it->template get<int64_t>();
         if (s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()) {
             return static_cast<int32_t>(s);
         }
     }
-    ThrowTypeError(
-        std::string(typeName) + " member \"" + key + "\" must be a 32-bit integer, but is " + Describe(*it),
-        *it);
+    ThrowTypeError(std::string(typeName) + " member \"" + key + "\" must be a 32-bit integer, but is " + Describe(*it),
+                   *it);
 }
 
 float ReadFloat(const ordered_json& j, const char* key, const char* typeName) {
     const auto it = j.find(key);
-    if (it == j.end())
-        return 0.0f;
+    if (it == j.end()) return 0.0f;
     if (it->is_number()) {
         const auto d = it->get<double>();
-        if (std::abs(d) <= double{std::numeric_limits<float>::max()})
-            return static_cast<float>(d);
+        if (std::abs(d) <= double{std::numeric_limits<float>::max()}) return static_cast<float>(d);
     }
-    ThrowTypeError(std::string(typeName) + " member \"" + key + "\" must be a float, but is " + Describe(*it),
-                   *it);
+    ThrowTypeError(std::string(typeName) + " member \"" + key + "\" must be a float, but is " + Describe(*it), *it);
 }
 
 void WriteFloatPair(ordered_json& j, float offset, float value, const char* typeName) {
@@ -88,8 +81,7 @@ struct WritableMask {
 };
 
 WritableMask FindWritableMask(const SafeString& v) {
-    if (IsWellFormedUtf16(v.str))
-        return {v.str, v.offset};
+    if (IsWellFormedUtf16(v.str)) return {v.str, v.offset};
     // Try the other offsets of the usual range, starting next to the stored one. Offset 0 is among
     // them, so a well-formed real text always finds one.
     const std::u16string real = v.GetValue();
@@ -98,8 +90,7 @@ WritableMask FindWritableMask(const SafeString& v) {
     for (int32_t step = 1; step <= kRange; ++step) {
         const int32_t offset = kMinOffset + (start + step) % kRange;
         std::u16string masked = SafeString::SecureText(real, offset);
-        if (IsWellFormedUtf16(masked))
-            return {std::move(masked), offset};
+        if (IsWellFormedUtf16(masked)) return {std::move(masked), offset};
     }
     engine::Debug::LogWarning("SafeString: text holds broken UTF-16, saved with U+FFFD in its place");
     return {ReplaceLoneSurrogates(real), 0};
@@ -122,17 +113,11 @@ void to_json(ordered_json& j, const SafeInt& v) {
     j["value"] = v.value;
 }
 
-void from_json(const ordered_json& j, SafeInt& v) {
-    ReadSafeInt(j, v);
-}
+void from_json(const ordered_json& j, SafeInt& v) { ReadSafeInt(j, v); }
 
-void from_json(const nlohmann::json& j, SafeInt& v) {
-    ReadSafeInt(j, v);
-}
+void from_json(const nlohmann::json& j, SafeInt& v) { ReadSafeInt(j, v); }
 
-void to_json(ordered_json& j, const SafeFloat& v) {
-    WriteFloatPair(j, v.offset, v.value, "SafeFloat");
-}
+void to_json(ordered_json& j, const SafeFloat& v) { WriteFloatPair(j, v.offset, v.value, "SafeFloat"); }
 
 void from_json(const ordered_json& j, SafeFloat& v) {
     RequireObject(j, "SafeFloat");
@@ -142,9 +127,7 @@ void from_json(const ordered_json& j, SafeFloat& v) {
     v = read;
 }
 
-void to_json(ordered_json& j, const SafeBool& v) {
-    WriteFloatPair(j, v.offset, v.value, "SafeBool");
-}
+void to_json(ordered_json& j, const SafeBool& v) { WriteFloatPair(j, v.offset, v.value, "SafeBool"); }
 
 void from_json(const ordered_json& j, SafeBool& v) {
     RequireObject(j, "SafeBool");

@@ -7,12 +7,8 @@ namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
 
-bool IsHigh(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLow(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Calls `emit(codePoint)` for every code point; a lone surrogate comes out as U+FFFD.
 template <class Emit>
@@ -44,8 +40,7 @@ void AppendUtf16(std::u16string& out, char32_t codePoint) {
 // moves `i` past what was consumed.
 char32_t DecodeOne(std::string_view utf8, size_t& i) {
     const auto lead = static_cast<uint8_t>(utf8[i++]);
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     // Sequence length, payload bits of the lead byte, and the smallest code point that needs it.
     int length = 4;
     char32_t codePoint = lead & 0x07u;
@@ -62,17 +57,14 @@ char32_t DecodeOne(std::string_view utf8, size_t& i) {
         return kReplacement;  // continuation byte without a lead, or a lead no valid text uses
     }
     for (int k = 1; k < length; ++k) {
-        if (i >= utf8.size())
-            return kReplacement;
+        if (i >= utf8.size()) return kReplacement;
         const auto next = static_cast<uint8_t>(utf8[i]);
-        if ((next & 0xC0) != 0x80)
-            return kReplacement;  // cut short: the next byte starts anew
+        if ((next & 0xC0) != 0x80) return kReplacement;  // cut short: the next byte starts anew
         codePoint = (codePoint << 6) | (next & 0x3Fu);
         ++i;
     }
     const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate)
-        return kReplacement;
+    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) return kReplacement;
     return codePoint;
 }
 
@@ -81,8 +73,7 @@ char32_t DecodeOne(std::string_view utf8, size_t& i) {
 bool IsWellFormedUtf16(std::u16string_view units) {
     for (size_t i = 0; i < units.size(); ++i) {
         if (IsHigh(units[i])) {
-            if (i + 1 >= units.size() || !IsLow(units[i + 1]))
-                return false;
+            if (i + 1 >= units.size() || !IsLow(units[i + 1])) return false;
             ++i;
         } else if (IsLow(units[i])) {
             return false;

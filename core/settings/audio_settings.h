@@ -9,7 +9,7 @@ class AudioSettings : public engine::Component {
 public:
     audio::Bus musicBus;
     audio::Bus sfxBus;
-    float SFXVolume = 1.0f;    // the buses' volumes when the switches started
+    float SFXVolume = 1.0f;  // the buses' volumes when the switches started
     float MusicVolume = 1.0f;
 
     void MusicOnButton() { musicBus.SetMute(false); }

@@ -83,7 +83,8 @@ bool ReadGpuTiers(const Json& root, GpuSettingsDictionary& out, std::string& why
             return false;
         }
         GpuQualitySetup setup;
-        if (!ReadTierLevel(value, "graphics device \"" + key.get<std::string>() + "\"", setup.TierLevel, why)) return false;
+        if (!ReadTierLevel(value, "graphics device \"" + key.get<std::string>() + "\"", setup.TierLevel, why))
+            return false;
         out.Set(key.get<std::string>(), setup);
     }
     return true;
@@ -135,15 +136,18 @@ std::optional<SettingsDefaults> ParseSettingsDefaults(std::string_view jsonText,
                     ReadTier(root, "tier1", d.tier1, reason) && ReadTier(root, "tier2", d.tier2, reason) &&
                     ReadTier(root, "tier3", d.tier3, reason) && ReadGpuTiers(root, d.gpuTier, reason);
     if (!ok) return refuse(reason);
-    if (!root.contains("GDPRRegions")) d.GDPRRegions = SettingsDefaults::DefaultGDPRRegions();
-    else if (!ReadRegions(root, d.GDPRRegions, reason)) return refuse(reason);
+    if (!root.contains("GDPRRegions"))
+        d.GDPRRegions = SettingsDefaults::DefaultGDPRRegions();
+    else if (!ReadRegions(root, d.GDPRRegions, reason))
+        return refuse(reason);
     return d;
 }
 
 std::optional<SettingsLinks> ParseSettingsLinks(std::string_view jsonText, std::string* why) {
     const Json root = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
     SettingsLinks links;
-    for (auto [name, field] : {std::pair{"PrivacyLink", &links.PrivacyLink}, std::pair{"SupportLink", &links.SupportLink}}) {
+    for (auto [name, field] :
+         {std::pair{"PrivacyLink", &links.PrivacyLink}, std::pair{"SupportLink", &links.SupportLink}}) {
         const auto it = root.is_object() ? root.find(name) : root.end();
         if (!root.is_object() || it == root.end() || !it->is_string()) {
             if (why) *why = std::string("no \"") + name + "\" text";
@@ -159,11 +163,15 @@ const SettingsSObj& LoadSettingsAsset(engine::AssetDatabase& assets) {
     const std::optional<std::string> text = assets.ReadText(SettingsSObj::kFileName);
     std::string why;
     if (!text) {
-        engine::Debug::LogWarning("settings: no " + std::string(SettingsSObj::kFileName) + "; using the built-in tiers");
+        engine::Debug::LogWarning("settings: no " + std::string(SettingsSObj::kFileName) +
+                                  "; using the built-in tiers");
     } else if (std::optional<SettingsDefaults> parsed = ParseSettingsDefaults(*text, &why)) {
         asset->defaults = std::move(*parsed);
-        if (std::optional<SettingsLinks> links = ParseSettingsLinks(*text, &why)) asset->links = std::move(*links);
-        else engine::Debug::LogError("settings: " + std::string(SettingsSObj::kFileName) + ": " + why + "; the links stay closed");
+        if (std::optional<SettingsLinks> links = ParseSettingsLinks(*text, &why))
+            asset->links = std::move(*links);
+        else
+            engine::Debug::LogError("settings: " + std::string(SettingsSObj::kFileName) + ": " + why +
+                                    "; the links stay closed");
     } else {
         engine::Debug::LogError("settings: " + std::string(SettingsSObj::kFileName) + " refused (" + why +
                                 "); using the built-in tiers");

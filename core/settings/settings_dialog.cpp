@@ -32,7 +32,8 @@ localization::LocalizedText* LocalizedTextOf(const SettingsDialog::SettingsUIChi
 }
 
 void ShowKey(const SettingsDialog::SettingsUIChild& row, const char* key) {
-    if (localization::LocalizedText* localized = LocalizedTextOf(row)) localized->SetText(localization::LocalizedString(key));
+    if (localization::LocalizedText* localized = LocalizedTextOf(row))
+        localized->SetText(localization::LocalizedString(key));
 }
 
 }  // namespace
@@ -79,7 +80,8 @@ void SettingsDialog::Start() {
 
 void SettingsDialog::OnEnable() {
     listeningTo_ = ICloudSignIn::Current();
-    if (listeningTo_) listeningTo_->AuthenticateSignInStatusEvent.Add(this, &SettingsDialog::OnAuthenticateSignInStatus);
+    if (listeningTo_)
+        listeningTo_->AuthenticateSignInStatusEvent.Add(this, &SettingsDialog::OnAuthenticateSignInStatus);
 }
 
 void SettingsDialog::OnDisable() {
@@ -243,13 +245,21 @@ void SettingsDialog::OnClickPlayServices() {
     }
     ICloudSignIn::SetCloudServicesEnabled(false);
     cloud->SignOut();
-    Invoke([self = engine::Ref<SettingsDialog>(this)] { if (self) self->ApplySettingPlayServices(); }, kSignedOutRefreshDelay);
+    Invoke(
+        [self = engine::Ref<SettingsDialog>(this)] {
+            if (self) self->ApplySettingPlayServices();
+        },
+        kSignedOutRefreshDelay);
 }
 
 void SettingsDialog::OnAuthenticateSignInStatus(services::SignInStatus status) {
     if (status != services::SignInStatus::Success) return;
     ICloudSignIn::SetCloudServicesEnabled(true);
-    Invoke([self = engine::Ref<SettingsDialog>(this)] { if (self) self->ApplySettingPlayServices(); }, kSignedInRefreshDelay);
+    Invoke(
+        [self = engine::Ref<SettingsDialog>(this)] {
+            if (self) self->ApplySettingPlayServices();
+        },
+        kSignedInRefreshDelay);
 }
 
 void SettingsDialog::ApplySettingPlayServices() {
@@ -290,7 +300,9 @@ void SettingsDialog::OnClickCredits() {
 }
 
 void SettingsDialog::OnClickExit() {
-    if (DataController* data = DataController::Instance()) (void)data->SaveGameData();
-    else engine::Debug::LogWarning("DataController == null");
+    if (DataController* data = DataController::Instance())
+        (void)data->SaveGameData();
+    else
+        engine::Debug::LogWarning("DataController == null");
     if (engine::Engine* engine = engine::Engine::Current()) engine->RequestQuit();
 }

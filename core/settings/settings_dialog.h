@@ -27,7 +27,7 @@ class Animator;
 namespace ui {
 class Image;
 class Text;
-}
+}  // namespace ui
 class LanguageSelectDialog;
 class UIDialogsManager;
 class ICloudSignIn;

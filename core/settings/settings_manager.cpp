@@ -92,7 +92,8 @@ void SettingsManager::ApplySettingHighRes() {
 }
 
 void SettingsManager::ApplySettingShadows() {
-    render::QualitySettings::Current().shadows = Shadows() ? render::ShadowQuality::HardOnly : render::ShadowQuality::Disable;
+    render::QualitySettings::Current().shadows =
+        Shadows() ? render::ShadowQuality::HardOnly : render::ShadowQuality::Disable;
 }
 
 void SettingsManager::ApplySettingFPS() { SetFPS(MaxFPS() ? kHighFrameRate : kLowFrameRate); }
@@ -124,7 +125,8 @@ void SettingsManager::DetermineQualityTier() {
     SetQualityTier(tier);
 }
 
-QualitySetup SettingsManager::DeviceTier(const SettingsDefaults& defaults, const std::string& deviceName, int shaderLevel) {
+QualitySetup SettingsManager::DeviceTier(const SettingsDefaults& defaults, const std::string& deviceName,
+                                         int shaderLevel) {
     if (const GpuQualitySetup* listed = defaults.gpuTier.Find(deviceName)) {
         const int level = SettingsDefaults::ClampTier(listed->TierLevel, "graphics device \"" + deviceName + "\"");
         return defaults.QualitySetups()[size_t(level)];

@@ -119,10 +119,10 @@ std::unique_ptr<Style> LoadStyle(std::string_view jsonText, std::string* error) 
         ReadColors(Need(j, "colors", "style"), style->colors);
         auto text = [](const json& v, const std::string& w) { return Text(v, w); };
         auto color = [](const json& v, const std::string& w) { return HexColor(v, w); };
-        style->currencySprites =
-            NamedMap<CurrencyType, std::string>(Need(j, "currencySprites", "style"), "currencySprites", kCurrency, text);
-        style->carsMaterials = NamedMap<SceneNamesEnum, std::vector<std::string>>(
-            Need(j, "carsMaterials", "style"), "carsMaterials", kScenes, Names);
+        style->currencySprites = NamedMap<CurrencyType, std::string>(Need(j, "currencySprites", "style"),
+                                                                     "currencySprites", kCurrency, text);
+        style->carsMaterials = NamedMap<SceneNamesEnum, std::vector<std::string>>(Need(j, "carsMaterials", "style"),
+                                                                                  "carsMaterials", kScenes, Names);
         style->carsMaterialsForRecolor = Names(Need(j, "carsMaterialsForRecolor", "style"), "carsMaterialsForRecolor");
         EachOptional(j, "equipmentRarityStyle", "style", [&](const json& e, const std::string& w) {
             style->equipmentRarityStyle.push_back(
@@ -131,10 +131,9 @@ std::unique_ptr<Style> LoadStyle(std::string_view jsonText, std::string* error) 
         if (style->equipmentRarityStyle.size() != kRarity.size() + 1)
             Fail("style.equipmentRarityStyle", "needs one entry for no rarity and one per rarity");
         EachOptional(j, "carKeyRarityStyle", "style", [&](const json& e, const std::string& w) {
-            style->carKeyRarityStyle.push_back({Text(Need(e, "title", w), w + ".title"),
-                                                HexColor(Need(e, "color", w), w + ".color"),
-                                                Text(Need(e, "mesh", w), w + ".mesh"),
-                                                Text(Need(e, "sprite", w), w + ".sprite")});
+            style->carKeyRarityStyle.push_back(
+                {Text(Need(e, "title", w), w + ".title"), HexColor(Need(e, "color", w), w + ".color"),
+                 Text(Need(e, "mesh", w), w + ".mesh"), Text(Need(e, "sprite", w), w + ".sprite")});
         });
         if (style->carKeyRarityStyle.size() != kRarity.size())
             Fail("style.carKeyRarityStyle", "needs one entry per rarity");

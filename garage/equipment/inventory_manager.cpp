@@ -142,12 +142,15 @@ void InventorySlotBtn::UpdateDetails(const EquipmentData& data) {
         return;
     }
     Show(progressBar, true);
-    const PartsProgress parts = ProgressOf(data.Stuck.GetValue(), item->EquipmentLevelsList[size_t(level)].StuckToUpgrade);
+    const PartsProgress parts =
+        ProgressOf(data.Stuck.GetValue(), item->EquipmentLevelsList[size_t(level)].StuckToUpgrade);
     const EconomicsManager* economy = EconomicsManager::Instance();
     canUpgrade = parts.enough && economy && economy->IsEnoughMoneyToBuyEquipment(item->TypeName);
-    if (ui::Text* text = stuckNumText.Get()) text->SetText(std::to_string(parts.stuck) + "/" + std::to_string(parts.need));
+    if (ui::Text* text = stuckNumText.Get())
+        text->SetText(std::to_string(parts.stuck) + "/" + std::to_string(parts.need));
     if (ui::Image* fill = progressBarFill.Get()) {
-        if (auto* rect = fill->gameObject().GetComponent<ui::RectTransform>()) rect->sizeDelta = {parts.fillOffset, 48.0f};
+        if (auto* rect = fill->gameObject().GetComponent<ui::RectTransform>())
+            rect->sizeDelta = {parts.fillOffset, 48.0f};
         if (const Style* style = Style::Instance()) {
             fill->color = parts.enough ? style->colors.progressBarFilled : style->colors.progressBarNormal;
         }
@@ -212,7 +215,8 @@ void Inventory::DeselectItem(const EquipmentScriptableObj* item) {
 }
 
 bool Inventory::CheckIfAnyCanBeUpgraded() const {
-    return std::any_of(SlotBtns.begin(), SlotBtns.end(), [](const auto& ref) { return ref && ref->item && ref->canUpgrade; });
+    return std::any_of(SlotBtns.begin(), SlotBtns.end(),
+                       [](const auto& ref) { return ref && ref->item && ref->canUpgrade; });
 }
 
 void Inventory::UpdateItem(const EquipmentScriptableObj* item) {
@@ -262,7 +266,8 @@ void InventoryManager::OnEnable() {
     if (inventoryHeader && inventoryHeader->image) inventoryHeader->image->manager = this;
     if (Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher()) {
         switcher_ = switcher;
-        spawnToken_ = switcher->CarSpawnEvent.AddOwned(this, [this](bool, const CarProperties&) { RebuildInventory(); });
+        spawnToken_ =
+            switcher->CarSpawnEvent.AddOwned(this, [this](bool, const CarProperties&) { RebuildInventory(); });
     }
     if (EconomicsManager* economy = EconomicsManager::Instance()) {
         economy->rebuildInventory = [self = engine::Ref<InventoryManager>(this)] {
@@ -272,7 +277,8 @@ void InventoryManager::OnEnable() {
 }
 
 void InventoryManager::OnDisable() {
-    if (auto* switcher = static_cast<Garage::CarSwitcher*>(switcher_.Get())) switcher->CarSpawnEvent.Remove(spawnToken_);
+    if (auto* switcher = static_cast<Garage::CarSwitcher*>(switcher_.Get()))
+        switcher->CarSpawnEvent.Remove(spawnToken_);
     switcher_ = nullptr;
     if (EconomicsManager* economy = EconomicsManager::Instance()) economy->rebuildInventory = nullptr;
 }
@@ -284,7 +290,8 @@ void InventoryManager::RebuildInventory() {
     if (Inventory* equipped = InventoryEquiped.Get()) equipped->RemoveAllItems();
     selectedSlot = nullptr;
     FillInventoryGrid();
-    if (!main->SlotBtns.empty() && main->SlotBtns.front() && main->SlotBtns.front()->item) Select(*main->SlotBtns.front());
+    if (!main->SlotBtns.empty() && main->SlotBtns.front() && main->SlotBtns.front()->item)
+        Select(*main->SlotBtns.front());
 }
 
 void InventoryManager::UpdateInventory() {
@@ -307,7 +314,8 @@ void InventoryManager::FillInventoryGrid() {
     if (car && props && equipped) {
         for (const EquipmentData& record : car->InventoryEquipment) {
             if (!record.Equipped) continue;
-            if (const EquipmentInfo* info = props->FindEquipment(record.TypeName)) equipped->AddItem(info->InventoryEquipment);
+            if (const EquipmentInfo* info = props->FindEquipment(record.TypeName))
+                equipped->AddItem(info->InventoryEquipment);
         }
     }
     Changed();
@@ -351,7 +359,8 @@ bool InventoryManager::UnequipItem(const EquipmentScriptableObj* item) {
     if (Inventory* main = InventoryMain.Get()) main->UpdateItem(item);
     CarEquipmentUpgradeEvent.Invoke();
     UpdateInventory();
-    if (EventTriggerCreator* hub = EventTriggerCreator::Instance()) hub->EquipmentEquippedTrigger(item->TypeName, false);
+    if (EventTriggerCreator* hub = EventTriggerCreator::Instance())
+        hub->EquipmentEquippedTrigger(item->TypeName, false);
     if (DataController* save = DataController::Instance()) save->SaveGameData();
     return true;
 }
@@ -384,7 +393,8 @@ bool InventoryManager::UpgradeSelectedItem() {
         shown->UpdateSlotState();
     }
     if (InventoryHeader* header = inventoryHeader.Get()) header->UpdateHeader(*card);
-    if (EventTriggerCreator* hub = EventTriggerCreator::Instance()) hub->EquipmentUpgradedTrigger(item->TypeName, *data);
+    if (EventTriggerCreator* hub = EventTriggerCreator::Instance())
+        hub->EquipmentUpgradedTrigger(item->TypeName, *data);
     UpdateInventory();
     if (DataController* save = DataController::Instance()) save->SaveGameData();
     return true;

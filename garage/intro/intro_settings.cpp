@@ -31,7 +31,8 @@ std::unique_ptr<IntroSettingsSObj> Read(const json& j) {
     if (const auto it = j.find("FlipForce"); it != j.end()) settings->FlipForce = Float(*it, "FlipForce", 0.0, 10000.0);
     if (const auto it = j.find("ComponentsLevel"); it != j.end()) {
         settings->ComponentsLevel = Int(*it, "ComponentsLevel");
-        if (settings->ComponentsLevel > kMaxGrade) Fail("ComponentsLevel", "above the top grade " + std::to_string(kMaxGrade));
+        if (settings->ComponentsLevel > kMaxGrade)
+            Fail("ComponentsLevel", "above the top grade " + std::to_string(kMaxGrade));
     }
     if (const auto it = j.find("EquipmentLevel"); it != j.end()) settings->EquipmentLevel = Int(*it, "EquipmentLevel");
     if (const auto it = j.find("TrackNum"); it != j.end()) settings->TrackNum = Int(*it, "TrackNum");

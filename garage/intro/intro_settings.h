@@ -24,9 +24,9 @@ public:
     std::array<engine::Color, 3> BodyColors{{{0.85f, 0.2f, 0.15f}, {0.95f, 0.95f, 0.95f}, {0.2f, 0.2f, 0.22f}}};
     float DelayAfterFinish = 3.0f;  // s of game time from the finish line to the fade
     float FlipForce = 150.0f;
-    int ComponentsLevel = 0;        // the grade of every component of the intro car
-    int EquipmentLevel = 0;         // kept with the settings; the intro does not read it
-    int TrackNum = 0;               // likewise
+    int ComponentsLevel = 0;  // the grade of every component of the intro car
+    int EquipmentLevel = 0;   // kept with the settings; the intro does not read it
+    int TrackNum = 0;         // likewise
     std::vector<EquipmentEnum> EquipmentList;
 };
 

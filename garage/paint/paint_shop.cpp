@@ -250,7 +250,8 @@ void PaintShop::FillInventoryGrid(const CarProperties& props) {
                 engine::Debug::LogWarning("paint: scheme " + std::to_string(i) + " has the unknown state " +
                                           std::to_string(int(state)) + "; it shows as locked");
             } else if (state == CarColorState::Applied && ++applied > 1) {
-                engine::Debug::LogWarning("paint: scheme " + std::to_string(i) + " is applied as well; the first counts");
+                engine::Debug::LogWarning("paint: scheme " + std::to_string(i) +
+                                          " is applied as well; the first counts");
             }
         }
     }
@@ -265,7 +266,8 @@ void PaintShop::FillInventoryGrid(const CarProperties& props) {
 
 void PaintShop::SelectItem(PaintShopItem& card, bool playParticles) {
     DataController* data = DataController::Instance();
-    if (data && card.State() == CarColorState::Purchased) data->SetCurrentCarColorState(card.colorIndex, CarColorState::Applied);
+    if (data && card.State() == CarColorState::Purchased)
+        data->SetCurrentCarColorState(card.colorIndex, CarColorState::Applied);
     for (const auto& ref : paintShopItems) {
         if (PaintShopItem* other = ref.Get(); other && other->gameObject().activeSelf()) other->Deselect();
     }
@@ -346,7 +348,8 @@ void EquipmentAndPaintScreen::OnEnable() {
 }
 
 void EquipmentAndPaintScreen::OnDisable() {
-    if (auto* switcher = static_cast<Garage::CarSwitcher*>(switcher_.Get())) switcher->CarSpawnEvent.Remove(spawnToken_);
+    if (auto* switcher = static_cast<Garage::CarSwitcher*>(switcher_.Get()))
+        switcher->CarSpawnEvent.Remove(spawnToken_);
     switcher_ = nullptr;
 }
 

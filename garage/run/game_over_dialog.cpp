@@ -31,7 +31,8 @@ void SetKey(const engine::Ref<localization::LocalizedText>& text, const std::str
 
 void GameOverDialog::Start() {
     layouts_.clear();
-    for (ui::LayoutGroup* group : gameObject().GetComponentsInChildren<ui::LayoutGroup>(true)) layouts_.emplace_back(group);
+    for (ui::LayoutGroup* group : gameObject().GetComponentsInChildren<ui::LayoutGroup>(true))
+        layouts_.emplace_back(group);
 }
 
 void GameOverDialog::UpdateGameOver(GameOverCasesEnum cause) {

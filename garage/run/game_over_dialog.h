@@ -24,7 +24,12 @@ class UIManager;
 
 class GameOverDialog : public engine::Component {
 public:
-    enum class GoToGarageNotifTypes { CarAvailable = 0, UpgradeAvailable = 1, EquipmentAvailable = 2, TaskRewardAvailable = 3 };
+    enum class GoToGarageNotifTypes {
+        CarAvailable = 0,
+        UpgradeAvailable = 1,
+        EquipmentAvailable = 2,
+        TaskRewardAvailable = 3
+    };
 
     engine::Ref<UIManager> uiManager;
     engine::Ref<engine::GameObject> lootBoxesContainer;

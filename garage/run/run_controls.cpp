@@ -76,7 +76,8 @@ void PedalButton::Lift() { claim_.Release(); }
 void NitroButton::Awake() {
     auto* control = gameObject().GetComponent<EventTriggerButtonHold>();
     if (!control) {
-        engine::Debug::LogWarning("nitro button: '" + gameObject().name + "' has no hold control; it cannot be pressed");
+        engine::Debug::LogWarning("nitro button: '" + gameObject().name +
+                                  "' has no hold control; it cannot be pressed");
         return;
     }
     control->holdEvent.AddOwned(this, [this] { NitroButtonDown(); });

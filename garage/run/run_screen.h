@@ -50,8 +50,8 @@ public:
     static int ShowGameOver();
 
     engine::Ref<GameManager> GManager;
-    engine::Ref<ui::RectTransform> InGame;                 // with a canvas group
-    engine::Ref<ui::RectTransform> GameOverDialog;         // with a canvas group and ::GameOverDialog
+    engine::Ref<ui::RectTransform> InGame;          // with a canvas group
+    engine::Ref<ui::RectTransform> GameOverDialog;  // with a canvas group and ::GameOverDialog
     engine::Ref<::PauseDialog> PauseDialog;
     engine::Ref<engine::GameObject> distanceMeter;
     engine::Ref<ui::Text> bestDistance;

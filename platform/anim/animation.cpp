@@ -78,8 +78,6 @@ void Animation::OnEnable() {
 
 void Animation::OnDisable() { playing_.reset(); }
 
-void Animation::LateUpdate() {
-    Advance(unscaledTime ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime());
-}
+void Animation::LateUpdate() { Advance(unscaledTime ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime()); }
 
 }  // namespace anim

@@ -25,7 +25,20 @@ class GameObject;
 
 namespace anim {
 
-enum class Property { Alpha, PositionX, PositionY, PositionZ, ScaleX, ScaleY, ScaleZ, ColorR, ColorG, ColorB, ColorA, Active };
+enum class Property {
+    Alpha,
+    PositionX,
+    PositionY,
+    PositionZ,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
+    ColorR,
+    ColorG,
+    ColorB,
+    ColorA,
+    Active
+};
 
 struct CurveBinding {
     std::string path;

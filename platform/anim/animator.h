@@ -44,7 +44,7 @@ struct Transition {
     std::string to;
     std::vector<Condition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.0f;  // normalised time of the source state
+    float exitTime = 1.0f;             // normalised time of the source state
     bool canTransitionToSelf = false;  // for any-state transitions
 };
 
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<const AnimatorController> bound_;
     mutable std::vector<Value> values_;
     int state_ = -1;
-    double time_ = 0.0;       // seconds into the state, unwrapped
+    double time_ = 0.0;         // seconds into the state, unwrapped
     double eventsUpTo_ = -1.0;  // playback time up to which events have fired
     mutable std::unordered_set<std::string> warned_;
 };

@@ -12,14 +12,12 @@ namespace audio {
 AudioCore::~AudioCore() {
     // The backend hears every voice end, so a device mixer can free what it holds.
     for (Instance& i : instances_) {
-        if (i.used && i.state != PlaybackState::Stopped)
-            backend_->VoiceStopped(i.voice);
+        if (i.used && i.state != PlaybackState::Stopped) backend_->VoiceStopped(i.voice);
     }
 }
 
 void AudioCore::WarnOnce(std::string key, std::string_view message) {
-    if (!warned_.insert(std::move(key)).second)
-        return;
+    if (!warned_.insert(std::move(key)).second) return;
     engine::Debug::LogWarning(message);
 }
 
@@ -31,10 +29,8 @@ bool AudioCore::LoadBank(std::string_view jsonText) {
         return false;
     }
     for (Instance& i : instances_) {
-        if (!i.used)
-            continue;
-        if (i.state != PlaybackState::Stopped)
-            EndVoice(i);
+        if (!i.used) continue;
+        if (i.state != PlaybackState::Stopped) EndVoice(i);
         Free(i);
     }
     bank_ = std::move(*parsed);
@@ -48,15 +44,13 @@ bool AudioCore::LoadBank(std::string_view jsonText) {
 
 int AudioCore::FindEvent(std::string_view path) {
     const int event = bank_.FindEvent(path);
-    if (event < 0)
-        WarnOnce(std::string(path), "audio: no event \"" + std::string(path) + "\" in the sound bank");
+    if (event < 0) WarnOnce(std::string(path), "audio: no event \"" + std::string(path) + "\" in the sound bank");
     return event;
 }
 
 int AudioCore::FindBus(std::string_view path) {
     const int bus = HasBank() ? bank_.FindBus(path) : -1;
-    if (bus < 0)
-        WarnOnce(std::string(path), "audio: no bus \"" + std::string(path) + "\" in the sound bank");
+    if (bus < 0) WarnOnce(std::string(path), "audio: no bus \"" + std::string(path) + "\" in the sound bank");
     return bus;
 }
 
@@ -76,8 +70,7 @@ EventInstance AudioCore::Create(int event) {
                                "\" and later ones are dropped");
         return {};
     }
-    if (instances_.empty())
-        instances_.emplace_back();  // slot 0 stays unused
+    if (instances_.empty()) instances_.emplace_back();  // slot 0 stays unused
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -109,8 +102,7 @@ EventInstance AudioCore::Create(int event) {
 }
 
 AudioCore::Instance* AudioCore::Resolve(uint32_t slot, uint32_t generation) {
-    if (slot == 0 || slot >= instances_.size())
-        return nullptr;
+    if (slot == 0 || slot >= instances_.size()) return nullptr;
     Instance& i = instances_[slot];
     return i.used && i.generation == generation ? &i : nullptr;
 }
@@ -124,15 +116,13 @@ void AudioCore::Free(Instance& instance) {
 }
 
 void AudioCore::Start(Instance& instance) {
-    if (instance.state != PlaybackState::Stopped)
-        backend_->VoiceStopped(instance.voice);
+    if (instance.state != PlaybackState::Stopped) backend_->VoiceStopped(instance.voice);
     instance.state = PlaybackState::Playing;
     instance.voice = nextVoice_++;
     instance.elapsed = 0.0f;
     instance.fade = 1.0f;
     instance.heard = instance.target;  // a new start is heard at the values set, no seek
-    if (auto* t = instance.attached.Get())
-        instance.position = t->position();
+    if (auto* t = instance.attached.Get()) instance.position = t->position();
     backend_->VoiceStarted(instance.voice, *EventOf(instance));
     ComputeMix(instance);
 }
@@ -145,14 +135,12 @@ void AudioCore::EndVoice(Instance& instance) {
 }
 
 void AudioCore::Stop(Instance& instance, StopMode mode) {
-    if (instance.state == PlaybackState::Stopped)
-        return;
+    if (instance.state == PlaybackState::Stopped) return;
     // A paused sound is not heard, so it has nothing to fade.
     const bool cut = mode == StopMode::Immediate || EventOf(instance)->fadeOut <= 0.0f || instance.paused;
     if (cut) {
         EndVoice(instance);
-        if (instance.released)
-            Free(instance);
+        if (instance.released) Free(instance);
         return;
     }
     instance.state = PlaybackState::Stopping;
@@ -160,14 +148,12 @@ void AudioCore::Stop(Instance& instance, StopMode mode) {
 
 void AudioCore::Release(Instance& instance) {
     instance.released = true;
-    if (instance.state == PlaybackState::Stopped)
-        Free(instance);
+    if (instance.state == PlaybackState::Stopped) Free(instance);
 }
 
 bool AudioCore::SetParameter(Instance& instance, int parameter, float value) {
     const EventDefinition& def = *EventOf(instance);
-    if (parameter < 0 || parameter >= int(def.parameters.size()))
-        return false;
+    if (parameter < 0 || parameter >= int(def.parameters.size())) return false;
     const ParameterDefinition& p = def.parameters[size_t(parameter)];
     if (!std::isfinite(value)) {
         WarnOnce(def.path + "#" + p.name + "#nan",
@@ -182,8 +168,7 @@ bool AudioCore::SetParameter(Instance& instance, int parameter, float value) {
 
 bool AudioCore::BusWithin(int bus, int ancestor) const {
     for (int b = bus; b >= 0; b = bank_.buses[size_t(b)].parent) {
-        if (b == ancestor)
-            return true;
+        if (b == ancestor) return true;
     }
     return false;
 }
@@ -192,8 +177,7 @@ float AudioCore::BusGain(int bus) const {
     float gain = 1.0f;
     for (int b = bus; b >= 0; b = bank_.buses[size_t(b)].parent) {
         const BusState& s = buses_[size_t(b)];
-        if (s.muted)
-            return 0.0f;
+        if (s.muted) return 0.0f;
         gain *= s.volume;
     }
     return gain;
@@ -201,8 +185,7 @@ float AudioCore::BusGain(int bus) const {
 
 void AudioCore::StopBus(int bus, StopMode mode) {
     for (Instance& i : instances_) {
-        if (i.used && i.state != PlaybackState::Stopped && BusWithin(EventOf(i)->bus, bus))
-            Stop(i, mode);
+        if (i.used && i.state != PlaybackState::Stopped && BusWithin(EventOf(i)->bus, bus)) Stop(i, mode);
     }
 }
 
@@ -212,8 +195,7 @@ void AudioCore::SetListener(glm::vec3 position, glm::vec3 forward, glm::vec3 up)
     const glm::vec3 right = glm::cross(up, forward);
     const float length = glm::length(right);
     // Forward along up says nothing about left and right: keep the last good ear axis.
-    if (std::isfinite(length) && length > 1e-6f)
-        listenerRight_ = right / length;
+    if (std::isfinite(length) && length > 1e-6f) listenerRight_ = right / length;
 }
 
 void AudioCore::ComputeMix(Instance& instance) {
@@ -228,44 +210,38 @@ void AudioCore::ComputeMix(Instance& instance) {
         } else if (distance > def.minDistance) {
             gain *= 1.0f - (distance - def.minDistance) / (def.maxDistance - def.minDistance);
         }
-        if (distance > 1e-4f)
-            pan = std::clamp(glm::dot(offset / distance, listenerRight_), -1.0f, 1.0f);
+        if (distance > 1e-4f) pan = std::clamp(glm::dot(offset / distance, listenerRight_), -1.0f, 1.0f);
     }
     instance.lastGain = gain;
     instance.lastPan = pan;
 }
 
 void AudioCore::Update(float seconds) {
-    if (!std::isfinite(seconds) || seconds < 0.0f)
-        seconds = 0.0f;
+    if (!std::isfinite(seconds) || seconds < 0.0f) seconds = 0.0f;
     if (auto* t = listenerAttached_.Get()) {
         listenerPosition_ = t->position();
         listenerRight_ = t->right();
     }
     for (Instance& i : instances_) {
-        if (!i.used || i.state == PlaybackState::Stopped)
-            continue;
+        if (!i.used || i.state == PlaybackState::Stopped) continue;
         const EventDefinition& def = *EventOf(i);
-        if (auto* t = i.attached.Get())
-            i.position = t->position();
+        if (auto* t = i.attached.Get()) i.position = t->position();
         if (!i.paused) {
             i.elapsed += seconds;
             for (size_t p = 0; p < def.parameters.size(); ++p) {
                 const float speed = def.parameters[p].seekSpeed;
                 const float step = speed * seconds;
                 const float diff = i.target[p] - i.heard[p];
-                i.heard[p] = speed <= 0.0f || std::abs(diff) <= step ? i.target[p]
-                                                                     : i.heard[p] + std::copysign(step, diff);
+                i.heard[p] =
+                    speed <= 0.0f || std::abs(diff) <= step ? i.target[p] : i.heard[p] + std::copysign(step, diff);
             }
-            if (i.state == PlaybackState::Stopping)
-                i.fade = std::max(0.0f, i.fade - seconds / def.fadeOut);
+            if (i.state == PlaybackState::Stopping) i.fade = std::max(0.0f, i.fade - seconds / def.fadeOut);
         }
         const bool ended = (i.state == PlaybackState::Stopping && i.fade <= 0.0f) ||
                            (i.state == PlaybackState::Playing && !def.loop && i.elapsed >= def.duration);
         if (ended) {
             EndVoice(i);
-            if (i.released)
-                Free(i);
+            if (i.released) Free(i);
             continue;
         }
         ComputeMix(i);

@@ -63,9 +63,7 @@ public:
     EventInstance Create(int event);
     // The live instance behind a handle, or null.
     Instance* Resolve(uint32_t slot, uint32_t generation);
-    const EventDefinition* EventOf(const Instance& instance) const {
-        return &bank_.events[size_t(instance.event)];
-    }
+    const EventDefinition* EventOf(const Instance& instance) const { return &bank_.events[size_t(instance.event)]; }
 
     void Start(Instance& instance);
     void Stop(Instance& instance, StopMode mode);

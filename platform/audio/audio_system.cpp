@@ -14,8 +14,7 @@ namespace {
 // The core behind a handle of the current bank, or null.
 std::shared_ptr<AudioCore> CoreOf(const std::weak_ptr<AudioCore>& weak, uint32_t bankSerial) {
     std::shared_ptr<AudioCore> core = weak.lock();
-    if (!core || core->bankSerial() != bankSerial)
-        return nullptr;
+    if (!core || core->bankSerial() != bankSerial) return nullptr;
     return core;
 }
 
@@ -23,9 +22,7 @@ std::shared_ptr<AudioCore> CoreOf(const std::weak_ptr<AudioCore>& weak, uint32_t
 
 // EventDescription
 
-bool EventDescription::IsValid() const {
-    return event_ >= 0 && CoreOf(core_, bankSerial_) != nullptr;
-}
+bool EventDescription::IsValid() const { return event_ >= 0 && CoreOf(core_, bankSerial_) != nullptr; }
 
 std::string EventDescription::path() const {
     auto core = CoreOf(core_, bankSerial_);
@@ -44,23 +41,20 @@ bool EventDescription::IsPositional() const {
 
 float EventDescription::Length() const {
     auto core = CoreOf(core_, bankSerial_);
-    if (!core || event_ < 0)
-        return 0.0f;
+    if (!core || event_ < 0) return 0.0f;
     const EventDefinition& def = core->bank().events[size_t(event_)];
     return def.loop ? 0.0f : def.duration;
 }
 
 ParameterId EventDescription::GetParameterId(std::string_view name) const {
     auto core = CoreOf(core_, bankSerial_);
-    if (!core || event_ < 0)
-        return {};
+    if (!core || event_ < 0) return {};
     return {core->FindParameter(event_, name)};
 }
 
 EventInstance EventDescription::CreateInstance() const {
     auto core = CoreOf(core_, bankSerial_);
-    if (!core || event_ < 0)
-        return {};
+    if (!core || event_ < 0) return {};
     return core->Create(event_);
 }
 
@@ -76,37 +70,30 @@ struct LiveInstance {
 
 LiveInstance Lock(const std::weak_ptr<AudioCore>& weak, uint32_t slot, uint32_t generation) {
     LiveInstance live{weak.lock()};
-    if (live.core)
-        live.instance = live.core->Resolve(slot, generation);
+    if (live.core) live.instance = live.core->Resolve(slot, generation);
     return live;
 }
 
 }  // namespace
 
-bool EventInstance::IsValid() const {
-    return bool(Lock(core_, slot_, generation_));
-}
+bool EventInstance::IsValid() const { return bool(Lock(core_, slot_, generation_)); }
 
 EventDescription EventInstance::GetDescription() const {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return {};
+    if (!live) return {};
     return EventDescription(core_, live.instance->event, live.core->bankSerial());
 }
 
 void EventInstance::Start() {
-    if (auto live = Lock(core_, slot_, generation_))
-        live.core->Start(*live.instance);
+    if (auto live = Lock(core_, slot_, generation_)) live.core->Start(*live.instance);
 }
 
 void EventInstance::Stop(StopMode mode) {
-    if (auto live = Lock(core_, slot_, generation_))
-        live.core->Stop(*live.instance, mode);
+    if (auto live = Lock(core_, slot_, generation_)) live.core->Stop(*live.instance, mode);
 }
 
 void EventInstance::Release() {
-    if (auto live = Lock(core_, slot_, generation_))
-        live.core->Release(*live.instance);
+    if (auto live = Lock(core_, slot_, generation_)) live.core->Release(*live.instance);
 }
 
 PlaybackState EventInstance::GetPlaybackState() const {
@@ -116,10 +103,8 @@ PlaybackState EventInstance::GetPlaybackState() const {
 
 bool EventInstance::SetParameter(std::string_view name, float value) {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return false;
-    return live.core->SetParameter(*live.instance, live.core->FindParameter(live.instance->event, name),
-                                   value);
+    if (!live) return false;
+    return live.core->SetParameter(*live.instance, live.core->FindParameter(live.instance->event, name), value);
 }
 
 bool EventInstance::SetParameter(ParameterId id, float value) {
@@ -129,28 +114,24 @@ bool EventInstance::SetParameter(ParameterId id, float value) {
 
 float EventInstance::GetParameter(std::string_view name) const {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return 0.0f;
+    if (!live) return 0.0f;
     return GetParameter(ParameterId{live.core->FindParameter(live.instance->event, name)});
 }
 
 float EventInstance::GetParameter(ParameterId id) const {
     auto live = Lock(core_, slot_, generation_);
-    if (!live || id.index < 0 || id.index >= int(live.instance->target.size()))
-        return 0.0f;
+    if (!live || id.index < 0 || id.index >= int(live.instance->target.size())) return 0.0f;
     return live.instance->target[size_t(id.index)];
 }
 
 float EventInstance::GetParameterHeard(ParameterId id) const {
     auto live = Lock(core_, slot_, generation_);
-    if (!live || id.index < 0 || id.index >= int(live.instance->heard.size()))
-        return 0.0f;
+    if (!live || id.index < 0 || id.index >= int(live.instance->heard.size())) return 0.0f;
     return live.instance->heard[size_t(id.index)];
 }
 
 void EventInstance::SetPaused(bool paused) {
-    if (auto live = Lock(core_, slot_, generation_))
-        live.instance->paused = paused;
+    if (auto live = Lock(core_, slot_, generation_)) live.instance->paused = paused;
 }
 
 bool EventInstance::GetPaused() const {
@@ -160,8 +141,7 @@ bool EventInstance::GetPaused() const {
 
 void EventInstance::SetVolume(float volume) {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return;
+    if (!live) return;
     if (!std::isfinite(volume)) {
         engine::Debug::LogWarning("audio: an instance volume that is not finite was refused");
         return;
@@ -176,10 +156,8 @@ float EventInstance::GetVolume() const {
 
 void EventInstance::Set3DPosition(glm::vec3 position) {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return;
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
-        return;
+    if (!live) return;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
     live.instance->attached = nullptr;
     live.instance->position = position;
 }
@@ -191,15 +169,13 @@ glm::vec3 EventInstance::Get3DPosition() const {
 
 void EventInstance::AttachTo(engine::Transform& transform) {
     auto live = Lock(core_, slot_, generation_);
-    if (!live)
-        return;
+    if (!live) return;
     live.instance->attached = transform;
     live.instance->position = transform.position();
 }
 
 void EventInstance::Detach() {
-    if (auto live = Lock(core_, slot_, generation_))
-        live.instance->attached = nullptr;
+    if (auto live = Lock(core_, slot_, generation_)) live.instance->attached = nullptr;
 }
 
 float EventInstance::FinalGain() const {
@@ -214,9 +190,7 @@ float EventInstance::FinalPan() const {
 
 // Bus
 
-bool Bus::IsValid() const {
-    return bus_ >= 0 && CoreOf(core_, bankSerial_) != nullptr;
-}
+bool Bus::IsValid() const { return bus_ >= 0 && CoreOf(core_, bankSerial_) != nullptr; }
 
 std::string Bus::path() const {
     auto core = CoreOf(core_, bankSerial_);
@@ -225,8 +199,7 @@ std::string Bus::path() const {
 
 void Bus::SetMute(bool mute) {
     auto core = CoreOf(core_, bankSerial_);
-    if (core && bus_ >= 0)
-        core->busState(bus_).muted = mute;
+    if (core && bus_ >= 0) core->busState(bus_).muted = mute;
 }
 
 bool Bus::GetMute() const {
@@ -236,8 +209,7 @@ bool Bus::GetMute() const {
 
 void Bus::SetVolume(float volume) {
     auto core = CoreOf(core_, bankSerial_);
-    if (!core || bus_ < 0)
-        return;
+    if (!core || bus_ < 0) return;
     if (!std::isfinite(volume)) {
         engine::Debug::LogWarning("audio: a volume that is not finite was refused for \"" + path() + "\"");
         return;
@@ -252,8 +224,7 @@ float Bus::GetVolume() const {
 
 void Bus::StopAllEvents(StopMode mode) {
     auto core = CoreOf(core_, bankSerial_);
-    if (core && bus_ >= 0)
-        core->StopBus(bus_, mode);
+    if (core && bus_ >= 0) core->StopBus(bus_, mode);
 }
 
 // AudioSystem
@@ -268,9 +239,7 @@ AudioSystem* AudioSystem::Find() {
     return engine ? engine->GetSubsystem<AudioSystem>() : nullptr;
 }
 
-bool AudioSystem::LoadBank(std::string_view jsonText) {
-    return core_->LoadBank(jsonText);
-}
+bool AudioSystem::LoadBank(std::string_view jsonText) { return core_->LoadBank(jsonText); }
 
 bool AudioSystem::LoadBankAsset(const engine::AssetDatabase& assets, std::string_view relativePath) {
     std::optional<std::string> text = assets.ReadText(relativePath);
@@ -282,36 +251,27 @@ bool AudioSystem::LoadBankAsset(const engine::AssetDatabase& assets, std::string
     return core_->LoadBank(*text);
 }
 
-bool AudioSystem::HasBank() const {
-    return core_->HasBank();
-}
-const SoundBank& AudioSystem::bank() const {
-    return core_->bank();
-}
+bool AudioSystem::HasBank() const { return core_->HasBank(); }
+const SoundBank& AudioSystem::bank() const { return core_->bank(); }
 
 EventDescription AudioSystem::GetEvent(std::string_view path) {
     const int event = core_->FindEvent(path);
-    if (event < 0)
-        return {};
+    if (event < 0) return {};
     return EventDescription(core_, event, core_->bankSerial());
 }
 
-EventInstance AudioSystem::CreateInstance(std::string_view path) {
-    return GetEvent(path).CreateInstance();
-}
+EventInstance AudioSystem::CreateInstance(std::string_view path) { return GetEvent(path).CreateInstance(); }
 
 bool AudioSystem::PlayOneShot(std::string_view path, glm::vec3 position) {
     const int event = core_->FindEvent(path);
-    if (event < 0)
-        return false;
+    if (event < 0) return false;
     if (core_->bank().events[size_t(event)].loop) {
         core_->WarnOnce(std::string(path) + "#oneshot",
                         "audio: \"" + std::string(path) + "\" loops, so it is not played as a one-shot");
         return false;
     }
     EventInstance instance = core_->Create(event);
-    if (!instance.IsValid())
-        return false;
+    if (!instance.IsValid()) return false;
     instance.Set3DPosition(position);
     instance.Start();
     instance.Release();
@@ -320,8 +280,7 @@ bool AudioSystem::PlayOneShot(std::string_view path, glm::vec3 position) {
 
 Bus AudioSystem::GetBus(std::string_view path) {
     const int bus = core_->FindBus(path);
-    if (bus < 0)
-        return {};
+    if (bus < 0) return {};
     return Bus(core_, bus, core_->bankSerial());
 }
 
@@ -329,26 +288,14 @@ void AudioSystem::SetListener(glm::vec3 position, glm::vec3 forward, glm::vec3 u
     core_->SetListener(position, forward, up);
 }
 
-void AudioSystem::AttachListener(engine::Transform& transform) {
-    core_->AttachListener(transform);
-}
+void AudioSystem::AttachListener(engine::Transform& transform) { core_->AttachListener(transform); }
 
-void AudioSystem::Update(float seconds) {
-    core_->Update(seconds);
-}
+void AudioSystem::Update(float seconds) { core_->Update(seconds); }
 
-void AudioSystem::EndFrame() {
-    core_->Update(engine::Time::unscaledDeltaTime());
-}
+void AudioSystem::EndFrame() { core_->Update(engine::Time::unscaledDeltaTime()); }
 
-int AudioSystem::InstanceCount() const {
-    return core_->InstanceCount();
-}
-int AudioSystem::PlayingCount() const {
-    return core_->PlayingCount();
-}
-AudioBackend& AudioSystem::backend() {
-    return core_->backend();
-}
+int AudioSystem::InstanceCount() const { return core_->InstanceCount(); }
+int AudioSystem::PlayingCount() const { return core_->PlayingCount(); }
+AudioBackend& AudioSystem::backend() { return core_->backend(); }
 
 }  // namespace audio

@@ -28,8 +28,7 @@ void NullAudioBackend::VoiceStarted(VoiceId voice, const EventDefinition& event)
 
 void NullAudioBackend::VoiceUpdated(VoiceId voice, const VoiceState& state) {
     auto it = voices_.find(voice);
-    if (it == voices_.end())
-        return;  // never started: the record shows no such voice
+    if (it == voices_.end()) return;  // never started: the record shows no such voice
     Voice& v = it->second;
     v.parameters.assign(state.parameters.begin(), state.parameters.end());
     v.state = state;
@@ -40,16 +39,14 @@ void NullAudioBackend::VoiceUpdated(VoiceId voice, const VoiceState& state) {
 void NullAudioBackend::VoiceStopped(VoiceId voice) {
     auto it = voices_.find(voice);
     std::string path = it != voices_.end() ? it->second.path : std::string();
-    if (it != voices_.end())
-        voices_.erase(it);
+    if (it != voices_.end()) voices_.erase(it);
     Record({CallKind::VoiceStopped, voice, std::move(path)});
 }
 
 int NullAudioBackend::CountCalls(CallKind kind, std::string_view path) const {
     int n = 0;
     for (const Call& c : calls_) {
-        if (c.kind == kind && (path.empty() || c.path == path))
-            ++n;
+        if (c.kind == kind && (path.empty() || c.path == path)) ++n;
     }
     return n;
 }
@@ -62,8 +59,7 @@ const NullAudioBackend::Voice* NullAudioBackend::FindVoice(VoiceId voice) const 
 std::vector<VoiceId> NullAudioBackend::LiveVoices(std::string_view path) const {
     std::vector<VoiceId> ids;
     for (const auto& [id, v] : voices_) {
-        if (path.empty() || v.path == path)
-            ids.push_back(id);
+        if (path.empty() || v.path == path) ids.push_back(id);
     }
     return ids;
 }

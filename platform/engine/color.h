@@ -35,8 +35,7 @@ struct Color {
     float a = 0.0f;
 
     constexpr Color() = default;
-    constexpr Color(float red, float green, float blue, float alpha = 1.0f)
-        : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color(float red, float green, float blue, float alpha = 1.0f) : r(red), g(green), b(blue), a(alpha) {}
 
     static constexpr Color White() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
     static constexpr Color Black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
@@ -76,18 +75,14 @@ private:
     }
 };
 
-constexpr Color Color32::ToColor() const {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
-}
+constexpr Color Color32::ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 
 // Every channel, alpha included; t clamped to [0, 1].
 constexpr Color Lerp(const Color& x, const Color& y, float t) {
     t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     return x + (y - x) * t;
 }
-constexpr Color LerpUnclamped(const Color& x, const Color& y, float t) {
-    return x + (y - x) * t;
-}
+constexpr Color LerpUnclamped(const Color& x, const Color& y, float t) { return x + (y - x) * t; }
 
 // "#RRGGBB", or "#RRGGBBAA" when withAlpha; upper-case digits.
 inline std::string ToHex(const Color32& c, bool withAlpha = false) {
@@ -100,42 +95,33 @@ inline std::string ToHex(const Color32& c, bool withAlpha = false) {
     put(c.r);
     put(c.g);
     put(c.b);
-    if (withAlpha)
-        put(c.a);
+    if (withAlpha) put(c.a);
     return out;
 }
-inline std::string ToHex(const Color& c, bool withAlpha = false) {
-    return ToHex(c.ToColor32(), withAlpha);
-}
+inline std::string ToHex(const Color& c, bool withAlpha = false) { return ToHex(c.ToColor32(), withAlpha); }
 
 // Reads "#RRGGBB" (opaque) or "#RRGGBBAA", digits in either case. Anything else — no '#', other
 // lengths, other characters — gives nullopt.
 inline std::optional<Color32> Color32FromHex(std::string_view text) {
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
-        return std::nullopt;
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
     auto digit = [](char ch) -> int {
-        if (ch >= '0' && ch <= '9')
-            return ch - '0';
-        if (ch >= 'a' && ch <= 'f')
-            return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F')
-            return ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
         return -1;
     };
     uint8_t channels[4] = {0, 0, 0, 255};
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
         const int hi = digit(text[i + 1]);
         const int lo = digit(text[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
+        if (hi < 0 || lo < 0) return std::nullopt;
         channels[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
     }
     return Color32(channels[0], channels[1], channels[2], channels[3]);
 }
 inline std::optional<Color> FromHex(std::string_view text) {
     const std::optional<Color32> c = Color32FromHex(text);
-    if (!c)
-        return std::nullopt;
+    if (!c) return std::nullopt;
     return c->ToColor();
 }
 
@@ -151,31 +137,22 @@ inline Color HsvToRgb(float h, float s, float v) {
     s = s > 0.0f ? (s < 1.0f ? s : 1.0f) : 0.0f;
     v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     float sector = std::isfinite(h) ? (h - std::floor(h)) * 6.0f : 0.0f;
-    if (sector >= 6.0f)
-        sector = 0.0f;
+    if (sector >= 6.0f) sector = 0.0f;
     const int i = static_cast<int>(sector);
     const float f = sector - static_cast<float>(i);
     const float p = v * (1.0f - s);
     const float q = v * (1.0f - s * f);
     const float t = v * (1.0f - s * (1.0f - f));
     switch (i) {
-        case 0:
-            return {v, t, p, 1.0f};
-        case 1:
-            return {q, v, p, 1.0f};
-        case 2:
-            return {p, v, t, 1.0f};
-        case 3:
-            return {p, q, v, 1.0f};
-        case 4:
-            return {t, p, v, 1.0f};
-        default:
-            return {v, p, q, 1.0f};
+        case 0: return {v, t, p, 1.0f};
+        case 1: return {q, v, p, 1.0f};
+        case 2: return {p, v, t, 1.0f};
+        case 3: return {p, q, v, 1.0f};
+        case 4: return {t, p, v, 1.0f};
+        default: return {v, p, q, 1.0f};
     }
 }
-inline Color HsvToRgb(const Hsv& hsv) {
-    return HsvToRgb(hsv.h, hsv.s, hsv.v);
-}
+inline Color HsvToRgb(const Hsv& hsv) { return HsvToRgb(hsv.h, hsv.s, hsv.v); }
 
 // Alpha is ignored. Greys have hue 0; black has saturation 0.
 inline Hsv RgbToHsv(const Color& c) {
@@ -185,8 +162,7 @@ inline Hsv RgbToHsv(const Color& c) {
     Hsv out;
     out.v = max;
     out.s = max > 0.0f ? delta / max : 0.0f;
-    if (!(delta > 0.0f))
-        return out;
+    if (!(delta > 0.0f)) return out;
     float h;
     if (max == c.r) {
         h = (c.g - c.b) / delta;
@@ -196,8 +172,7 @@ inline Hsv RgbToHsv(const Color& c) {
         h = 4.0f + (c.r - c.g) / delta;
     }
     h /= 6.0f;
-    if (h < 0.0f)
-        h += 1.0f;
+    if (h < 0.0f) h += 1.0f;
     out.h = h;
     return out;
 }

@@ -19,8 +19,7 @@ constexpr const char* kFolderName = "tarnwick";
 // The variable as an absolute path, or empty when it is unset, empty or relative.
 fs::path AbsoluteFromEnvironment(const EnvironmentLookup& environment, std::string_view name) {
     const std::optional<std::string> value = environment(name);
-    if (!value || value->empty())
-        return {};
+    if (!value || value->empty()) return {};
     fs::path path(*value);
     return path.is_absolute() ? path : fs::path();
 }
@@ -31,16 +30,13 @@ int MakeFolders(const fs::path& folder) {
     struct stat info {};
     for (const fs::path& part : folder) {
         partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST)
-            continue;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
         const int error = errno;
         // Some file systems report a folder that exists but is read-only as EROFS or EACCES.
-        if (::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
+        if (::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
         return error;
     }
-    if (::stat(folder.c_str(), &info) != 0)
-        return errno;
+    if (::stat(folder.c_str(), &info) != 0) return errno;
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
@@ -48,8 +44,7 @@ int MakeFolders(const fs::path& folder) {
 
 std::optional<std::string> ProcessEnvironment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr)
-        return std::nullopt;
+    if (value == nullptr) return std::nullopt;
     return std::string(value);
 }
 
@@ -71,13 +66,11 @@ fs::path ResolveDataFolder(std::optional<fs::path> override, const EnvironmentLo
     } else if (fs::path home = AbsoluteFromEnvironment(environment, "HOME"); !home.empty()) {
         folder = home / ".local" / "share" / kFolderName;
     } else {
-        Debug::LogWarning(
-            "data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; use --data-dir");
+        Debug::LogWarning("data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; use --data-dir");
         return {};
     }
     folder = folder.lexically_normal();
-    if (!folder.has_filename() && folder.has_parent_path())
-        folder = folder.parent_path();  // "a/b/" -> "a/b"
+    if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();  // "a/b/" -> "a/b"
     if (const int error = MakeFolders(folder); error != 0) {
         Debug::LogWarning("data folder: cannot create " + folder.string() + ": " +
                           std::error_code(error, std::generic_category()).message());

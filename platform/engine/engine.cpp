@@ -43,7 +43,7 @@ void ReportCallbackFailure(Component& component, std::string_view what, const ch
 Engine::Engine(EngineConfig config)
     : dataFolder_(config.dataFolder),
       prefs_(std::make_unique<Prefs>(config.dataFolder.empty() ? std::filesystem::path()
-                                                                 : config.dataFolder / "prefs.json")),
+                                                               : config.dataFolder / "prefs.json")),
       random_(config.seed),
       previous_(gCurrent) {
     time_.fixedDeltaTime = std::max(config.fixedDeltaTime, Time::kMinFixedDeltaTime);
@@ -159,7 +159,7 @@ void Engine::RunPass(Pass& pass, void (Component::*callback)()) {
     pass.iterating = true;
     const char* what = callback == &Component::Update        ? "Update"
                        : callback == &Component::FixedUpdate ? "FixedUpdate"
-                                                              : "LateUpdate";
+                                                             : "LateUpdate";
     for (size_t i = 0; i < pass.entries.size(); ++i) {
         Component* c = pass.entries[i].component;
         if (!c) continue;
@@ -183,15 +183,15 @@ void Engine::AddToPasses(Component& c) {
     if (c.inPasses_) return;
     c.inPasses_ = true;
     const PassEntry entry{c.executionOrder_, c.sequence_, &c};
-    for (auto [flag, pass] : {std::pair{Component::kFixedUpdate, &fixedPass_},
-                              std::pair{Component::kUpdate, &updatePass_},
-                              std::pair{Component::kLateUpdate, &latePass_}}) {
+    for (auto [flag, pass] :
+         {std::pair{Component::kFixedUpdate, &fixedPass_}, std::pair{Component::kUpdate, &updatePass_},
+          std::pair{Component::kLateUpdate, &latePass_}}) {
         if (!(c.callbacks_ & flag)) continue;
         if (pass->iterating) {
             pass->added.push_back(entry);
         } else {
-            auto at = std::upper_bound(pass->entries.begin(), pass->entries.end(), entry,
-                                       EntryBefore<PassEntry, PassEntry>);
+            auto at =
+                std::upper_bound(pass->entries.begin(), pass->entries.end(), entry, EntryBefore<PassEntry, PassEntry>);
             pass->entries.insert(at, entry);
         }
     }
@@ -201,9 +201,9 @@ void Engine::RemoveFromPasses(Component& c) {
     if (!c.inPasses_) return;
     c.inPasses_ = false;
     const PassEntry key{c.executionOrder_, c.sequence_, &c};
-    for (auto [flag, pass] : {std::pair{Component::kFixedUpdate, &fixedPass_},
-                              std::pair{Component::kUpdate, &updatePass_},
-                              std::pair{Component::kLateUpdate, &latePass_}}) {
+    for (auto [flag, pass] :
+         {std::pair{Component::kFixedUpdate, &fixedPass_}, std::pair{Component::kUpdate, &updatePass_},
+          std::pair{Component::kLateUpdate, &latePass_}}) {
         if (!(c.callbacks_ & flag)) continue;
         std::erase_if(pass->added, [&](const PassEntry& e) { return e.component == &c; });
         auto at = std::lower_bound(pass->entries.begin(), pass->entries.end(), key, EntryBefore<PassEntry, PassEntry>);

@@ -55,8 +55,8 @@ public:
 
 struct EngineConfig {
     float fixedDeltaTime = 0.02f;
-    uint64_t seed = 1;                  // of the game's random generator
-    std::filesystem::path dataFolder;   // empty: nothing is written to disk
+    uint64_t seed = 1;                 // of the game's random generator
+    std::filesystem::path dataFolder;  // empty: nothing is written to disk
 };
 
 class Engine {
@@ -233,7 +233,7 @@ private:
     TemplateRegistry templates_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     std::vector<Subsystem*> subsystems_;
-    mutable std::vector<SubsystemSlot> subsystemSlots_;  // by type slot
+    mutable std::vector<SubsystemSlot> subsystemSlots_;      // by type slot
     std::vector<std::unique_ptr<StaticStateBase>> statics_;  // by type slot
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;

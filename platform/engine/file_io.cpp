@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 void WarnCannotWrite(const fs::path& path, const std::string& why) {
     Debug::LogWarning("file: cannot write " + path.string() + ": " + why);
@@ -37,8 +35,7 @@ bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data.remove_prefix(static_cast<size_t>(n));
@@ -49,8 +46,7 @@ bool WriteAll(int fd, std::string_view data) {
 // Makes the rename itself durable: the folder's entry is what a crash would otherwise lose.
 int SyncFolder(const fs::path& folder) {
     const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) return errno;
     const int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
@@ -64,8 +60,7 @@ std::optional<std::string> ReadFile(const fs::path& path, size_t maxBytes) {
     const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A missing file is an ordinary answer (first run); anything else is worth a line.
-        if (errno != ENOENT)
-            Debug::LogWarning("file: cannot read " + path.string() + ": " + ErrnoText(errno));
+        if (errno != ENOENT) Debug::LogWarning("file: cannot read " + path.string() + ": " + ErrnoText(errno));
         return std::nullopt;
     }
     struct stat info {};
@@ -92,11 +87,9 @@ std::optional<std::string> ReadFile(const fs::path& path, size_t maxBytes) {
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
             Debug::LogWarning("file: cannot read " + path.string() + ": " + ErrnoText(error));
@@ -105,8 +98,7 @@ std::optional<std::string> ReadFile(const fs::path& path, size_t maxBytes) {
         // The file may have grown since fstat; the limit holds for what is actually read.
         if (contents.size() + static_cast<size_t>(n) > maxBytes) {
             ::close(fd);
-            Debug::LogWarning("file: refusing " + path.string() + ": more than " + std::to_string(maxBytes) +
-                              " bytes");
+            Debug::LogWarning("file: refusing " + path.string() + ": more than " + std::to_string(maxBytes) + " bytes");
             return std::nullopt;
         }
         contents.append(buffer, static_cast<size_t>(n));
@@ -138,29 +130,22 @@ bool WriteFileAtomic(const fs::path& path, std::string_view contents, bool owner
     }
 
     auto fail = [&](int error, bool open) {
-        if (open)
-            ::close(fd);
+        if (open) ::close(fd);
         ::unlink(temp.c_str());
         WarnCannotWrite(path, ErrnoText(error));
         return false;
     };
     // fchmod is not narrowed by the umask, so the mode is exactly the one asked for.
-    if (::fchmod(fd, ownerOnly ? 0600 : 0644) != 0)
-        return fail(errno, true);
-    if (!WriteAll(fd, contents))
-        return fail(errno, true);
-    if (::fsync(fd) != 0)
-        return fail(errno, true);
-    if (::close(fd) != 0)
-        return fail(errno, false);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-        return fail(errno, false);
+    if (::fchmod(fd, ownerOnly ? 0600 : 0644) != 0) return fail(errno, true);
+    if (!WriteAll(fd, contents)) return fail(errno, true);
+    if (::fsync(fd) != 0) return fail(errno, true);
+    if (::close(fd) != 0) return fail(errno, false);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno, false);
 
     // The new contents are in place; a folder that cannot be synced only leaves the rename's
     // durability to the file system, so this is reported but still counts as written.
     if (const int error = SyncFolder(folder); error != 0) {
-        Debug::LogWarning("file: wrote " + path.string() +
-                          " but could not sync its folder: " + ErrnoText(error));
+        Debug::LogWarning("file: wrote " + path.string() + " but could not sync its folder: " + ErrnoText(error));
     }
     return true;
 }
@@ -175,8 +160,7 @@ fs::path SetAside(const fs::path& path) {
     for (int n = 1; n <= kMaxCopies; ++n) {
         fs::path aside = path;
         aside += ".bad-" + std::to_string(n);
-        if (fs::exists(fs::symlink_status(aside, ec)))
-            continue;
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
         if (::rename(path.c_str(), aside.c_str()) != 0) {
             Debug::LogWarning("file: cannot set aside " + path.string() + ": " + ErrnoText(errno));
             return {};

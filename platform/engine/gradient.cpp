@@ -6,9 +6,7 @@
 namespace engine {
 namespace {
 
-float Clamp01(float t) {
-    return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-}  // NaN -> 0
+float Clamp01(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }  // NaN -> 0
 
 template <typename Key>
 void Tidy(std::vector<Key>& keys) {
@@ -22,10 +20,8 @@ auto Sample(const std::vector<Key>& keys, float t, GradientMode mode, Value valu
     // The first key at or after t.
     const auto after =
         std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
-    if (after == keys.end())
-        return value(keys.back());
-    if (after == keys.begin() || mode == GradientMode::Fixed)
-        return value(*after);
+    if (after == keys.end()) return value(keys.back());
+    if (after == keys.begin() || mode == GradientMode::Fixed) return value(*after);
     const Key& k0 = *(after - 1);
     const Key& k1 = *after;
     // k0.time < t <= k1.time, so the span is positive.

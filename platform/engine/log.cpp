@@ -51,8 +51,11 @@ void Debug::SetSink(Sink sink, bool quiet) {
 void Debug::ClearSink() { SetSink(nullptr, false); }
 
 LogCapture::LogCapture(bool quiet) {
-    Debug::SetSink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); },
-                   quiet);
+    Debug::SetSink(
+        [this](LogLevel level, std::string_view text) {
+            lines_.push_back({level, std::string(text)});
+        },
+        quiet);
 }
 
 LogCapture::~LogCapture() { Debug::ClearSink(); }

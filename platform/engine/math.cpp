@@ -9,9 +9,7 @@ constexpr float kMinSmoothTime = 0.0001f;
 
 // The spring's decay over one step: a cheap, close fit of exp(-x) for the step sizes a frame
 // has, stable for any x >= 0.
-float SpringDecay(float x) {
-    return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-}
+float SpringDecay(float x) { return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x); }
 
 float Wrap360(float degrees) {
     const float wrapped = Mathf::Repeat(degrees, 360.0f);
@@ -29,8 +27,7 @@ Vector3 AnyPerpendicular(const Vector3& v) {
 
 float Mathf::SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                         float deltaTime) {
-    if (!(deltaTime > 0.0f))
-        return current;
+    if (!(deltaTime > 0.0f)) return current;
     smoothTime = std::fmax(kMinSmoothTime, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float decay = SpringDecay(omega * deltaTime);
@@ -54,25 +51,19 @@ float Mathf::SmoothDamp(float current, float target, float& velocity, float smoo
 
 Vector3 Vec::Project(const Vector3& v, const Vector3& onNormal) {
     const float sqr = glm::dot(onNormal, onNormal);
-    if (!(sqr > std::numeric_limits<float>::min()))
-        return Zero();
+    if (!(sqr > std::numeric_limits<float>::min())) return Zero();
     return onNormal * (glm::dot(v, onNormal) / sqr);
 }
 
-Vector3 Vec::ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
-    return v - Project(v, planeNormal);
-}
+Vector3 Vec::ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) { return v - Project(v, planeNormal); }
 
 float Vec::Angle(const Vector3& from, const Vector3& to) {
-    if (SqrMagnitude(from) == 0.0f || SqrMagnitude(to) == 0.0f)
-        return 0.0f;
+    if (SqrMagnitude(from) == 0.0f || SqrMagnitude(to) == 0.0f) return 0.0f;
     // atan2 of |cross| and dot keeps its precision near 0 and 180 degrees, where acos loses it.
     return std::atan2(Magnitude(glm::cross(from, to)), glm::dot(from, to)) * Mathf::kRad2Deg;
 }
 
-float Vec::Angle(const Vector2& from, const Vector2& to) {
-    return std::fabs(SignedAngle(from, to));
-}
+float Vec::Angle(const Vector2& from, const Vector2& to) { return std::fabs(SignedAngle(from, to)); }
 
 float Vec::SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
     const float angle = Angle(from, to);
@@ -80,8 +71,7 @@ float Vec::SignedAngle(const Vector3& from, const Vector3& to, const Vector3& ax
 }
 
 float Vec::SignedAngle(const Vector2& from, const Vector2& to) {
-    if (SqrMagnitude(from) == 0.0f || SqrMagnitude(to) == 0.0f)
-        return 0.0f;
+    if (SqrMagnitude(from) == 0.0f || SqrMagnitude(to) == 0.0f) return 0.0f;
     const float cross = from.x * to.y - from.y * to.x;
     return std::atan2(cross, glm::dot(from, to)) * Mathf::kRad2Deg;
 }
@@ -90,26 +80,22 @@ Vector3 Vec::Slerp(const Vector3& a, const Vector3& b, float t) {
     t = Mathf::Clamp01(t);
     const float lengthA = Magnitude(a);
     const float lengthB = Magnitude(b);
-    if (lengthA <= kNormalizeEpsilon || lengthB <= kNormalizeEpsilon)
-        return Lerp(a, b, t);
+    if (lengthA <= kNormalizeEpsilon || lengthB <= kNormalizeEpsilon) return Lerp(a, b, t);
 
     const Vector3 dirA = a / lengthA;
     const Vector3 dirB = b / lengthB;
     const float angle = std::atan2(Magnitude(glm::cross(dirA, dirB)), glm::dot(dirA, dirB));
-    if (angle < 1e-6f)
-        return Lerp(a, b, t);
+    if (angle < 1e-6f) return Lerp(a, b, t);
 
     Vector3 axis = glm::cross(dirA, dirB);
-    if (SqrMagnitude(axis) < 1e-12f)
-        axis = AnyPerpendicular(dirA);  // opposite: any great circle
+    if (SqrMagnitude(axis) < 1e-12f) axis = AnyPerpendicular(dirA);  // opposite: any great circle
     const Vector3 dir = glm::angleAxis(angle * t, glm::normalize(axis)) * dirA;
     return dir * Mathf::LerpUnclamped(lengthA, lengthB, t);
 }
 
 Vector3 Vec::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
                         float maxSpeed, float deltaTime) {
-    if (!(deltaTime > 0.0f))
-        return current;
+    if (!(deltaTime > 0.0f)) return current;
     smoothTime = std::fmax(kMinSmoothTime, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float decay = SpringDecay(omega * deltaTime);
@@ -164,18 +150,15 @@ Vector3 Quat::EulerAngles(const Quaternion& q) {
 
 Quaternion Quat::AngleAxis(float degrees, const Vector3& axis) {
     const Vector3 unit = Vec::Normalized(axis);
-    if (unit == Vec::Zero())
-        return Identity();
+    if (unit == Vec::Zero()) return Identity();
     return glm::angleAxis(degrees * Mathf::kDeg2Rad, unit);
 }
 
 Quaternion Quat::LookRotation(const Vector3& forward, const Vector3& up) {
     const Vector3 f = Vec::Normalized(forward);
-    if (f == Vec::Zero())
-        return Identity();
+    if (f == Vec::Zero()) return Identity();
     const Vector3 side = glm::cross(up, f);
-    if (Vec::SqrMagnitude(side) < 1e-12f)
-        return FromToRotation(Vec::Forward(), f);
+    if (Vec::SqrMagnitude(side) < 1e-12f) return FromToRotation(Vec::Forward(), f);
     const Vector3 r = glm::normalize(side);
     const Vector3 u = glm::cross(f, r);
     // Columns are where +x, +y and +z go.
@@ -185,13 +168,10 @@ Quaternion Quat::LookRotation(const Vector3& forward, const Vector3& up) {
 Quaternion Quat::FromToRotation(const Vector3& from, const Vector3& to) {
     const Vector3 a = Vec::Normalized(from);
     const Vector3 b = Vec::Normalized(to);
-    if (a == Vec::Zero() || b == Vec::Zero())
-        return Identity();
+    if (a == Vec::Zero() || b == Vec::Zero()) return Identity();
     const float d = glm::dot(a, b);
-    if (d >= 1.0f - 1e-6f)
-        return Identity();
-    if (d <= -1.0f + 1e-6f)
-        return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
+    if (d >= 1.0f - 1e-6f) return Identity();
+    if (d <= -1.0f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
     // Half-way quaternion: (1 + cos, sin * axis) normalised is the turn by the full angle.
     const Vector3 c = glm::cross(a, b);
     return Normalize(Quaternion(1.0f + d, c.x, c.y, c.z));
@@ -210,8 +190,7 @@ Quaternion Quat::SlerpUnclamped(const Quaternion& a, const Quaternion& b, float 
     }
     if (cosTheta > 1.0f - 1e-6f) {
         return Normalize(Quaternion(Mathf::LerpUnclamped(a.w, end.w, t), Mathf::LerpUnclamped(a.x, end.x, t),
-                                    Mathf::LerpUnclamped(a.y, end.y, t),
-                                    Mathf::LerpUnclamped(a.z, end.z, t)));
+                                    Mathf::LerpUnclamped(a.y, end.y, t), Mathf::LerpUnclamped(a.z, end.z, t)));
     }
     const float theta = std::acos(cosTheta);
     const float sinTheta = std::sin(theta);
@@ -220,8 +199,7 @@ Quaternion Quat::SlerpUnclamped(const Quaternion& a, const Quaternion& b, float 
 
 Quaternion Quat::RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees) {
     const float angle = Angle(from, to);
-    if (angle == 0.0f)
-        return to;
+    if (angle == 0.0f) return to;
     return SlerpUnclamped(from, to, std::fmin(1.0f, maxDegrees / angle));
 }
 
@@ -233,8 +211,7 @@ float Quat::Angle(const Quaternion& a, const Quaternion& b) {
 
 Quaternion Quat::Normalize(const Quaternion& q) {
     const float length = std::sqrt(glm::dot(q, q));
-    if (!(length > std::numeric_limits<float>::min()))
-        return Identity();
+    if (!(length > std::numeric_limits<float>::min())) return Identity();
     return q / length;
 }
 

@@ -37,9 +37,7 @@ struct Mathf {
     static constexpr float Clamp(float value, float min, float max) {
         return value < min ? min : (value > max ? max : value);
     }
-    static constexpr int Clamp(int value, int min, int max) {
-        return value < min ? min : (value > max ? max : value);
-    }
+    static constexpr int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
     static constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
     // t is clamped to [0, 1].
@@ -47,29 +45,25 @@ struct Mathf {
     static constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
     // Where `value` lies between a and b, clamped to [0, 1]; 0 when a == b.
     static float InverseLerp(float a, float b, float value) {
-        if (a == b)
-            return 0.0f;
+        if (a == b) return 0.0f;
         return Clamp01((value - a) / (b - a));
     }
 
     // t wrapped into [0, length); 0 when length is not positive.
     static float Repeat(float t, float length) {
-        if (!(length > 0.0f))
-            return 0.0f;
+        if (!(length > 0.0f)) return 0.0f;
         return Clamp(t - std::floor(t / length) * length, 0.0f, length);
     }
     // t bounced back and forth between 0 and length; 0 when length is not positive.
     static float PingPong(float t, float length) {
-        if (!(length > 0.0f))
-            return 0.0f;
+        if (!(length > 0.0f)) return 0.0f;
         t = Repeat(t, length * 2.0f);
         return length - std::fabs(t - length);
     }
 
     // Steps from current towards target by at most maxDelta, never past it.
     static float MoveTowards(float current, float target, float maxDelta) {
-        if (std::fabs(target - current) <= maxDelta)
-            return target;
+        if (std::fabs(target - current) <= maxDelta) return target;
         return current + Sign(target - current) * maxDelta;
     }
 
@@ -88,8 +82,7 @@ struct Mathf {
     // The shortest signed turn from current to target, in (-180, 180].
     static float DeltaAngle(float current, float target) {
         float delta = Repeat(target - current, 360.0f);
-        if (delta > 180.0f)
-            delta -= 360.0f;
+        if (delta > 180.0f) delta -= 360.0f;
         return delta;
     }
     // Lerp along the shortest turn; t clamped. The result is not wrapped into [0, 360).
@@ -97,8 +90,7 @@ struct Mathf {
     // MoveTowards along the shortest turn; answers target itself once within maxDelta.
     static float MoveTowardsAngle(float current, float target, float maxDelta) {
         const float delta = DeltaAngle(current, target);
-        if (-maxDelta < delta && delta < maxDelta)
-            return target;
+        if (-maxDelta < delta && delta < maxDelta) return target;
         return MoveTowards(current, current + delta, maxDelta);
     }
 
@@ -113,13 +105,10 @@ struct Mathf {
 
 private:
     static int SaturateToInt(float whole) {
-        if (std::isnan(whole))
-            return 0;
+        if (std::isnan(whole)) return 0;
         // 2^31 is exact as a float; anything at or past it does not fit.
-        if (whole >= 2147483648.0f)
-            return std::numeric_limits<int>::max();
-        if (whole <= -2147483648.0f)
-            return std::numeric_limits<int>::min();
+        if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+        if (whole <= -2147483648.0f) return std::numeric_limits<int>::min();
         return static_cast<int>(whole);
     }
 };
@@ -165,8 +154,7 @@ struct Vec {
     static V<L> ClampMagnitude(const V<L>& v, float maxLength) {
         maxLength = std::fmax(maxLength, 0.0f);
         const float sqr = SqrMagnitude(v);
-        if (sqr <= maxLength * maxLength)
-            return v;
+        if (sqr <= maxLength * maxLength) return v;
         return v * (maxLength / std::sqrt(sqr));
     }
     // Steps from current towards target by at most maxDistanceDelta, never past it.
@@ -174,8 +162,7 @@ struct Vec {
     static V<L> MoveTowards(const V<L>& current, const V<L>& target, float maxDistanceDelta) {
         const V<L> toTarget = target - current;
         const float distance = Magnitude(toTarget);
-        if (distance <= maxDistanceDelta || distance == 0.0f)
-            return target;
+        if (distance <= maxDistanceDelta || distance == 0.0f) return target;
         return current + toTarget * (maxDistanceDelta / distance);
     }
     // t clamped to [0, 1].
@@ -207,8 +194,8 @@ struct Vec {
 
     // Mathf::SmoothDamp for a point: the spring acts along the line to target, the speed limit
     // bounds the vector's length.
-    static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
-                              float smoothTime, float maxSpeed, float deltaTime);
+    static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
+                              float maxSpeed, float deltaTime);
 };
 
 // Rotation helpers. Quaternions are unit length; a * b turns by b first, then by a.

@@ -49,18 +49,15 @@ bool IsValidUtf8(std::string_view text) {
         } else {
             return false;
         }
-        if (i + extra >= text.size())
-            return false;  // cut short
+        if (i + extra >= text.size()) return false;  // cut short
         for (size_t k = 1; k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
+            if ((next & 0xC0) != 0x80) return false;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
         // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
         constexpr uint32_t kMinForLength[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < kMinForLength[extra] || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        if (codePoint < kMinForLength[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
             return false;
         }
         i += extra + 1;
@@ -74,8 +71,7 @@ double ShortestDouble(float value) {
     char buffer[32];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
     double out = value;
-    if (written.ec == std::errc())
-        std::from_chars(buffer, written.ptr, out);
+    if (written.ec == std::errc()) std::from_chars(buffer, written.ptr, out);
     return out;
 }
 
@@ -83,8 +79,7 @@ double ShortestDouble(float value) {
 std::string Excerpt(const Json& value) {
     std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
     constexpr size_t kMax = 60;
-    if (text.size() > kMax)
-        text = text.substr(0, kMax) + "...";
+    if (text.size() > kMax) text = text.substr(0, kMax) + "...";
     return text;
 }
 
@@ -93,8 +88,7 @@ using PrefValue = std::variant<int, float, std::string>;
 // The typed value of one entry, or nullopt with `reason` set.
 std::optional<PrefValue> ReadEntry(const Json& entry, const char*& reason) {
     reason = "expected an object with one member \"int\", \"float\" or \"string\"";
-    if (!entry.is_object() || entry.size() != 1)
-        return std::nullopt;
+    if (!entry.is_object() || entry.size() != 1) return std::nullopt;
     const auto member = entry.begin();
     const std::string& tag = member.key();
     const Json& value = member.value();
@@ -102,36 +96,30 @@ std::optional<PrefValue> ReadEntry(const Json& entry, const char*& reason) {
         reason = "not a whole number in int's range";
         if (value.is_number_unsigned()) {
             const auto u = value.get<uint64_t>();
-            if (u <= uint64_t(INT_MAX))
-                return PrefValue(static_cast<int>(u));
+            if (u <= uint64_t(INT_MAX)) return PrefValue(static_cast<int>(u));
         } else if (value.is_number_integer()) {
             const auto i = value.get<int64_t>();
-            if (i >= INT_MIN && i <= INT_MAX)
-                return PrefValue(static_cast<int>(i));
+            if (i >= INT_MIN && i <= INT_MAX) return PrefValue(static_cast<int>(i));
         }
         return std::nullopt;
     }
     if (tag == kFloatTag) {
         reason = "not a number in float's range";
-        if (!value.is_number())
-            return std::nullopt;
+        if (!value.is_number()) return std::nullopt;
         const double d = value.get<double>();
-        if (!(std::fabs(d) < kFloatOverflow))
-            return std::nullopt;
+        if (!(std::fabs(d) < kFloatOverflow)) return std::nullopt;
         return PrefValue(static_cast<float>(d));
     }
     if (tag == kStringTag) {
         reason = "not a string";
-        if (!value.is_string())
-            return std::nullopt;
+        if (!value.is_string()) return std::nullopt;
         return PrefValue(value.get<std::string>());
     }
     return std::nullopt;
 }
 
 bool SameValue(const PrefValue& a, const PrefValue& b) {
-    if (a.index() != b.index())
-        return false;
+    if (a.index() != b.index()) return false;
     // Bitwise for floats, so that 0 and -0 count as different values.
     if (const float* fa = std::get_if<float>(&a))
         return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
@@ -140,36 +128,29 @@ bool SameValue(const PrefValue& a, const PrefValue& b) {
 
 }  // namespace
 
-Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
-    Load();
-}
+Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) { Load(); }
 
 void Prefs::Load() {
-    if (file_.empty())
-        return;
+    if (file_.empty()) return;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec)))
-        return;  // first run
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;  // first run
 
     const std::string name = file_.string();
     auto startEmpty = [&](const std::string& reason) {
         entries_.clear();
         const std::filesystem::path aside = SetAside(file_);
-        Debug::LogWarning(
-            "prefs: " + name + " " + reason + "; " +
-            (aside.empty() ? std::string("could not set it aside") : "kept it as " + aside.string()) +
-            ", starting with default settings");
+        Debug::LogWarning("prefs: " + name + " " + reason + "; " +
+                          (aside.empty() ? std::string("could not set it aside") : "kept it as " + aside.string()) +
+                          ", starting with default settings");
     };
 
     const std::optional<std::string> text = ReadFile(file_, kMaxFileBytes);
-    if (!text)
-        return startEmpty("cannot be read");
+    if (!text) return startEmpty("cannot be read");
     Json root;
     std::string why;
     if (!ReadBoundedJson(*text, root, why, {kMaxFileBytes, kMaxDepth}))
         return startEmpty(why == "the text is not JSON" ? "is not JSON" : "is refused: " + why);
-    if (!root.is_object())
-        return startEmpty("is not a JSON object");
+    if (!root.is_object()) return startEmpty("is not a JSON object");
 
     bool droppedAny = false;
     for (const auto& [key, entry] : root.items()) {
@@ -183,15 +164,13 @@ void Prefs::Load() {
         }
         entries_.emplace(key, std::move(*value));
     }
-    if (!droppedAny)
-        return;
+    if (!droppedAny) return;
 
     // Keep the file as it was, then write the good entries back so the next start reads a clean
     // file even if this run ends before anyone saves.
     dirty_ = true;
     const std::filesystem::path aside = SetAside(file_);
-    if (aside.empty())
-        return;
+    if (aside.empty()) return;
     Debug::Log("prefs: kept the damaged " + name + " as " + aside.string());
     (void)Save();
 }
@@ -213,16 +192,14 @@ void Prefs::Put(std::string_view key, Value value) {
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
     const auto it = entries_.find(key);
-    if (it == entries_.end())
-        return defaultValue;
+    if (it == entries_.end()) return defaultValue;
     const int* value = std::get_if<int>(&it->second);
     return value ? *value : defaultValue;
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {
     const auto it = entries_.find(key);
-    if (it == entries_.end())
-        return defaultValue;
+    if (it == entries_.end()) return defaultValue;
     const float* value = std::get_if<float>(&it->second);
     return value ? *value : defaultValue;
 }
@@ -230,15 +207,12 @@ float Prefs::GetFloat(std::string_view key, float defaultValue) const {
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
     const auto it = entries_.find(key);
     if (it != entries_.end()) {
-        if (const std::string* value = std::get_if<std::string>(&it->second))
-            return *value;
+        if (const std::string* value = std::get_if<std::string>(&it->second)) return *value;
     }
     return std::string(defaultValue);
 }
 
-void Prefs::SetInt(std::string_view key, int value) {
-    Put(key, value);
-}
+void Prefs::SetInt(std::string_view key, int value) { Put(key, value); }
 
 void Prefs::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
@@ -256,21 +230,17 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
     Put(key, std::string(value));
 }
 
-bool Prefs::HasKey(std::string_view key) const {
-    return entries_.find(key) != entries_.end();
-}
+bool Prefs::HasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
 
 void Prefs::DeleteKey(std::string_view key) {
     const auto it = entries_.find(key);
-    if (it == entries_.end())
-        return;
+    if (it == entries_.end()) return;
     entries_.erase(it);
     dirty_ = true;
 }
 
 void Prefs::DeleteAll() {
-    if (entries_.empty())
-        return;
+    if (entries_.empty()) return;
     entries_.clear();
     dirty_ = true;
 }
@@ -300,8 +270,7 @@ bool Prefs::Save() {
         Debug::LogWarning("prefs: not saved, " + file_.string() + " could not be encoded: " + e.what());
         return false;
     }
-    if (!WriteFileAtomic(file_, text, /*ownerOnly=*/true))
-        return false;
+    if (!WriteFileAtomic(file_, text, /*ownerOnly=*/true)) return false;
     dirty_ = false;
     return true;
 }

@@ -20,15 +20,11 @@ uint64_t SplitMix64(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-constexpr uint32_t RotateLeft(uint32_t x, int k) {
-    return (x << k) | (x >> (32 - k));
-}
+constexpr uint32_t RotateLeft(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 }  // namespace
 
-Rng::Rng(uint64_t seed) {
-    Seed(seed);
-}
+Rng::Rng(uint64_t seed) { Seed(seed); }
 
 void Rng::Seed(uint64_t seed) {
     // Two splitmix64 outputs fill the four state words, low half first. splitmix64 is a
@@ -55,13 +51,10 @@ uint32_t Rng::NextU32() {
     return result;
 }
 
-int32_t Rng::Next() {
-    return static_cast<int32_t>(NextU32() >> 1);
-}
+int32_t Rng::Next() { return static_cast<int32_t>(NextU32() >> 1); }
 
 int32_t Rng::Range(int32_t minInclusive, int32_t maxExclusive) {
-    if (maxExclusive <= minInclusive)
-        return minInclusive;
+    if (maxExclusive <= minInclusive) return minInclusive;
     const uint32_t span = static_cast<uint32_t>(int64_t(maxExclusive) - int64_t(minInclusive));
     // Draws below 2^32 mod span would make the low results more likely; drop them.
     const uint32_t threshold = (0u - span) % span;
@@ -73,8 +66,7 @@ int32_t Rng::Range(int32_t minInclusive, int32_t maxExclusive) {
 }
 
 float Rng::Range(float minInclusive, float maxInclusive) {
-    if (!(maxInclusive > minInclusive))
-        return minInclusive;
+    if (!(maxInclusive > minInclusive)) return minInclusive;
     const float t = Value();
     // Written as a blend so that huge spans do not overflow and both ends are reachable exactly.
     const float v = minInclusive * (1.0f - t) + maxInclusive * t;
@@ -93,8 +85,7 @@ void CryptoRandom::Fill(std::span<std::byte> out) {
         if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(chunk)) != 1) {
             char reason[256];
             ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
-            Debug::LogError(std::string("crypto random: the system random source failed (") + reason +
-                            "); stopping");
+            Debug::LogError(std::string("crypto random: the system random source failed (") + reason + "); stopping");
             std::abort();
         }
         out = out.subspan(chunk);

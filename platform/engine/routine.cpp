@@ -228,23 +228,26 @@ void RunMatching(std::vector<std::unique_ptr<RoutineState>>& states, Pred ready,
 
 void RoutineScheduler::RunFrame() {
     ++passDepth_;
-    RunMatching(states_, [this](const RoutineState& s) { return Ready(s); }, [this](RoutineState& s) { Resume(s); });
+    RunMatching(
+        states_, [this](const RoutineState& s) { return Ready(s); }, [this](RoutineState& s) { Resume(s); });
     --passDepth_;
     Sweep();
 }
 
 void RoutineScheduler::RunEndOfFrame() {
     ++passDepth_;
-    RunMatching(states_, [](const RoutineState& s) { return s.wait == WaitKind::EndOfFrame; },
-                [this](RoutineState& s) { Resume(s); });
+    RunMatching(
+        states_, [](const RoutineState& s) { return s.wait == WaitKind::EndOfFrame; },
+        [this](RoutineState& s) { Resume(s); });
     --passDepth_;
     Sweep();
 }
 
 void RoutineScheduler::RunFixedStep() {
     ++passDepth_;
-    RunMatching(states_, [](const RoutineState& s) { return s.wait == WaitKind::FixedUpdate; },
-                [this](RoutineState& s) { Resume(s); });
+    RunMatching(
+        states_, [](const RoutineState& s) { return s.wait == WaitKind::FixedUpdate; },
+        [this](RoutineState& s) { Resume(s); });
     --passDepth_;
     Sweep();
 }

@@ -90,9 +90,9 @@ struct RoutineState {
     Routine::Handle root;
     std::coroutine_handle<> leaf;  // the innermost suspended routine
     WaitKind wait = WaitKind::None;
-    uint64_t frame = 0;   // frame in which the wait began
-    double until = 0.0;   // for the timed waits
-    uint64_t awaited = 0; // for Coroutine
+    uint64_t frame = 0;    // frame in which the wait began
+    double until = 0.0;    // for the timed waits
+    uint64_t awaited = 0;  // for Coroutine
     std::function<bool()> predicate;
     std::shared_ptr<AsyncOperation> operation;
     bool done = false;

@@ -10,13 +10,12 @@
 
 namespace engine {
 
-inline constexpr int64_t kEarliestStoredSecond = 0;           // 1970-01-01 00:00 UTC
-inline constexpr int64_t kLatestStoredSecond = 7258118400;    // 2200-01-01 00:00 UTC
+inline constexpr int64_t kEarliestStoredSecond = 0;         // 1970-01-01 00:00 UTC
+inline constexpr int64_t kLatestStoredSecond = 7258118400;  // 2200-01-01 00:00 UTC
 
 // Seconds since 1970 and a fraction of a second in nanoseconds (0 <= nanos < 1e9), clamped to
 // the dates above. `clamped`, when given, tells whether the time was moved.
-inline std::chrono::system_clock::time_point StoredTime(int64_t seconds, int64_t nanos = 0,
-                                                        bool* clamped = nullptr) {
+inline std::chrono::system_clock::time_point StoredTime(int64_t seconds, int64_t nanos = 0, bool* clamped = nullptr) {
     using namespace std::chrono;
     if (nanos < 0 || nanos >= 1'000'000'000) nanos = 0;  // not a fraction of a second
     bool moved = false;

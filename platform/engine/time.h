@@ -12,10 +12,10 @@ struct TimeState {
     float fixedDeltaTime = 0.02f;    // seconds of one physics step
     float timeScale = 1.0f;
     float maximumDeltaTime = 1.0f / 3.0f;  // a long frame is cut to this
-    double time = 0.0;               // scaled seconds since start
+    double time = 0.0;                     // scaled seconds since start
     double unscaledTime = 0.0;
     double fixedTime = 0.0;
-    double levelLoadTime = 0.0;      // `time` when the last scene finished loading
+    double levelLoadTime = 0.0;  // `time` when the last scene finished loading
     uint64_t frameCount = 0;
     bool inFixedStep = false;
 };

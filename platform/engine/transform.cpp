@@ -71,12 +71,8 @@ glm::vec3 Transform::lossyScale() const {
     return worldScale_;
 }
 
-void Transform::SetPosition(glm::vec3 p) {
-    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
-void Transform::SetRotation(glm::quat q) {
-    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetRotation(glm::quat q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
     SetPosition(p);
     SetRotation(q);
@@ -101,9 +97,7 @@ glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
 }
 
 glm::vec3 Transform::TransformDirection(glm::vec3 local) const { return rotation() * local; }
-glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
-    return glm::inverse(rotation()) * world;
-}
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const { return glm::inverse(rotation()) * world; }
 glm::vec3 Transform::TransformVector(glm::vec3 local) const {
     UpdateWorld();
     return worldRotation_ * (worldScale_ * local);

@@ -42,7 +42,8 @@ bool Localization::LoadFromJson(std::string_view json, std::string_view sourceNa
             continue;
         }
         const std::string name = l.contains("name") && l["name"].is_string() ? l["name"].get<std::string>() : code;
-        const std::string native = l.contains("native") && l["native"].is_string() ? l["native"].get<std::string>() : "";
+        const std::string native =
+            l.contains("native") && l["native"].is_string() ? l["native"].get<std::string>() : "";
         languages.push_back({code, name, native});
     }
     if (languages.empty()) {
@@ -53,8 +54,10 @@ bool Localization::LoadFromJson(std::string_view json, std::string_view sourceNa
     if (const auto d = doc.find("default"); d != doc.end() && d->is_string()) {
         bool known = false;
         for (const Language& l : languages) known = known || l.code == d->get<std::string>();
-        if (known) defaultCode = d->get<std::string>();
-        else engine::Debug::LogWarning(source + ": default language \"" + d->get<std::string>() + "\" is not listed");
+        if (known)
+            defaultCode = d->get<std::string>();
+        else
+            engine::Debug::LogWarning(source + ": default language \"" + d->get<std::string>() + "\" is not listed");
     }
     decltype(texts_) texts;
     if (const auto t = doc.find("texts"); t != doc.end() && t->is_object()) {
@@ -126,8 +129,8 @@ void Localization::CheckGaps(std::string_view source) {
                                       defaultCode_ + "\" there");
         }
         if (!mismatched.empty()) {
-            engine::Debug::LogWarning(from + ": \"" + key + "\" in " + mismatched + " has other placeholders than in \"" +
-                                      defaultCode_ + "\"");
+            engine::Debug::LogWarning(from + ": \"" + key + "\" in " + mismatched +
+                                      " has other placeholders than in \"" + defaultCode_ + "\"");
         }
     }
 }

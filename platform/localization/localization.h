@@ -32,13 +32,13 @@
 namespace engine {
 class AssetDatabase;
 class Prefs;
-}
+}  // namespace engine
 
 namespace localization {
 
 struct Language {
-    std::string code;  // such as "en" or "hi"
-    std::string name;  // in English, for tools; the game shows native names from its own dictionary
+    std::string code;        // such as "en" or "hi"
+    std::string name;        // in English, for tools; the game shows native names from its own dictionary
     std::string nativeName;  // in the language itself; empty when the table gives none
     bool operator==(const Language&) const = default;
 };

@@ -79,8 +79,7 @@ Clock::time_point NetworkTimeQuery::FromTimestamp(uint32_t seconds, uint32_t fra
         if (std::llabs(candidate - nearSince1900) < std::llabs(best - nearSince1900)) best = candidate;
     }
     const uint64_t millis = (uint64_t(fraction) * 1000u) >> 32;
-    return Clock::time_point(std::chrono::seconds(best - kSecondsFrom1900To1970)) +
-           std::chrono::milliseconds(millis);
+    return Clock::time_point(std::chrono::seconds(best - kSecondsFrom1900To1970)) + std::chrono::milliseconds(millis);
 }
 
 void NetworkTimeQuery::Run(std::string host, uint16_t port, std::chrono::milliseconds timeout) {
@@ -124,7 +123,8 @@ void NetworkTimeQuery::Run(std::string host, uint16_t port, std::chrono::millise
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!stop_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             fail("no reply in time");
             return;
@@ -140,7 +140,8 @@ void NetworkTimeQuery::Run(std::string host, uint16_t port, std::chrono::millise
         std::array<uint8_t, 512> reply{};
         sockaddr_storage from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = recvfrom(socket.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            recvfrom(socket.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         const auto receivedAt = std::chrono::steady_clock::now();
         if (n < 0) continue;
         // Anything that fails a check is ignored, and we keep waiting for the real reply.

@@ -43,8 +43,8 @@ enum class TagKind { Body, Static, Trigger };
 // User pointer of every collision object: leads a Bullet hit back to our component.
 struct ObjectTag {
     TagKind kind = TagKind::Static;
-    Rigidbody* body = nullptr;      // Body: the body; Trigger: the body it follows, if any
-    Collider* collider = nullptr;   // Static and Trigger: the collider
+    Rigidbody* body = nullptr;     // Body: the body; Trigger: the body it follows, if any
+    Collider* collider = nullptr;  // Static and Trigger: the collider
 };
 
 struct ColliderData {

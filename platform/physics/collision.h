@@ -17,7 +17,7 @@ class Rigidbody;
 
 struct ContactPoint {
     glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};  // unit, pointing from the other collider toward this one
+    glm::vec3 normal{0.0f};   // unit, pointing from the other collider toward this one
     float separation = 0.0f;  // negative while the shapes overlap
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;

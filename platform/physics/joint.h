@@ -22,7 +22,7 @@ class PhysicsWorld;
 namespace detail {
 struct JointData;
 struct WorldImpl;
-}
+}  // namespace detail
 
 class Joint : public engine::Component {
 public:

@@ -112,8 +112,7 @@ void Physics::SetLayerName(int layer, std::string name) {
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a) || !ValidLayer(b)) {
-        Debug::LogWarning("physics: layer collision " + std::to_string(a) + "/" + std::to_string(b) +
-                          " out of range");
+        Debug::LogWarning("physics: layer collision " + std::to_string(a) + "/" + std::to_string(b) + " out of range");
         return;
     }
     auto& m = detail::Layers().collides;
@@ -134,8 +133,8 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
     return !detail::LayersCollide(a, b);
 }
 
-bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                      LayerMask mask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                      QueryTriggerInteraction triggers) {
     auto* w = PhysicsWorld::Current();
     return w && w->Raycast(origin, direction, hit, maxDistance, mask, triggers);
 }
@@ -146,8 +145,8 @@ bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, 
     return Raycast(origin, direction, hit, maxDistance, mask, triggers);
 }
 
-bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
-                         float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
+bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
+                         LayerMask mask, QueryTriggerInteraction triggers) {
     auto* w = PhysicsWorld::Current();
     return w && w->SphereCast(origin, radius, direction, hit, maxDistance, mask, triggers);
 }

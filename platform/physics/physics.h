@@ -90,8 +90,8 @@ public:
     static bool GetIgnoreLayerCollision(int a, int b);
 
     // Closest hit along the ray within maxDistance; `direction` need not be unit length.
-    static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit,
-                        float maxDistance = kInfinity, LayerMask mask = kDefaultRaycastLayers,
+    static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+                        LayerMask mask = kDefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = kInfinity,
                         LayerMask mask = kDefaultRaycastLayers,
@@ -102,8 +102,7 @@ public:
                            float maxDistance = kInfinity, LayerMask mask = kDefaultRaycastLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Colliders that touch or lie inside the sphere, each once.
-    static std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
-                                                LayerMask mask = kAllLayers,
+    static std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius, LayerMask mask = kAllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 };
 

@@ -74,8 +74,7 @@ WorldImpl::WorldImpl() {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      config.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
     // Bounds are brought up to date where objects move: by Bullet for awake bodies, and here
     // wherever a pose is written (static colliders, sleeping and kinematic bodies), so the
@@ -395,8 +394,8 @@ void WorldImpl::ApplyForces(float dt) {
             d.force = d.torque = d.deltaV = d.deltaW = glm::vec3(0.0f);
             continue;
         }
-        const bool pushed = d.force != glm::vec3(0.0f) || d.torque != glm::vec3(0.0f) ||
-                            d.deltaV != glm::vec3(0.0f) || d.deltaW != glm::vec3(0.0f);
+        const bool pushed = d.force != glm::vec3(0.0f) || d.torque != glm::vec3(0.0f) || d.deltaV != glm::vec3(0.0f) ||
+                            d.deltaW != glm::vec3(0.0f);
         // A push wakes a sleeper; an awake body keeps its own count toward sleep, so a body
         // held still by steady forces can still fall asleep.
         if (pushed && !rb.isActive()) rb.activate(true);
@@ -471,7 +470,8 @@ void WorldImpl::PullTransforms(float dt) {
             if ((to - from).length2() > rb.getCcdSquareMotionThreshold()) {
                 btSphereShape probe(rb.getCcdSweptSphereRadius());
                 CcdCallback cb(from, to, b, b->gameObject().layer);
-                world->convexSweepTest(&probe, btTransform(bt.getRotation(), from), btTransform(bt.getRotation(), to), cb);
+                world->convexSweepTest(&probe, btTransform(bt.getRotation(), from), btTransform(bt.getRotation(), to),
+                                       cb);
                 if (cb.hasHit() && cb.m_closestHitFraction < 1) {
                     bt.setOrigin(from.lerp(to, cb.m_closestHitFraction));
                     rb.setWorldTransform(bt);

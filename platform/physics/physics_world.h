@@ -46,16 +46,15 @@ public:
     bool queriesHitTriggers = true;
 
     void SyncTransforms();
-    bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                 LayerMask mask, QueryTriggerInteraction triggers);
-    bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
-                    float maxDistance, LayerMask mask, QueryTriggerInteraction triggers);
+    bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                 QueryTriggerInteraction triggers);
+    bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
+                    LayerMask mask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius, LayerMask mask,
                                          QueryTriggerInteraction triggers);
     // Ray test that skips one body (a car's wheel rays skip the car).
-    bool RaycastIgnoring(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                         LayerMask mask, const Rigidbody* ignore,
-                         QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    bool RaycastIgnoring(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                         const Rigidbody* ignore, QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
 
     // Called by the components.
     void AddBody(Rigidbody& body);

@@ -25,7 +25,7 @@ class PhysicsWorld;
 namespace detail {
 struct BodyData;
 struct WorldImpl;
-}
+}  // namespace detail
 
 // Discrete tests overlaps once per step. The continuous modes also sweep the body's centre each
 // step and stop it where it would first touch something, so fast bodies do not tunnel through

@@ -120,9 +120,12 @@ void WorldImpl::DispatchContacts(engine::Engine& engine) {
                 const char* what = phase == 0 ? "OnTriggerEnter" : phase == 1 ? "OnTriggerStay" : "OnTriggerExit";
                 SendToSide(engine, *self, what, [&](engine::Component& c) {
                     if (Collider* o = side == 0 ? r.b.Get() : r.a.Get()) {
-                        if (phase == 0) c.OnTriggerEnter(*o);
-                        else if (phase == 1) c.OnTriggerStay(*o);
-                        else c.OnTriggerExit(*o);
+                        if (phase == 0)
+                            c.OnTriggerEnter(*o);
+                        else if (phase == 1)
+                            c.OnTriggerStay(*o);
+                        else
+                            c.OnTriggerExit(*o);
                     }
                 });
                 continue;
@@ -143,9 +146,12 @@ void WorldImpl::DispatchContacts(engine::Engine& engine) {
             const char* what = phase == 0 ? "OnCollisionEnter" : phase == 1 ? "OnCollisionStay" : "OnCollisionExit";
             SendToSide(engine, *self, what, [&](engine::Component& c) {
                 if (!r.a || !r.b) return;
-                if (phase == 0) c.OnCollisionEnter(col);
-                else if (phase == 1) c.OnCollisionStay(col);
-                else c.OnCollisionExit(col);
+                if (phase == 0)
+                    c.OnCollisionEnter(col);
+                else if (phase == 1)
+                    c.OnCollisionStay(col);
+                else
+                    c.OnCollisionExit(col);
             });
         }
     };

@@ -72,7 +72,8 @@ void WorldImpl::BuildJoint(Joint& j) {
     if (glm::length(axis) < 1e-6f) axis = glm::vec3(1, 0, 0);
     axis = glm::normalize(axis);
     glm::vec3 third = glm::cross(axis, secondary);
-    if (glm::length(third) < 1e-6f) third = glm::cross(axis, std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0));
+    if (glm::length(third) < 1e-6f)
+        third = glm::cross(axis, std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0));
     third = glm::normalize(third);
     secondary = glm::cross(third, axis);
     btMatrix3x3 basisLocal(axis.x, secondary.x, third.x, axis.y, secondary.y, third.y, axis.z, secondary.z, third.z);
@@ -92,8 +93,8 @@ void WorldImpl::BuildJoint(Joint& j) {
             j.connectedAnchor_ = ToGlm(worldFrame.getOrigin());
         }
     } else {
-        const btTransform objectB = other ? ToBt(other->transform().position(), other->transform().rotation())
-                                          : btTransform::getIdentity();
+        const btTransform objectB =
+            other ? ToBt(other->transform().position(), other->transform().rotation()) : btTransform::getIdentity();
         btTransform inObjB(objectB.getBasis().inverse() * objectA.getBasis() * basisLocal, ToBt(j.connectedAnchor()));
         frameB = (other ? other->data_->comFrame.inverse() : btTransform::getIdentity()) * inObjB;
     }
@@ -108,7 +109,8 @@ void WorldImpl::BuildJoint(Joint& j) {
         btTransform fb(frameB.getBasis() * xToZ.transpose(), frameB.getOrigin());
         auto hinge = std::make_unique<btHingeConstraint>(a, b, fa, fb);
         if (h->useLimits) hinge->setLimit(glm::radians(h->limits.min), glm::radians(h->limits.max));
-        if (h->useMotor) hinge->enableAngularMotor(true, glm::radians(h->motor.targetVelocity), h->motor.force * lastDt);
+        if (h->useMotor)
+            hinge->enableAngularMotor(true, glm::radians(h->motor.targetVelocity), h->motor.force * lastDt);
         c = std::move(hinge);
     } else if (dynamic_cast<SpringJoint*>(&j)) {
         // A spring is a pair of forces each step (ApplySoftJoints), not a solver constraint.

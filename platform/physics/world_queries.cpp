@@ -114,8 +114,8 @@ bool RayCapsule(const btVector3& from, const btVector3& to, int upAxis, btScalar
 }
 
 // Ray against one shape placed at `pose`; false when the shape is not a primitive.
-bool RayPrimitive(const btCollisionShape* shape, const btTransform& pose, const btVector3& from,
-                  const btVector3& to, bool& isPrimitive, PrimitiveHit& out) {
+bool RayPrimitive(const btCollisionShape* shape, const btTransform& pose, const btVector3& from, const btVector3& to,
+                  bool& isPrimitive, PrimitiveHit& out) {
     const btTransform inv = pose.inverse();
     const btVector3 lf = inv * from, lt = inv * to;
     PrimitiveHit h;
@@ -272,13 +272,13 @@ bool PhysicsWorld::RaycastIgnoring(glm::vec3 origin, glm::vec3 direction, Raycas
     return hit.collider != nullptr;
 }
 
-bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                           LayerMask mask, QueryTriggerInteraction triggers) {
+bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                           QueryTriggerInteraction triggers) {
     return RaycastIgnoring(origin, direction, hit, maxDistance, mask, nullptr, triggers);
 }
 
-bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
-                              float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
+bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
+                              LayerMask mask, QueryTriggerInteraction triggers) {
     const float len = glm::length(direction);
     if (!(len > 0.0f) || !(radius > 0.0f) || !(maxDistance >= 0.0f)) return false;
     if (!impl_->stepping) impl_->Flush();

@@ -46,9 +46,12 @@ void WorldImpl::BuildShape(Collider& c, bool forBody) {
             const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
             const float r = std::max(desc.radius * across, 1e-4f);
             const float cyl = std::max(desc.height * along - 2.0f * r, 0.0f);
-            if (axis == 0) d.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-            else if (axis == 2) d.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-            else d.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            if (axis == 0)
+                d.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (axis == 2)
+                d.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            else
+                d.shape = std::make_unique<btCapsuleShape>(r, cyl);
             d.volume = 3.14159f * r * r * cyl + 4.18879f * r * r * r;
             break;
         }

@@ -91,8 +91,8 @@ glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
     const glm::vec2 h = HalfExtent();
     const float sx = (viewport.x - 0.5f) * 2.0f * h.x;
     const float sy = (viewport.y - 0.5f) * 2.0f * h.y;
-    const glm::vec3 local = orthographic ? glm::vec3(sx, sy, viewport.z)
-                                         : glm::vec3(sx * viewport.z, sy * viewport.z, viewport.z);
+    const glm::vec3 local =
+        orthographic ? glm::vec3(sx, sy, viewport.z) : glm::vec3(sx * viewport.z, sy * viewport.z, viewport.z);
     return t.position() + t.rotation() * local;
 }
 

@@ -38,7 +38,7 @@ public:
     float orthographicSize = 5.0f;  // half the picture's height in metres
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    float depth = 0.0f;             // cameras draw in order of depth, lowest first
+    float depth = 0.0f;  // cameras draw in order of depth, lowest first
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     engine::Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     uint32_t cullingMask = 0xFFFFFFFFu;  // layers it draws

@@ -43,16 +43,12 @@ public:
     float GetFloat(std::string_view property) const { return GetFloat(Shader::PropertyToID(property)); }
     float GetFloat(int id) const { return properties_.GetFloat(id); }
 
-    void SetColor(std::string_view property, engine::Color value) {
-        SetColor(Shader::PropertyToID(property), value);
-    }
+    void SetColor(std::string_view property, engine::Color value) { SetColor(Shader::PropertyToID(property), value); }
     void SetColor(int id, engine::Color value);
     engine::Color GetColor(std::string_view property) const { return GetColor(Shader::PropertyToID(property)); }
     engine::Color GetColor(int id) const { return properties_.GetColor(id); }
 
-    void SetVector(std::string_view property, glm::vec4 value) {
-        SetVector(Shader::PropertyToID(property), value);
-    }
+    void SetVector(std::string_view property, glm::vec4 value) { SetVector(Shader::PropertyToID(property), value); }
     void SetVector(int id, glm::vec4 value);
     glm::vec4 GetVector(std::string_view property) const { return GetVector(Shader::PropertyToID(property)); }
     glm::vec4 GetVector(int id) const { return properties_.GetVector(id); }
@@ -116,9 +112,7 @@ public:
     void SetVectorArray(int id, std::span<const glm::vec4> values) { sheet_.SetVectorArray(id, values); }
 
     float GetFloat(std::string_view property) const { return sheet_.GetFloat(Shader::PropertyToID(property)); }
-    engine::Color GetColor(std::string_view property) const {
-        return sheet_.GetColor(Shader::PropertyToID(property));
-    }
+    engine::Color GetColor(std::string_view property) const { return sheet_.GetColor(Shader::PropertyToID(property)); }
     glm::vec4 GetVector(std::string_view property) const { return sheet_.GetVector(Shader::PropertyToID(property)); }
     std::shared_ptr<Texture2D> GetTexture(std::string_view property) const {
         return sheet_.GetTexture(Shader::PropertyToID(property));

@@ -106,8 +106,8 @@ bool Mesh::SetTriangles(std::span<const uint32_t> indices, int subMesh) {
     const uint32_t count = uint32_t(vertices_.size());
     for (uint32_t i : indices) {
         if (i >= count) {
-            Debug::LogError("mesh \"" + name + "\": index " + std::to_string(i) + " past " +
-                            std::to_string(count) + " vertices, refused");
+            Debug::LogError("mesh \"" + name + "\": index " + std::to_string(i) + " past " + std::to_string(count) +
+                            " vertices, refused");
             return false;
         }
     }

@@ -77,8 +77,7 @@ public:
     // positions take each part's transform and normals its inverse transpose. Attributes that a
     // part lacks are filled (normals (0, 1, 0), uv 0, colour white) when another part has them.
     // Parts without a mesh are skipped.
-    void CombineMeshes(std::span<const CombineInstance> parts, bool mergeSubMeshes = true,
-                       bool useMatrices = true);
+    void CombineMeshes(std::span<const CombineInstance> parts, bool mergeSubMeshes = true, bool useMatrices = true);
 
     void Clear();
     // A hint that the mesh is rewritten often (deforming water), so a backend keeps it in memory

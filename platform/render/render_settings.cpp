@@ -32,8 +32,7 @@ float RenderSettings::FogVisibility(float distance) const {
             if (!(span > 0.0f)) return d < fogEndDistance ? 1.0f : 0.0f;
             return std::clamp((fogEndDistance - d) / span, 0.0f, 1.0f);
         }
-        case FogMode::Exponential:
-            return std::clamp(std::exp(-fogDensity * d), 0.0f, 1.0f);
+        case FogMode::Exponential: return std::clamp(std::exp(-fogDensity * d), 0.0f, 1.0f);
         case FogMode::ExponentialSquared: {
             const float x = fogDensity * d;
             return std::clamp(std::exp(-x * x), 0.0f, 1.0f);

@@ -19,13 +19,13 @@ struct RenderSettings {
     bool fog = false;
     FogMode fogMode = FogMode::ExponentialSquared;
     engine::Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
-    float fogDensity = 0.01f;         // exponential modes, per metre
-    float fogStartDistance = 0.0f;    // linear mode, metres from the camera
+    float fogDensity = 0.01f;       // exponential modes, per metre
+    float fogStartDistance = 0.0f;  // linear mode, metres from the camera
     float fogEndDistance = 300.0f;
     engine::Color ambientLight{0.212f, 0.227f, 0.259f, 1.0f};
     float ambientIntensity = 1.0f;
-    engine::Ref<Light> sun;              // the directional light that the style turns and colours
-    std::shared_ptr<Material> skybox;    // drawn behind everything when a camera clears to the sky
+    engine::Ref<Light> sun;                             // the directional light that the style turns and colours
+    std::shared_ptr<Material> skybox;                   // drawn behind everything when a camera clears to the sky
     engine::Color skyColor{0.49f, 0.68f, 0.86f, 1.0f};  // what shows where there is no sky material
 
     // How much of a surface `distance` metres away still shows through the fog: 1 clear, 0 fully

@@ -47,14 +47,15 @@ RenderSystem* RenderSystem::Current() {
 }
 
 bool RenderSystem::QueueInstanced(const std::shared_ptr<const Mesh>& mesh, int subMesh,
-                                  const std::shared_ptr<const Material>& material,
-                                  std::span<const glm::mat4> matrices, const MaterialPropertyBlock* block) {
+                                  const std::shared_ptr<const Material>& material, std::span<const glm::mat4> matrices,
+                                  const MaterialPropertyBlock* block) {
     if (!mesh || !material || matrices.empty()) return false;
     auto warnOnce = [&](const std::string& why) {
         if (std::find(warnedMaterials_.begin(), warnedMaterials_.end(), material.get()) != warnedMaterials_.end())
             return;
         warnedMaterials_.push_back(material.get());
-        engine::Debug::LogError("instanced draw of \"" + mesh->name + "\" with \"" + material->name + "\" refused: " + why);
+        engine::Debug::LogError("instanced draw of \"" + mesh->name + "\" with \"" + material->name +
+                                "\" refused: " + why);
     };
     if (!material->enableInstancing) {
         warnOnce("the material does not have instancing on");
@@ -158,7 +159,8 @@ void RenderSystem::Render() {
         const bool still = !frame_.cameras.empty() && frame_.cameras.front().view == lastView_;
         if (!frame_.cameras.empty()) lastView_ = frame_.cameras.front().view;
         frame_.sceneScale = Downsampling::FrameScale(still);
-        frame_.shadows = QualitySettings::Current().shadows != ShadowQuality::Disable && SunCastsShadows(*frame_.settings, frame_.lights);
+        frame_.shadows = QualitySettings::Current().shadows != ShadowQuality::Disable &&
+                         SunCastsShadows(*frame_.settings, frame_.lights);
         for (const ParticleSystem* p : registry->particleSystems) {
             if (p->particleCount() > 0) frame_.particleSystems.push_back(p);
         }
@@ -179,8 +181,8 @@ void RenderSystem::Render() {
 }
 
 bool Graphics::DrawMeshInstanced(const std::shared_ptr<const Mesh>& mesh, int subMesh,
-                                 const std::shared_ptr<const Material>& material,
-                                 std::span<const glm::mat4> matrices, const MaterialPropertyBlock* block) {
+                                 const std::shared_ptr<const Material>& material, std::span<const glm::mat4> matrices,
+                                 const MaterialPropertyBlock* block) {
     RenderSystem* system = RenderSystem::Current();
     if (!system) return false;
     return system->QueueInstanced(mesh, subMesh, material, matrices, block);

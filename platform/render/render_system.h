@@ -68,8 +68,8 @@ struct Graphics {
     // Draws `mesh` at each matrix this frame (at most kMaxInstancesPerDraw), with per-instance
     // values from `block`. The material must have instancing on.
     static bool DrawMeshInstanced(const std::shared_ptr<const Mesh>& mesh, int subMesh,
-                                  const std::shared_ptr<const Material>& material,
-                                  std::span<const glm::mat4> matrices, const MaterialPropertyBlock* block = nullptr);
+                                  const std::shared_ptr<const Material>& material, std::span<const glm::mat4> matrices,
+                                  const MaterialPropertyBlock* block = nullptr);
 };
 
 struct SystemInfo {

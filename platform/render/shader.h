@@ -25,9 +25,7 @@ public:
 
     static void SetGlobalFloat(std::string_view name, float value) { SetGlobalFloat(PropertyToID(name), value); }
     static void SetGlobalFloat(int id, float value);
-    static void SetGlobalVector(std::string_view name, glm::vec4 value) {
-        SetGlobalVector(PropertyToID(name), value);
-    }
+    static void SetGlobalVector(std::string_view name, glm::vec4 value) { SetGlobalVector(PropertyToID(name), value); }
     static void SetGlobalVector(int id, glm::vec4 value);
     static void SetGlobalColor(std::string_view name, engine::Color value) {
         SetGlobalColor(PropertyToID(name), value);

@@ -51,8 +51,8 @@ public:
         values[std::string(key)] = std::string(value);
         writes.emplace_back(key, value);
     }
-    std::map<std::string, std::string> values;                 // the current value of each key
-    std::vector<std::pair<std::string, std::string>> writes;   // every write, in order
+    std::map<std::string, std::string> values;                // the current value of each key
+    std::vector<std::pair<std::string, std::string>> writes;  // every write, in order
 };
 
 }  // namespace services

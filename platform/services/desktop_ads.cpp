@@ -91,7 +91,8 @@ struct DesktopAdClient::Core {
         line["childDirected"] = request.childDirected;
         line["testDevices"] = request.testDevices;
         if (EnsurePrivateFolder(dataFolder)) {
-            (void)AppendLine(dataFolder / "ad_requests.jsonl", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            (void)AppendLine(dataFolder / "ad_requests.jsonl",
+                             line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
     }
 

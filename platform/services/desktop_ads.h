@@ -15,13 +15,13 @@
 namespace services {
 
 struct DesktopAdConfig {
-    float fillRate = 1.0f;            // 0..1, share of requests that get an ad
-    float initSeconds = 0.5f;         // real seconds before the client reports it is ready
-    float loadSeconds = 1.0f;         // real seconds before a request answers
-    float rewardedSeconds = 15.0f;    // countdown of a rewarded advert
-    float interstitialSeconds = 5.0f; // countdown of an interstitial advert
-    uint64_t seed = 1;                // fill decisions
-    AdReward reward{"reward", 1.0};   // what a watched rewarded advert pays
+    float fillRate = 1.0f;             // 0..1, share of requests that get an ad
+    float initSeconds = 0.5f;          // real seconds before the client reports it is ready
+    float loadSeconds = 1.0f;          // real seconds before a request answers
+    float rewardedSeconds = 15.0f;     // countdown of a rewarded advert
+    float interstitialSeconds = 5.0f;  // countdown of an interstitial advert
+    uint64_t seed = 1;                 // fill decisions
+    AdReward reward{"reward", 1.0};    // what a watched rewarded advert pays
 };
 
 // What the advert panel shows.

@@ -125,7 +125,8 @@ void OnTerminate() {
 
 // ---- analytics ----
 
-DesktopAnalytics::DesktopAnalytics(std::filesystem::path dataFolder) : file_(std::move(dataFolder) / "analytics.jsonl") {}
+DesktopAnalytics::DesktopAnalytics(std::filesystem::path dataFolder)
+    : file_(std::move(dataFolder) / "analytics.jsonl") {}
 
 void DesktopAnalytics::CustomEvent(std::string_view name, const AnalyticsValues& values) {
     ordered_json line;

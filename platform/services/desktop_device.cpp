@@ -57,8 +57,11 @@ LocaleParts ParseLocale(std::string_view locale) {
 }
 
 DesktopDevice::DesktopDevice(DesktopDeviceConfig config, engine::EnvironmentLookup environment, Opener opener)
-    : config_(std::move(config)), environment_(std::move(environment)), opener_(std::move(opener)),
-      graphicsName_(config_.graphicsDeviceName), shaderLevel_(config_.graphicsShaderLevel) {
+    : config_(std::move(config)),
+      environment_(std::move(environment)),
+      opener_(std::move(opener)),
+      graphicsName_(config_.graphicsDeviceName),
+      shaderLevel_(config_.graphicsShaderLevel) {
     if (!opener_) opener_ = SpawnDetached;
 }
 

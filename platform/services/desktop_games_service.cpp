@@ -79,7 +79,8 @@ struct DesktopGamesService::Copy {
             copy.playedSeconds = j["playedSeconds"].get<double>();
             if (j.contains("description") && j["description"].is_string())
                 copy.description = j["description"].get<std::string>();
-            if (j.contains("modifiedMs") && j["modifiedMs"].is_number_integer() && !j["modifiedMs"].is_number_unsigned())
+            if (j.contains("modifiedMs") && j["modifiedMs"].is_number_integer() &&
+                !j["modifiedMs"].is_number_unsigned())
                 copy.modifiedMs = j["modifiedMs"].get<int64_t>();
             if (j["hasData"].get<bool>()) {
                 copy.data = Base64Decode(j["data"].get<std::string>());
@@ -125,7 +126,9 @@ Bytes TextToBytes(std::string_view text) { return Bytes(text.begin(), text.end()
 std::string BytesToText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 DesktopGamesService::DesktopGamesService(ServiceQueue& queue, fs::path dataFolder, DesktopGamesServiceConfig config)
-    : channel_(queue), root_(std::move(dataFolder) / "games_service"), config_(std::move(config)),
+    : channel_(queue),
+      root_(std::move(dataFolder) / "games_service"),
+      config_(std::move(config)),
       device_(RandomHex(6)) {}
 
 void DesktopGamesService::Activate() {
@@ -280,8 +283,7 @@ void DesktopGamesService::OpenSavedGame(const std::string& name, DataSource /*so
         for (const Copy& c : copies) top = std::max(top, c.revision);
         if (copies.size() > 1) {
             engine::Debug::Log("games service: saved game \"" + name + "\" had " + std::to_string(copies.size()) +
-                               " copies; kept the one with " + std::to_string(winner.playedSeconds) +
-                               " s of play");
+                               " copies; kept the one with " + std::to_string(winner.playedSeconds) + " s of play");
         }
         winner.revision = top + 1;
         if (winner.modifiedMs == 0) winner.modifiedMs = NowUnixMs();
@@ -346,7 +348,8 @@ void DesktopGamesService::CommitSavedGame(const SavedGameMetadata& game, const S
             copy.revision = game.revision;
             const std::string file = "conflict-" + std::to_string(copy.modifiedMs) + "-" + device_ + ".json";
             written = engine::WriteFileAtomic(folder / file, copy.ToJson().dump(), true);
-            engine::Debug::Log("games service: saved game \"" + game.name + "\" changed on another device; "
+            engine::Debug::Log("games service: saved game \"" + game.name +
+                               "\" changed on another device; "
                                "both copies kept until it is opened again");
         }
         if (!written) {

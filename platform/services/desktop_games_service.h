@@ -28,8 +28,7 @@ struct DesktopGamesServiceConfig {
 
 class DesktopGamesService : public GamesServiceClient {
 public:
-    DesktopGamesService(ServiceQueue& queue, std::filesystem::path dataFolder,
-                        DesktopGamesServiceConfig config = {});
+    DesktopGamesService(ServiceQueue& queue, std::filesystem::path dataFolder, DesktopGamesServiceConfig config = {});
 
     bool IsSupported() const override { return config_.supported; }
     void Activate() override;

@@ -28,9 +28,7 @@ int64_t ClampedInteger(const json& value, int64_t lo, int64_t hi) {
 int64_t ToMs(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
-Clock::time_point FromMs(int64_t ms) {
-    return engine::StoredTimeFromMilliseconds(ms);
-}
+Clock::time_point FromMs(int64_t ms) { return engine::StoredTimeFromMilliseconds(ms); }
 
 json ToJson(const ShownNotification& n) {
     const Notification& m = n.notification;
@@ -67,7 +65,8 @@ std::optional<ShownNotification> FromJson(const json& j) {
     n.notification.largeIcon = str("largeIcon").value_or("");
     if (j.contains("color") && j["color"].is_array() && j["color"].size() == 4) {
         float c[4];
-        for (int i = 0; i < 4; ++i) c[i] = j["color"][size_t(i)].is_number() ? j["color"][size_t(i)].get<float>() : 1.0f;
+        for (int i = 0; i < 4; ++i)
+            c[i] = j["color"][size_t(i)].is_number() ? j["color"][size_t(i)].get<float>() : 1.0f;
         n.notification.color = engine::Color{c[0], c[1], c[2], c[3]};
     }
     n.notification.fireTime = FromMs(j["fireTimeMs"].get<int64_t>());
@@ -78,7 +77,9 @@ std::optional<ShownNotification> FromJson(const json& j) {
 
 DesktopNotifications::DesktopNotifications(ServiceQueue& queue, std::filesystem::path dataFolder, ClockSource clock,
                                            float bannerSeconds)
-    : channel_(queue), file_(std::move(dataFolder) / "notifications.json"), clock_(std::move(clock)),
+    : channel_(queue),
+      file_(std::move(dataFolder) / "notifications.json"),
+      clock_(std::move(clock)),
       bannerSeconds_(bannerSeconds) {
     Load();
     // What fell due while the game was closed: the player would have seen it on the desktop.

@@ -38,9 +38,8 @@ bool DesktopSessionRecorder::Start(std::string_view key, int framesPerSecond) {
         return false;
     }
     if (!EnsurePrivateFolder(folder_)) return false;
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     file_ = folder_ / ("session-" + std::to_string(stamp) + "-" + std::to_string(++sessions_) + ".twrec");
     out_.open(file_, std::ios::binary | std::ios::trunc);
     if (!out_) {

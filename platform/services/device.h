@@ -51,8 +51,8 @@ struct LocaleParts {
 LocaleParts ParseLocale(std::string_view locale);
 
 struct DesktopDeviceConfig {
-    std::filesystem::path internalStorage;  // the data folder
-    std::filesystem::path externalStorage;  // e.g. the player's home; empty: same as internal
+    std::filesystem::path internalStorage;       // the data folder
+    std::filesystem::path externalStorage;       // e.g. the player's home; empty: same as internal
     std::string graphicsDeviceName = "Desktop";  // used until a renderer reports its own
     int graphicsShaderLevel = 35;
     std::string openerProgram = "xdg-open";  // found on PATH
@@ -63,8 +63,8 @@ public:
     // Runs the opener with argv; true when it was started.
     using Opener = std::function<bool(const std::vector<std::string>& argv)>;
 
-    explicit DesktopDevice(DesktopDeviceConfig config, engine::EnvironmentLookup environment = engine::ProcessEnvironment,
-                           Opener opener = {});
+    explicit DesktopDevice(DesktopDeviceConfig config,
+                           engine::EnvironmentLookup environment = engine::ProcessEnvironment, Opener opener = {});
 
     std::optional<uint64_t> FreeDiskSpace(Storage storage) const override;
     std::optional<std::string> RegionCode() const override;

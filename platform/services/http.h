@@ -26,7 +26,7 @@ struct HttpResponse {
     long status = 0;         // the final status after redirects
     std::string body;
     bool truncated = false;
-    std::string error;       // why it did not complete
+    std::string error;  // why it did not complete
 };
 
 class HttpClient {

@@ -17,8 +17,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxSpriteSide = 1024;
-constexpr int kPadding = 2;  // pixels between sprites, so filtering never bleeds a neighbour in
-constexpr int kSamples = 4;  // per axis, per pixel
+constexpr int kPadding = 2;           // pixels between sprites, so filtering never bleeds a neighbour in
+constexpr int kSamples = 4;           // per axis, per pixel
 constexpr unsigned kMaxPainters = 8;  // threads painting sprites at once
 
 struct Reader {
@@ -86,8 +86,7 @@ struct Reader {
     bool ReadSprite(const json& j, SpriteDefinition& s, const std::string& where) {
         if (!j.is_object()) return Fail(where + ": not an object");
         auto name = j.find("name");
-        if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
-            return Fail(where + ": no name");
+        if (name == j.end() || !name->is_string() || name->get<std::string>().empty()) return Fail(where + ": no name");
         s.name = name->get<std::string>();
         const std::string at = "sprite \"" + s.name + "\"";
         auto size = j.find("size");
@@ -150,7 +149,8 @@ struct PaintedShape {
             }
         }
         const float ca = s.color.a / 255.0f;
-        return {&s, lo - kSlack, hi + kSlack, s.color.r / 255.0f * ca, s.color.g / 255.0f * ca, s.color.b / 255.0f * ca, ca};
+        return {&s, lo - kSlack, hi + kSlack, s.color.r / 255.0f * ca, s.color.g / 255.0f * ca, s.color.b / 255.0f * ca,
+                ca};
     }
 
     // Whether an opaque shape holds every sample of the pixel at (px, py), and so hides what lies
@@ -167,8 +167,10 @@ struct PaintedShape {
         }
         if (shape->kind == ShapeKind::Circle) {
             // The farthest corner well inside the circle.
-            const double dx = std::max(std::abs(double(p0.x) - shape->center.x), std::abs(double(p1.x) - shape->center.x));
-            const double dy = std::max(std::abs(double(p0.y) - shape->center.y), std::abs(double(p1.y) - shape->center.y));
+            const double dx =
+                std::max(std::abs(double(p0.x) - shape->center.x), std::abs(double(p1.x) - shape->center.x));
+            const double dy =
+                std::max(std::abs(double(p0.y) - shape->center.y), std::abs(double(p1.y) - shape->center.y));
             const double radius = shape->radius;
             return dx * dx + dy * dy <= radius * radius * (1.0 - 1e-4);
         }
@@ -185,7 +187,8 @@ engine::Color32 PaintPixel(std::vector<const PaintedShape*>& here, int px, int p
     while (top > 0 && !here[top - 1]->Hides(px, py)) --top;
     if (top > 0) here.erase(here.begin(), here.begin() + std::ptrdiff_t(top - 1));
     const bool covered = top > 0 && here.size() == 1;  // every sample the one colour
-    const std::span<const PaintedShape* const> tested = covered ? std::span<const PaintedShape* const>() : std::span(here);
+    const std::span<const PaintedShape* const> tested =
+        covered ? std::span<const PaintedShape* const>() : std::span(here);
     constexpr float kStep = 1.0f / kSamples;
     float r = 0, g = 0, b = 0, a = 0;
     for (int sy = 0; sy < kSamples; ++sy) {
@@ -257,8 +260,8 @@ bool ShapeContains(const Shape& shape, glm::vec2 p) {
     switch (shape.kind) {
         case ShapeKind::Rect: {
             if (p.x < shape.min.x || p.y < shape.min.y || p.x > shape.max.x || p.y > shape.max.y) return false;
-            const float r = std::min({shape.radius, (shape.max.x - shape.min.x) * 0.5f,
-                                      (shape.max.y - shape.min.y) * 0.5f});
+            const float r =
+                std::min({shape.radius, (shape.max.x - shape.min.x) * 0.5f, (shape.max.y - shape.min.y) * 0.5f});
             if (r <= 0.0f) return true;
             // Inside the rect shrunk by r, then within r of it.
             const glm::vec2 c = glm::clamp(p, shape.min + r, shape.max - r);
@@ -274,8 +277,7 @@ bool ShapeContains(const Shape& shape, glm::vec2 p) {
             const float dist = std::sqrt(d.x * d.x + d.y * d.y);
             return dist <= shape.radius && dist >= shape.radius - shape.width;
         }
-        case ShapeKind::Polygon:
-            return InsidePolygon(shape.points, p);
+        case ShapeKind::Polygon: return InsidePolygon(shape.points, p);
     }
     return false;
 }
@@ -371,7 +373,8 @@ void SpriteAtlas::PaintAll(const std::vector<std::pair<const SpriteDefinition*, 
     std::vector<size_t> order(placed.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return long(placed[a].second.width) * placed[a].second.height > long(placed[b].second.width) * placed[b].second.height;
+        return long(placed[a].second.width) * placed[a].second.height >
+               long(placed[b].second.width) * placed[b].second.height;
     });
     std::atomic<size_t> next{0};
     const auto work = [&] {

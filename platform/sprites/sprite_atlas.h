@@ -49,9 +49,9 @@ struct Shape {
     engine::Color32 color{255, 255, 255, 255};
     glm::vec2 min{0.0f};  // rect
     glm::vec2 max{0.0f};
-    glm::vec2 center{0.0f};  // circle, ring
-    float radius = 0.0f;     // circle, ring, rounded rect corners
-    float width = 0.0f;      // ring
+    glm::vec2 center{0.0f};         // circle, ring
+    float radius = 0.0f;            // circle, ring, rounded rect corners
+    float width = 0.0f;             // ring
     std::vector<glm::vec2> points;  // polygon
 };
 

@@ -137,8 +137,8 @@ AtlasSource SpriteAtlas::BuildFromJsonCached(std::string_view jsonText, const st
         const std::optional<std::string> refusal = cached ? LoadCache(*cached, sheet) : "corrupt: unreadable";
         if (!refusal) return AtlasSource::Cache;
         // A stale cache is what a changed sprite file leaves; a corrupt one is news.
-        const std::string line = "sprites: ignored the atlas cache " + cachePath.filename().string() + ", " +
-                                 *refusal + "; painting it again";
+        const std::string line = "sprites: ignored the atlas cache " + cachePath.filename().string() + ", " + *refusal +
+                                 "; painting it again";
         if (refusal->starts_with("stale")) {
             engine::Debug::Log(line);
         } else {

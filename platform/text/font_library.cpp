@@ -34,7 +34,7 @@ struct Face {
 
 struct Chain {
     std::string name;
-    std::vector<int> faces;  // indices into the loaded faces, in fallback order
+    std::vector<int> faces;            // indices into the loaded faces, in fallback order
     std::vector<std::string> leading;  // the files it was defined with, to rebuild after AddFont
 };
 
@@ -55,7 +55,8 @@ struct FontLibrary::Impl {
             bool found = false;
             for (size_t i = 0; i < faces.size(); ++i) {
                 if (faces[i].file != file) continue;
-                if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end()) chain.faces.push_back(int(i));
+                if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end())
+                    chain.faces.push_back(int(i));
                 found = true;
             }
             if (!found && log) {
@@ -64,7 +65,8 @@ struct FontLibrary::Impl {
             }
         }
         for (size_t i = 0; i < faces.size(); ++i) {
-            if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end()) chain.faces.push_back(int(i));
+            if (std::find(chain.faces.begin(), chain.faces.end(), int(i)) == chain.faces.end())
+                chain.faces.push_back(int(i));
         }
     }
     hb_buffer_t* buffer = nullptr;
@@ -266,8 +268,8 @@ bool FontLibrary::Rasterize(int face, uint32_t glyph, int pixelSize, GlyphBitmap
     if (face < 0 || face >= faceCount() || pixelSize < 1) return false;
     FT_Face ft = impl_->faces[size_t(face)].ft;
     FT_Set_Pixel_Sizes(ft, 0, FT_UInt(pixelSize));
-    const bool ok = FT_Load_Glyph(ft, glyph, FT_LOAD_DEFAULT) == 0 &&
-                    FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    const bool ok =
+        FT_Load_Glyph(ft, glyph, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0;
     if (ok) {
         const FT_Bitmap& bm = ft->glyph->bitmap;
         out.width = int(bm.width);

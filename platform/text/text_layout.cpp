@@ -66,7 +66,8 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
                 if (body.rfind("sprite", 0) == 0) {
                     advance = fontSize;
                     const glm::vec2 a = toScreen.Apply(glm::vec2(origin.x + pens_.back(), baseline - descent));
-                    const glm::vec2 b = toScreen.Apply(glm::vec2(origin.x + pens_.back() + fontSize, baseline - descent + fontSize));
+                    const glm::vec2 b =
+                        toScreen.Apply(glm::vec2(origin.x + pens_.back() + fontSize, baseline - descent + fontSize));
                     sprites.push_back({a, b, Attribute(body, "name"), colorStack_.back()});
                 } else if (body.rfind("color", 0) == 0) {
                     if (auto c = engine::FromHex(Attribute(body, "color")))

@@ -55,8 +55,8 @@ public:
     const std::vector<float>& lastLinePens() const { return pens_; }
 
 private:
-    void AppendRun(int face, size_t begin, size_t end, const ui::Affine2& toScreen, glm::vec2 origin,
-                   float baseline, float fontSize, int pixelSize, std::vector<GlyphQuad>& glyphs);
+    void AppendRun(int face, size_t begin, size_t end, const ui::Affine2& toScreen, glm::vec2 origin, float baseline,
+                   float fontSize, int pixelSize, std::vector<GlyphQuad>& glyphs);
 
     const FontLibrary& fonts_;
     GlyphAtlas& atlas_;

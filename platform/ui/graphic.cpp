@@ -22,9 +22,7 @@ void Graphic::OnDisable() {
     if (RectTransform* r = rectTransform()) LayoutRebuilder::MarkLayoutForRebuild(*r);
 }
 
-void Image::SetFillAmount(float amount) {
-    fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
-}
+void Image::SetFillAmount(float amount) { fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
 
 Rect Image::FilledRect() const {
     const RectTransform* r = rectTransform();

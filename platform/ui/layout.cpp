@@ -24,7 +24,7 @@ std::vector<RectTransform*> LayoutChildren(const RectTransform& parent) {
 float AlignmentOnAxis(TextAnchor a, Axis axis) {
     const int i = int(a);
     if (axis == Axis::Horizontal) return float(i % 3) * 0.5f;  // left 0, centre 0.5, right 1
-    return float(i / 3) * 0.5f;                                  // upper 0, middle 0.5, lower 1
+    return float(i / 3) * 0.5f;                                // upper 0, middle 0.5, lower 1
 }
 
 // Places a child along one axis: `pos` from the parent's left or top edge.
@@ -114,7 +114,8 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
         const bool controls = axis == Axis::Horizontal ? childControlWidth : childControlHeight;
         const bool expand = axis == Axis::Horizontal ? childForceExpandWidth : childForceExpandHeight;
         const float startPad = float(axis == Axis::Horizontal ? padding.left : padding.top);
-        const float available = area.size()[i] - float(axis == Axis::Horizontal ? padding.horizontal() : padding.vertical());
+        const float available =
+            area.size()[i] - float(axis == Axis::Horizontal ? padding.horizontal() : padding.vertical());
         const float align = AlignmentOnAxis(childAlignment, axis);
 
         if (axis != main_) {
@@ -138,8 +139,10 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
         sizes.reserve(children.size());
         for (RectTransform* child : children) {
             LayoutSizes s;
-            if (controls) s = GetLayoutSizes(*child, axis);
-            else s.min = s.preferred = child->sizeDelta[i];
+            if (controls)
+                s = GetLayoutSizes(*child, axis);
+            else
+                s.min = s.preferred = child->sizeDelta[i];
             if (expand) s.flexible = std::max(s.flexible, 1.0f);
             flexTotal += s.flexible;
             sizes.push_back(s);
@@ -148,7 +151,9 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
         const float prefSum = total.preferred - pad - gaps;
         const float room = available - gaps;
         // Short of room: shrink from preferred towards minimum. Room to spare: share it by flexibility.
-        const float shrink = room < prefSum ? (prefSum > minSum ? std::clamp((room - minSum) / (prefSum - minSum), 0.0f, 1.0f) : 0.0f) : 1.0f;
+        const float shrink =
+            room < prefSum ? (prefSum > minSum ? std::clamp((room - minSum) / (prefSum - minSum), 0.0f, 1.0f) : 0.0f)
+                           : 1.0f;
         const float extra = room > prefSum && controls && flexTotal > 0.0f ? room - prefSum : 0.0f;
         float used = gaps;
         std::vector<float> finalSizes(children.size());
@@ -213,7 +218,8 @@ void GridLayoutGroup::SetLayout() {
     const glm::vec2 block{float(cells.x) * cellSize.x + float(cells.x - 1) * spacing.x,
                           float(cells.y) * cellSize.y + float(cells.y - 1) * spacing.y};
     const glm::vec2 available{area.width - float(padding.horizontal()), area.height - float(padding.vertical())};
-    const float startX = float(padding.left) + (available.x - block.x) * AlignmentOnAxis(childAlignment, Axis::Horizontal);
+    const float startX =
+        float(padding.left) + (available.x - block.x) * AlignmentOnAxis(childAlignment, Axis::Horizontal);
     const float startY = float(padding.top) + (available.y - block.y) * AlignmentOnAxis(childAlignment, Axis::Vertical);
     for (size_t k = 0; k < children.size(); ++k) {
         const int col = int(k) % cells.x;

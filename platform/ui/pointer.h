@@ -19,14 +19,14 @@ constexpr int kMousePointer = -1;
 
 struct PointerEventData {
     int pointerId = kMousePointer;
-    glm::vec2 position{0.0f};       // screen pixels, lower-left origin
-    glm::vec2 delta{0.0f};          // since the previous event of this pointer
+    glm::vec2 position{0.0f};  // screen pixels, lower-left origin
+    glm::vec2 delta{0.0f};     // since the previous event of this pointer
     glm::vec2 pressPosition{0.0f};
-    double pressTime = 0.0;         // unscaled seconds at the press
-    engine::Ref<engine::GameObject> pointerEnter;    // the element hit at the last event
-    engine::Ref<engine::GameObject> pointerPress;    // the object that took the press
-    engine::Ref<engine::GameObject> rawPointerPress; // the element hit at the press
-    engine::Ref<engine::GameObject> pointerDrag;     // the object that takes the drag
+    double pressTime = 0.0;                           // unscaled seconds at the press
+    engine::Ref<engine::GameObject> pointerEnter;     // the element hit at the last event
+    engine::Ref<engine::GameObject> pointerPress;     // the object that took the press
+    engine::Ref<engine::GameObject> rawPointerPress;  // the element hit at the press
+    engine::Ref<engine::GameObject> pointerDrag;      // the object that takes the drag
     bool dragging = false;
     bool eligibleForClick = false;
 };

@@ -81,9 +81,7 @@ Affine2 RectTransform::LocalToScreen() const {
     return local.Then(outer);
 }
 
-Rect RectTransform::ScreenRect() const {
-    return LocalToScreen().Apply(rect());
-}
+Rect RectTransform::ScreenRect() const { return LocalToScreen().Apply(rect()); }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const int i = int(axis);

@@ -94,8 +94,10 @@ glm::vec2 ScrollRect::CalculateOffset(glm::vec2 delta) const {
             }
             continue;
         }
-        if (lo > view.min()[i]) offset[i] = view.min()[i] - lo;
-        else if (hi < view.max()[i]) offset[i] = view.max()[i] - hi;
+        if (lo > view.min()[i])
+            offset[i] = view.min()[i] - lo;
+        else if (hi < view.max()[i])
+            offset[i] = view.max()[i] - hi;
     }
     return offset;
 }
@@ -140,7 +142,8 @@ void ScrollRect::OnDrag(PointerEventData& event) {
     for (int i = 0; i < 2; ++i) deltaInView[i] = viewScale[i] != 0.0f ? delta[i] * parentScale[i] / viewScale[i] : 0.0f;
     const glm::vec2 offsetInView = CalculateOffset(deltaInView);
     glm::vec2 offset{0.0f};
-    for (int i = 0; i < 2; ++i) offset[i] = parentScale[i] != 0.0f ? offsetInView[i] * viewScale[i] / parentScale[i] : 0.0f;
+    for (int i = 0; i < 2; ++i)
+        offset[i] = parentScale[i] != 0.0f ? offsetInView[i] * viewScale[i] / parentScale[i] : 0.0f;
     position += offset;
     if (movementType == MovementType::Elastic) {
         const Rect view = View()->rect();

@@ -6,8 +6,8 @@ namespace {
 
 bool IsCombining(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0900 && c <= 0x0903) || (c >= 0x093A && c <= 0x094F) ||
-           (c >= 0x0951 && c <= 0x0957) || (c >= 0x0962 && c <= 0x0963) || c == 0x200B || c == 0x200C ||
-           c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+           (c >= 0x0951 && c <= 0x0957) || (c >= 0x0962 && c <= 0x0963) || c == 0x200B || c == 0x200C || c == 0x200D ||
+           (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 bool IsWide(char32_t c) {
@@ -17,7 +17,6 @@ bool IsWide(char32_t c) {
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0x00A0; }
-
 
 bool IsSpriteTag(std::u32string_view text, size_t i, size_t length) {
     static constexpr std::u32string_view kSprite = U"<sprite";

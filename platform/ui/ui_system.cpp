@@ -112,7 +112,8 @@ void CollectDraws(const engine::GameObject& object, Rect clip, std::vector<DrawI
         if (const RectTransform* r = object.GetComponent<RectTransform>()) clip = Intersect(clip, r->ScreenRect());
     }
     if (const Graphic* g = GraphicOf(object)) {
-        if (const RectTransform* r = g->rectTransform()) items.push_back({g, r->ScreenRect(), clip, g->EffectiveAlpha()});
+        if (const RectTransform* r = g->rectTransform())
+            items.push_back({g, r->ScreenRect(), clip, g->EffectiveAlpha()});
     }
     for (const engine::Transform* child : object.transform().children()) CollectDraws(child->gameObject(), clip, items);
 }
@@ -128,9 +129,7 @@ UISystem* UISystem::Current() {
     return e ? e->GetSubsystem<UISystem>() : nullptr;
 }
 
-void UISystem::SetScreenSize(glm::vec2 size) {
-    screenSize_ = glm::max(size, glm::vec2(1.0f));
-}
+void UISystem::SetScreenSize(glm::vec2 size) { screenSize_ = glm::max(size, glm::vec2(1.0f)); }
 
 void UISystem::SetTextMetrics(const TextMetrics* metrics) { metrics_ = metrics ? metrics : &fixedMetrics_; }
 
@@ -195,12 +194,8 @@ void UISystem::PollInput() {
                 anyPointerDown_ = true;
                 HandleDown(p, e.position);
                 break;
-            case PointerAction::Move:
-                HandleMove(p, e.position);
-                break;
-            case PointerAction::Up:
-                HandleUp(p, e.position);
-                break;
+            case PointerAction::Move: HandleMove(p, e.position); break;
+            case PointerAction::Up: HandleUp(p, e.position); break;
         }
     }
 }
@@ -218,8 +213,8 @@ void UISystem::HandleDown(PointerState& p, glm::vec2 position) {
     engine::GameObject* hit = Raycast(position);
     d.pointerEnter = hit;
     d.rawPointerPress = hit;
-    engine::GameObject* press =
-        ExecuteHierarchy<IPointerDownHandler>(hit, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+    engine::GameObject* press = ExecuteHierarchy<IPointerDownHandler>(
+        hit, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
     // With no press handler the click handler takes the press, so a plain button still clicks.
     if (!press) press = GetEventHandler<IPointerClickHandler>(hit);
     d.pointerPress = press;
@@ -241,7 +236,8 @@ void UISystem::HandleMove(PointerState& p, glm::vec2 position) {
         d.dragging = true;
         // A drag taken by another object (a list under a button) cancels the button's press.
         if (d.pointerPress.Get() != drag) {
-            Execute<IPointerUpHandler>(d.pointerPress.Get(), "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+            Execute<IPointerUpHandler>(d.pointerPress.Get(), "OnPointerUp",
+                                       [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
             d.eligibleForClick = false;
             d.pointerPress = nullptr;
         }

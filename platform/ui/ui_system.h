@@ -59,7 +59,10 @@ public:
     void InjectPointerUp(glm::vec2 screenPoint, int pointerId = kMousePointer);
     void InjectKeyDown(KeyCode key);
     void InjectKeyUp(KeyCode key);
-    void InjectBackKey() { InjectKeyDown(KeyCode::Escape); InjectKeyUp(KeyCode::Escape); }
+    void InjectBackKey() {
+        InjectKeyDown(KeyCode::Escape);
+        InjectKeyUp(KeyCode::Escape);
+    }
 
     // Key and pointer state of this frame.
     bool GetKey(KeyCode key) const { return keyHeld_[size_t(key)]; }

@@ -15,7 +15,8 @@ void CenterOfMass::FixedUpdate() {
 void CenterOfMass::Apply() {
     auto* rb = gameObject().GetComponentInParent<physics::Rigidbody>();
     if (!rb) {
-        if (!applied_) engine::Debug::LogWarning("vehicle: centre of mass on '" + gameObject().name + "' has no rigid body");
+        if (!applied_)
+            engine::Debug::LogWarning("vehicle: centre of mass on '" + gameObject().name + "' has no rigid body");
         applied_ = true;
         appliedOffset_ = centerOfMassOffset;
         return;

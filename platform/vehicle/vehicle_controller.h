@@ -112,17 +112,17 @@ struct ForcedInduction {
     float maxPowerGainMultiplier = 1.5f;  // power multiplier at full boost
     float nitroAmount = 0.0f;
     float maxNitroAmount = 100.0f;
-    float boost = 0.0f;                   // 0..1, present spool
+    float boost = 0.0f;  // 0..1, present spool
 
     float PowerMultiplier() const;
 };
 
 struct VehicleEngine {
-    float maxPower = 120.0f;           // kW
+    float maxPower = 120.0f;  // kW
     float maxRPM = 6000.0f;
     float idleRPM = 900.0f;
-    float throttleSmoothing = 0.3f;    // s for the throttle to travel from 0 to 1
-    float engineBraking = 0.05f;       // share of peak torque that holds back with the pedal up
+    float throttleSmoothing = 0.3f;  // s for the throttle to travel from 0 to 1
+    float engineBraking = 0.05f;     // share of peak torque that holds back with the pedal up
     ForcedInduction forcedInduction;
 
     bool running() const { return running_; }
@@ -142,12 +142,12 @@ struct VehicleTransmission {
     std::vector<float> forwardRatios{3.6f, 2.2f, 1.5f, 1.15f, 0.92f, 0.76f};
     float reverseRatio = 3.3f;
     float finalDrive = 3.9f;
-    float gearMultiplier = 1.0f;       // scales every ratio
+    float gearMultiplier = 1.0f;  // scales every ratio
     float efficiency = 0.9f;
     bool automatic = true;
-    float upShiftRPMShare = 0.9f;      // of maxRPM
+    float upShiftRPMShare = 0.9f;  // of maxRPM
     float downShiftRPMShare = 0.45f;
-    float shiftDelay = 0.3f;           // s between automatic shifts
+    float shiftDelay = 0.3f;  // s between automatic shifts
 
     // 1.. forward gears, 0 neutral, −1 reverse.
     int gear() const { return gear_; }
@@ -222,7 +222,7 @@ private:
         WheelController* wheel = nullptr;
         glm::vec3 point{0.0f}, arm{0.0f}, normal{0.0f}, forward{0.0f}, side{0.0f};
         float driveTorque = 0.0f, brakeTorque = 0.0f;
-        float massForward = 0.0f, massSide = 0.0f;     // effective masses at the contact
+        float massForward = 0.0f, massSide = 0.0f;      // effective masses at the contact
         float driveImpulse = 0.0f, resistLimit = 0.0f;  // N·s this step
         float gripForward = 0.0f, gripSide = 0.0f;      // N·s this step
         float resist = 0.0f, lateral = 0.0f;            // accumulated impulses

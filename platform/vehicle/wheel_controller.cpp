@@ -65,9 +65,9 @@ void WheelController::Sense(physics::Rigidbody& body, float dt) {
     const float reach = std::max(spring.maxLength, 0.0f) + std::max(radius, 0.0f);
     physics::RaycastHit h;
     physics::PhysicsWorld* world = physics::PhysicsWorld::Current();
-    const bool hit = world && reach > 0.0f &&
-                     world->RaycastIgnoring(mount, -up, h, reach, groundLayers, &body,
-                                            physics::QueryTriggerInteraction::Ignore);
+    const bool hit =
+        world && reach > 0.0f &&
+        world->RaycastIgnoring(mount, -up, h, reach, groundLayers, &body, physics::QueryTriggerInteraction::Ignore);
     if (!hit) {
         grounded_ = false;
         spring.length = spring.maxLength;

@@ -33,9 +33,9 @@ namespace vehicle_pkg {
 // How a tyre grips one kind of ground. Grips multiply the wheel's own friction coefficients.
 struct FrictionPreset {
     std::string name;
-    float forwardGrip = 1.0f;         // peak longitudinal friction coefficient
-    float sideGrip = 1.0f;            // peak lateral friction coefficient
-    float rollingResistance = 0.015f; // rolling loss per newton of load
+    float forwardGrip = 1.0f;          // peak longitudinal friction coefficient
+    float sideGrip = 1.0f;             // peak lateral friction coefficient
+    float rollingResistance = 0.015f;  // rolling loss per newton of load
 
     // "Generic" (dry hard ground), then gravel, grass, sand, mud, snow and ice.
     static const std::vector<FrictionPreset>& All();
@@ -54,9 +54,9 @@ struct WheelSpring {
 };
 
 struct WheelDamper {
-    float bumpForce = 600.0f;    // N per m/s while compressing
-    float reboundForce = 500.0f; // N per m/s while extending
-    float force = 0.0f;          // N, last step (negative while extending)
+    float bumpForce = 600.0f;     // N per m/s while compressing
+    float reboundForce = 500.0f;  // N per m/s while extending
+    float force = 0.0f;           // N, last step (negative while extending)
 };
 
 struct WheelFriction {

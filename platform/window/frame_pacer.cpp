@@ -9,7 +9,8 @@ FramePacer::Clock::duration FramePacer::Step(Clock::time_point now, int framesPe
         counting_ = false;
         return Clock::duration::zero();
     }
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
     // The first frame, or one that came a whole period late: this one starts now.
     if (!counting_ || now >= next_ + period) {
         counting_ = true;

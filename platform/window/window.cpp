@@ -18,30 +18,18 @@ namespace {
 std::optional<ui::KeyCode> MapKey(SDL_Scancode code) {
     switch (code) {
         case SDL_SCANCODE_ESCAPE:
-        case SDL_SCANCODE_AC_BACK:
-            return ui::KeyCode::Escape;
-        case SDL_SCANCODE_RETURN:
-            return ui::KeyCode::Return;
-        case SDL_SCANCODE_SPACE:
-            return ui::KeyCode::Space;
-        case SDL_SCANCODE_LEFT:
-            return ui::KeyCode::LeftArrow;
-        case SDL_SCANCODE_RIGHT:
-            return ui::KeyCode::RightArrow;
-        case SDL_SCANCODE_UP:
-            return ui::KeyCode::UpArrow;
-        case SDL_SCANCODE_DOWN:
-            return ui::KeyCode::DownArrow;
-        case SDL_SCANCODE_W:
-            return ui::KeyCode::W;
-        case SDL_SCANCODE_A:
-            return ui::KeyCode::A;
-        case SDL_SCANCODE_S:
-            return ui::KeyCode::S;
-        case SDL_SCANCODE_D:
-            return ui::KeyCode::D;
-        default:
-            return std::nullopt;
+        case SDL_SCANCODE_AC_BACK: return ui::KeyCode::Escape;
+        case SDL_SCANCODE_RETURN: return ui::KeyCode::Return;
+        case SDL_SCANCODE_SPACE: return ui::KeyCode::Space;
+        case SDL_SCANCODE_LEFT: return ui::KeyCode::LeftArrow;
+        case SDL_SCANCODE_RIGHT: return ui::KeyCode::RightArrow;
+        case SDL_SCANCODE_UP: return ui::KeyCode::UpArrow;
+        case SDL_SCANCODE_DOWN: return ui::KeyCode::DownArrow;
+        case SDL_SCANCODE_W: return ui::KeyCode::W;
+        case SDL_SCANCODE_A: return ui::KeyCode::A;
+        case SDL_SCANCODE_S: return ui::KeyCode::S;
+        case SDL_SCANCODE_D: return ui::KeyCode::D;
+        default: return std::nullopt;
     }
 }
 
@@ -175,7 +163,8 @@ void Window::Resized() {
     impl_->width = std::max(impl_->width, 1);
     impl_->height = std::max(impl_->height, 1);
     render::Screen::SetResolution(impl_->width, impl_->height);
-    if (ui::UISystem* system = ui::UISystem::Current()) system->SetScreenSize({float(impl_->width), float(impl_->height)});
+    if (ui::UISystem* system = ui::UISystem::Current())
+        system->SetScreenSize({float(impl_->width), float(impl_->height)});
     if (impl_->backend) impl_->backend->SetViewport(impl_->width, impl_->height);
 }
 
@@ -187,28 +176,15 @@ void Window::PollInput() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-                m.engine->RequestQuit();
-                break;
+            case SDL_QUIT: m.engine->RequestQuit(); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        Resized();
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        m.engine->SetFocus(true);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        m.engine->SetFocus(false);
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        m.engine->SetPaused(true);
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                        m.engine->SetPaused(false);
-                        break;
-                    default:
-                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: Resized(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.engine->SetFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m.engine->SetFocus(false); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m.engine->SetPaused(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: m.engine->SetPaused(false); break;
+                    default: break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -222,7 +198,10 @@ void Window::PollInput() {
                 }
                 if (e.key.repeat || !system) break;
                 if (auto key = MapKey(e.key.keysym.scancode)) {
-                    if (down) system->InjectKeyDown(*key); else system->InjectKeyUp(*key);
+                    if (down)
+                        system->InjectKeyDown(*key);
+                    else
+                        system->InjectKeyUp(*key);
                 }
                 break;
             }
@@ -257,8 +236,7 @@ void Window::PollInput() {
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 }

@@ -140,7 +140,8 @@ void AdManager::Update() {
         Debug::LogWarning("ads: the network's reward amount is not a number; it is passed on as 0");
         reward.amount = 0.0;
     }
-    Invoke([this, sender = std::move(sender), reward = std::move(reward)] { ApplyReward(sender, reward); }, kRewardDelay);
+    Invoke([this, sender = std::move(sender), reward = std::move(reward)] { ApplyReward(sender, reward); },
+           kRewardDelay);
 }
 
 void AdManager::ApplyReward(std::shared_ptr<services::RewardedAd> sender, services::AdReward reward) {

@@ -10,7 +10,8 @@ namespace {
 using nlohmann::json;
 
 std::unique_ptr<AdsSettingsScriptableObj> Refuse(const std::string& why) {
-    engine::Debug::LogError("ads: " + std::string(AdsSettingsScriptableObj::kFile) + " " + why + "; no ads are requested");
+    engine::Debug::LogError("ads: " + std::string(AdsSettingsScriptableObj::kFile) + " " + why +
+                            "; no ads are requested");
     return nullptr;
 }
 

@@ -13,7 +13,7 @@ class DesktopAdClient;
 namespace ui {
 class Button;
 class Text;
-}
+}  // namespace ui
 
 class AdvertPanelView : public engine::Component {
 public:

@@ -12,8 +12,8 @@
 class InternetConnection {
 public:
     struct Settings {
-        std::string pageUrl;     // https address of the page
-        std::string marker;      // text a genuine answer holds in its first 80 characters
+        std::string pageUrl;  // https address of the page
+        std::string marker;   // text a genuine answer holds in its first 80 characters
         services::HttpOptions http;
     };
 

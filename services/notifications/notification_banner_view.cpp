@@ -16,5 +16,6 @@ void NotificationBannerView::LateUpdate() {
     }
     if (state->id == shownId_) return;
     shownId_ = state->id;
-    if (ui::Text* line = text.Get()) line->SetText(state->title.empty() ? state->text : state->title + "\n" + state->text);
+    if (ui::Text* line = text.Get())
+        line->SetText(state->title.empty() ? state->text : state->title + "\n" + state->text);
 }

@@ -27,7 +27,8 @@ void NotificationManager::Awake() {
 
 void NotificationManager::Start() {
     if (!service) return;
-    service->RegisterChannel({kChannelId, "Default Channel", "Generic notifications", services::NotificationImportance::Low});
+    service->RegisterChannel(
+        {kChannelId, "Default Channel", "Generic notifications", services::NotificationImportance::Low});
     service->CancelAllDisplayed();
     service->OnNotificationReceived.AddOwned(this, [this](const services::ShownNotification& n) { OnReceived(n); });
 }
@@ -51,7 +52,8 @@ int NotificationManager::SendNotification(const std::string& title, const std::s
 
 void NotificationManager::CancelNotification(int id) {
     if (!service || id == 0) return;
-    if (!service->CancelScheduled(id)) Debug::Log("notifications: no notification " + std::to_string(id) + " is scheduled; nothing cancelled");
+    if (!service->CancelScheduled(id))
+        Debug::Log("notifications: no notification " + std::to_string(id) + " is scheduled; nothing cancelled");
 }
 
 void NotificationManager::OnApplicationFocus(bool hasFocus) {

@@ -89,10 +89,12 @@ TEST(AutopilotFlow, AGameOverLeavesThroughThePanelAndItsBonusIsInTheReportAndThe
     ASSERT_NE(save, nullptr);
     // A new player's first garage brings the daily gift, which the autopilot took before playing.
     ASSERT_EQ(report.dailyCollected, 0);
-    const auto days = LoadDailyRewardsTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/daily_rewards.json").value_or(""));
+    const auto days =
+        LoadDailyRewardsTable(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/daily_rewards.json").value_or(""));
     ASSERT_TRUE(days);
     int gift = 0;
-    for (const TaskReward& reward : days->dailyRewards[0]) gift += reward.currency == CurrencyType::Soft ? reward.value : 0;
+    for (const TaskReward& reward : days->dailyRewards[0])
+        gift += reward.currency == CurrencyType::Soft ? reward.value : 0;
     EXPECT_EQ(int(save->Coins), report.coinsCollected + report.stuntsBonus + gift);
     const std::string json = app::ToJson(report);
     EXPECT_NE(json.find("\"stuntsBonus\": " + std::to_string(bonus)), std::string::npos) << json;
@@ -137,39 +139,38 @@ bool InGarage(RunGame& game) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, AutopilotStuck,
-    testing::Values(
-        Sabotage{"PlayHidden",
-                 [](RunGame& game) {
-                     if (!InGarage(game)) return false;
-                     AnyObject(game.engine, content::garage_names::kPlay)->SetActive(false);
-                     return true;
-                 },
-                 "no PlayButton on the screen"},
-        Sabotage{"PlayCovered",
-                 [](RunGame& game) {
-                     if (!InGarage(game)) return false;
-                     // A full-screen overlay on a canvas above the garage's.
-                     engine::Engine::ConstructionScope scope(game.engine);
-                     engine::GameObject& cover = ui::CreateUIObject("Cover");
-                     cover.AddComponent<ui::Canvas>().sortingOrder = 100;
-                     engine::GameObject& sheet = ui::CreateUIObject("Sheet", &cover.transform());
-                     auto* rect = sheet.GetComponent<ui::RectTransform>();
-                     rect->anchorMin = {0.0f, 0.0f};
-                     rect->anchorMax = {1.0f, 1.0f};
-                     rect->sizeDelta = {0.0f, 0.0f};
-                     sheet.AddComponent<ui::Image>();
-                     return true;
-                 },
-                 "is covered by Sheet"},
-        Sabotage{"GarageButtonHidden",
-                 [](RunGame& game) {
-                     if (!Driving(game)) return false;
-                     engine::GameObject* button = AnyObject(game.engine, "GarageButton");
-                     if (!button) return false;
-                     button->SetActive(false);
-                     return game.manager()->GameOver(GameOverCasesEnum::RolledOver);
-                 },
-                 "no GarageButton on the screen"}),
+    testing::Values(Sabotage{"PlayHidden",
+                             [](RunGame& game) {
+                                 if (!InGarage(game)) return false;
+                                 AnyObject(game.engine, content::garage_names::kPlay)->SetActive(false);
+                                 return true;
+                             },
+                             "no PlayButton on the screen"},
+                    Sabotage{"PlayCovered",
+                             [](RunGame& game) {
+                                 if (!InGarage(game)) return false;
+                                 // A full-screen overlay on a canvas above the garage's.
+                                 engine::Engine::ConstructionScope scope(game.engine);
+                                 engine::GameObject& cover = ui::CreateUIObject("Cover");
+                                 cover.AddComponent<ui::Canvas>().sortingOrder = 100;
+                                 engine::GameObject& sheet = ui::CreateUIObject("Sheet", &cover.transform());
+                                 auto* rect = sheet.GetComponent<ui::RectTransform>();
+                                 rect->anchorMin = {0.0f, 0.0f};
+                                 rect->anchorMax = {1.0f, 1.0f};
+                                 rect->sizeDelta = {0.0f, 0.0f};
+                                 sheet.AddComponent<ui::Image>();
+                                 return true;
+                             },
+                             "is covered by Sheet"},
+                    Sabotage{"GarageButtonHidden",
+                             [](RunGame& game) {
+                                 if (!Driving(game)) return false;
+                                 engine::GameObject* button = AnyObject(game.engine, "GarageButton");
+                                 if (!button) return false;
+                                 button->SetActive(false);
+                                 return game.manager()->GameOver(GameOverCasesEnum::RolledOver);
+                             },
+                             "no GarageButton on the screen"}),
     [](const testing::TestParamInfo<Sabotage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,8 +32,9 @@ Played Play(const std::filesystem::path& dataFolder, const std::string& argument
             const std::filesystem::path& assets = TW_ASSETS_DIR) {
     testing_support::TempDir errors;
     const std::filesystem::path errorFile = errors.path() / "stderr.txt";
-    const std::string command = "LC_ALL=" + locale + " " + std::string(TW_GAME_BINARY) + " --headless " + arguments + " --data-dir " +
-                                dataFolder.string() + " --assets-dir " + assets.string() + " 2>" + errorFile.string();
+    const std::string command = "LC_ALL=" + locale + " " + std::string(TW_GAME_BINARY) + " --headless " + arguments +
+                                " --data-dir " + dataFolder.string() + " --assets-dir " + assets.string() + " 2>" +
+                                errorFile.string();
     Played played;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return played;
@@ -77,17 +78,22 @@ Balances SavedBalances(const std::filesystem::path& folder) {
         engine::Engine::ConstructionScope scope(engine);
         data = &engine::GameObject::Create("DataController").AddComponent<DataController>();
     }
-    Balances saved{data->CoinsProperty().GetValue(), data->HardCurrency().GetValue(), data->LootBoxesPickedUpCount().GetValue(), {}};
+    Balances saved{data->CoinsProperty().GetValue(),
+                   data->HardCurrency().GetValue(),
+                   data->LootBoxesPickedUpCount().GetValue(),
+                   {}};
     if (data->GameData.TasksData) {
         const auto& keys = data->GameData.TasksData->keyData;
-        for (size_t i = 0; i < keys.size(); ++i) saved.taskStates[keys[i]] = data->GameData.TasksData->valueData[i].State;
+        for (size_t i = 0; i < keys.size(); ++i)
+            saved.taskStates[keys[i]] = data->GameData.TasksData->valueData[i].State;
     }
     return saved;
 }
 
 // An int preference in the folder's "prefs.json"; -1 when it is not there.
 int PrefInt(const std::filesystem::path& folder, const std::string& key) {
-    const nlohmann::json prefs = nlohmann::json::parse(engine::ReadFile(folder / "prefs.json").value_or(""), nullptr, false);
+    const nlohmann::json prefs =
+        nlohmann::json::parse(engine::ReadFile(folder / "prefs.json").value_or(""), nullptr, false);
     if (!prefs.is_object() || !prefs.contains(key) || !prefs[key].contains("int")) return -1;
     return prefs[key]["int"].get<int>();
 }
@@ -100,7 +106,8 @@ struct Paid {
 };
 Paid Collected(const std::vector<nlohmann::json>& lines) {
     const auto asset = [](const char* name) {
-        return nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/" + name).value_or(""), nullptr, false);
+        return nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/" + name).value_or(""), nullptr,
+                                     false);
     };
     const nlohmann::json days = asset("daily_rewards.json")["dailyRewards"];
     std::map<int, nlohmann::json> rewards;  // of every task, by hash
@@ -133,7 +140,8 @@ void ExpectAWellFormedRun(const nlohmann::json& run) {
         EXPECT_EQ(run["stuntsBonus"], 0) << "only the game-over panel pays the bonus: " << run;
     } else {
         const std::string cause = run["gameOver"].get<std::string>();
-        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown") << run;
+        EXPECT_TRUE(cause == "RolledOver" || cause == "OutOfFuel" || cause == "Trigerred" || cause == "DriverDown")
+            << run;
         EXPECT_GE(run["stuntsBonus"].get<int>(), 0) << run;
     }
     for (const char* stunt : {"flips", "jumps", "wheelies", "stoppies"}) EXPECT_GE(run["stunts"][stunt].get<int>(), 0);
@@ -319,17 +327,20 @@ TEST(Autoplay, TheThirdGameOverShowsAnInterstitialAndLeavingLeavesAReminder) {
     }
     ASSERT_GT(played.lines[0]["lootBoxes"].get<int>(), 0) << "the reminder needs a box in a slot";
 
-    const nlohmann::json notes = nlohmann::json::parse(engine::ReadFile(folder / "notifications.json").value_or(""), nullptr, false);
+    const nlohmann::json notes =
+        nlohmann::json::parse(engine::ReadFile(folder / "notifications.json").value_or(""), nullptr, false);
     ASSERT_TRUE(notes.is_object());
     ASSERT_EQ(notes["scheduled"].size(), 1u) << notes;
     const nlohmann::json& reminder = notes["scheduled"][0];
-    const nlohmann::json texts = nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/localization.json").value_or(""));
+    const nlohmann::json texts =
+        nlohmann::json::parse(engine::ReadFile(std::string(TW_ASSETS_DIR) + "/localization.json").value_or(""));
     EXPECT_EQ(reminder["text"], texts["texts"]["UI Reminder Start Unlock Box"]["en"]);
     EXPECT_EQ(reminder["smallIcon"], "icon_0");
     EXPECT_EQ(reminder["channel"], "channel_id");
     // Written as the game left: due a minute after that.
     const auto written = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::file_clock::to_sys(std::filesystem::last_write_time(folder / "notifications.json")).time_since_epoch());
+        std::chrono::file_clock::to_sys(std::filesystem::last_write_time(folder / "notifications.json"))
+            .time_since_epoch());
     EXPECT_NEAR(double(reminder["fireTimeMs"].get<int64_t>() - written.count()), 60000.0, 2000.0);
 
     engine::EngineConfig config;
@@ -349,12 +360,9 @@ TEST(Autoplay, TheCommandLineRefusesRunsItCannotPlay) {
         const char* says;
     };
     const Case cases[] = {
-        {"--autoplay --runs 0", "whole number of runs"},
-        {"--autoplay --runs -3", "whole number of runs"},
-        {"--autoplay --runs two", "whole number of runs"},
-        {"--autoplay --runs 2x", "whole number of runs"},
-        {"--autoplay --runs 99999999999", "whole number of runs"},
-        {"--runs 2", "--runs requires --autoplay"},
+        {"--autoplay --runs 0", "whole number of runs"},           {"--autoplay --runs -3", "whole number of runs"},
+        {"--autoplay --runs two", "whole number of runs"},         {"--autoplay --runs 2x", "whole number of runs"},
+        {"--autoplay --runs 99999999999", "whole number of runs"}, {"--runs 2", "--runs requires --autoplay"},
     };
     for (const Case& c : cases) {
         testing_support::TempDir folder;
@@ -376,7 +384,8 @@ TEST(Autoplay, ABrokenCarTrackOrStyleTableStopsTheGameWithCodeTwo) {
         const char* fault;
     };
     const Case cases[] = {
-        {"cars.json", [](nlohmann::json& j) { j["cars"][2]["Price"] = "cheap"; }, "cars.json: cars.cars[2] (VWBeetle).Price: expected an integer"},
+        {"cars.json", [](nlohmann::json& j) { j["cars"][2]["Price"] = "cheap"; },
+         "cars.json: cars.cars[2] (VWBeetle).Price: expected an integer"},
         {"cars.json", nullptr, "cars.json: cannot be read"},
         {"tracks.json", [](nlohmann::json& j) { j = nlohmann::json::array(); }, "tracks.json: not a JSON object"},
         {"style.json", [](nlohmann::json& j) { j.erase("colors"); }, "style.json: "},
@@ -394,7 +403,8 @@ TEST(Autoplay, ABrokenCarTrackOrStyleTableStopsTheGameWithCodeTwo) {
         }
         const Played played = Play(folder / "data", "--autoplay", "C", assets.path());
         EXPECT_EQ(played.exitCode, 2) << c.file;
-        EXPECT_NE(played.errors.find(std::string("tarnwick: cannot start: ") + c.fault), std::string::npos) << played.errors;
+        EXPECT_NE(played.errors.find(std::string("tarnwick: cannot start: ") + c.fault), std::string::npos)
+            << played.errors;
         EXPECT_EQ(played.errors.find("scene: "), std::string::npos) << played.errors;
         EXPECT_TRUE(played.lines.empty());
     }

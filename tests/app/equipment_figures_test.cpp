@@ -162,7 +162,8 @@ TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
         game.engine.Step(RunGame::kFrame);
         if (!pilot.AfterFrame(game.engine, frame, 600)) break;
         const GameManager* run = game.manager();
-        engine::GameObject* car = run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->CurrentCar.Get() : nullptr;
+        engine::GameObject* car =
+            run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->CurrentCar.Get() : nullptr;
         if (const CarPaint* paint = car ? car->GetComponent<CarPaint>() : nullptr) runPaint = paint->Current().rgb[0];
     }
     ASSERT_FALSE(pilot.failed());

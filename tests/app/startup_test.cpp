@@ -168,8 +168,9 @@ TEST(Startup, AFirstStartStoresTheDeviceSettingsWithTheRegionsConsentDefault) {
         ASSERT_TRUE(text);
         const nlohmann::json prefs = nlohmann::json::parse(*text, nullptr, false);
         const nlohmann::json expected = {
-            {"settingDetails", {{"int", 1}}}, {"settingMAXFPS", {{"int", 1}}},      {"settingShadows", {{"int", 0}}},
-            {"settingHighRes", {{"int", 0}}}, {"settingMusic", {{"int", 1}}},       {"settingSFX", {{"int", 1}}},
+            {"settingDetails", {{"int", 1}}},     {"settingMAXFPS", {{"int", 1}}},
+            {"settingShadows", {{"int", 0}}},     {"settingHighRes", {{"int", 0}}},
+            {"settingMusic", {{"int", 1}}},       {"settingSFX", {{"int", 1}}},
             {"settingQualityTier", {{"int", 1}}}, {"settingPersonalizedAds", {{"int", personalised}}}};
         EXPECT_EQ(prefs, expected) << locale;
     }

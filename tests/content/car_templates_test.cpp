@@ -104,7 +104,8 @@ void ExpectCarSystems(GameObject& car, const content::CarTuning& t) {
     // The curve runs from nothing at grade 0 to the full bounds at grade 20, rising all the way.
     EXPECT_FLOAT_EQ(upgrade->GetGradeValue(0), 0.0f);
     EXPECT_FLOAT_EQ(upgrade->GetGradeValue(CarUpgrade::Max), 1.0f);
-    for (int g = 1; g <= CarUpgrade::Max; ++g) EXPECT_GT(upgrade->GetGradeValue(g), upgrade->GetGradeValue(g - 1)) << name;
+    for (int g = 1; g <= CarUpgrade::Max; ++g)
+        EXPECT_GT(upgrade->GetGradeValue(g), upgrade->GetGradeValue(g - 1)) << name;
     EXPECT_NE(car.GetComponent<AutoLights>(), nullptr) << name;
     auto* sound = car.GetComponent<CarEngineAudio>();
     ASSERT_NE(sound, nullptr) << name;
@@ -113,7 +114,8 @@ void ExpectCarSystems(GameObject& car, const content::CarTuning& t) {
         EXPECT_NE(wheel->gameObject().GetComponent<GroundTypeDetector>(), nullptr) << name;
         engine::Transform* dirt = wheel->transform().Find("WheelDebris");
         ASSERT_NE(dirt, nullptr) << name;
-        EXPECT_EQ(dirt->gameObject().GetComponent<WheelDebris>()->debrisParticlesPrefab, content::kWheelDirtTemplatePath);
+        EXPECT_EQ(dirt->gameObject().GetComponent<WheelDebris>()->debrisParticlesPrefab,
+                  content::kWheelDirtTemplatePath);
     }
 }
 
@@ -158,7 +160,8 @@ TEST_F(CarContent, EveryCarHasThreeTemplatesWithTheRightParts) {
             EXPECT_NE(made->transform().Find("Body"), nullptr) << path;
             EXPECT_NE(made->transform().Find("Cabin"), nullptr) << path;
             int tyres = 0;
-            for (const auto* mesh : made->GetComponentsInChildren<render::MeshFilter>()) tyres += mesh->gameObject().name == "Tyre";
+            for (const auto* mesh : made->GetComponentsInChildren<render::MeshFilter>())
+                tyres += mesh->gameObject().name == "Tyre";
             EXPECT_EQ(tyres, 2 * t->axles) << path;
             auto* controller = made->GetComponent<vehicle_pkg::VehicleController>();
             if (variant != CarPrefabType::Track) {
@@ -316,8 +319,8 @@ protected:
         glm::vec3 at{0.0f};
         for (int lap = 0; lap < laps; ++lap) {
             for (int i = 0; i < *row.segmentsCount.Find(SegmentType::Main); ++i) {
-                GameObject* seg =
-                    world.engine().templates().Instantiate(SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
+                GameObject* seg = world.engine().templates().Instantiate(
+                    SegmentAddress(row.segmentsPrefabPrefix, SegmentType::Main, i));
                 ASSERT_NE(seg, nullptr);
                 seg->transform().SetPosition(at);
                 if (lap == 0 && i == 0) start = seg->transform().Find("StartPosition")->position();
@@ -420,7 +423,8 @@ TEST_P(CarUpgrades, FullyUpgradedOutdrivesItsGradeZeroSelf) {
     const float stock = DriveAt(type, 0, std::numeric_limits<float>::infinity());
     // The upgraded car is done once it is clearly ahead, long before its bigger tank runs dry.
     const float upgraded = DriveAt(type, CarUpgrade::Max, 1.3f * stock + 1.0f);
-    EXPECT_GT(upgraded, 1.3f * stock) << ToString(type) << ": " << stock << " m at grade 0, " << upgraded << " m upgraded";
+    EXPECT_GT(upgraded, 1.3f * stock) << ToString(type) << ": " << stock << " m at grade 0, " << upgraded
+                                      << " m upgraded";
 }
 
 std::vector<CarsEnum> GameCarTypes() {
@@ -430,6 +434,8 @@ std::vector<CarsEnum> GameCarTypes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, CarUpgrades, testing::ValuesIn(GameCarTypes()),
-                         [](const testing::TestParamInfo<CarsEnum>& info) { return std::string(ToString(info.param)); });
+                         [](const testing::TestParamInfo<CarsEnum>& info) {
+                             return std::string(ToString(info.param));
+                         });
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(Screens, EndEventsComeAfterTheClipsAndASwitchDuringAHideTakesOver) {
     EXPECT_EQ(switcher->CurrentScreen(), screens[0]);
     EXPECT_EQ(switcher->PreviousScreen(), screens[1]);
     Seconds(content::kScreenAnimationSeconds * 2.0f);
-    EXPECT_EQ(log, (std::vector<std::string>{"A hide", "B show", "switch", "B hide", "A show", "switch", "A shown", "B hidden"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A hide", "B show", "switch", "B hide", "A show", "switch", "A shown",
+                                             "B hidden"}));
     EXPECT_FLOAT_EQ(Alpha(0), 1.0f);
     // The hidden screen has stepped out of the pointer's way.
     const glm::vec2 centre = interface.screenSize() * 0.5f;
@@ -113,7 +114,8 @@ TEST(CounterClips, IncomeSpendAndShakeEachPlayOnceAndLeaveTheNumberInPlace) {
         const char* trigger;
         bool grows, shrinks, moves;
     };
-    for (const Case c : {Case{"income", true, false, false}, Case{"spend", false, true, false}, Case{"shake", false, false, true}}) {
+    for (const Case c :
+         {Case{"income", true, false, false}, Case{"spend", false, true, false}, Case{"shake", false, false, true}}) {
         animator.SetTrigger(c.trigger);
         float most = 1.0f, least = 1.0f, farthest = 0.0f;
         for (int i = 0; i < 30; ++i) {
@@ -275,8 +277,14 @@ TEST_F(Widgets, APullPastTheThresholdActsOnceUntilTheListComesBack) {
         float alpha;  // -1: not checked
     };
     // Faint at the top, brighter as the pull goes on, acting at the threshold and only once.
-    const Step steps[] = {{1.0f, 0, -1}, {1.2f, 0, 0.3f + 0.7f * 0.2f / 0.75f}, {1.5f, 0, 0.3f + 0.7f * 0.5f / 0.75f},
-                          {1.75f, 1, -1}, {1.9f, 1, -1}, {1.8f, 1, -1}, {1.005f, 1, -1}, {1.8f, 2, -1}};
+    const Step steps[] = {{1.0f, 0, -1},
+                          {1.2f, 0, 0.3f + 0.7f * 0.2f / 0.75f},
+                          {1.5f, 0, 0.3f + 0.7f * 0.5f / 0.75f},
+                          {1.75f, 1, -1},
+                          {1.9f, 1, -1},
+                          {1.8f, 1, -1},
+                          {1.005f, 1, -1},
+                          {1.8f, 2, -1}};
     for (const Step& s : steps) {
         pull.OnScroll({0.0f, s.y});
         EXPECT_EQ(acted, s.acted) << s.y;

@@ -54,7 +54,8 @@ void AddAssetKeys(Uses& uses, const std::string& file, const char* list, std::in
 // literal followed by `+` is the start of a composed key and is collected as a prefix.
 void AddSourceKeys(Uses& keys, Uses& prefixes) {
     static const std::regex kLiteral(R"re("(UI [^"\\]*)"(\s*\+)?|LocalizedString\(\s*"([^"\\]+)"(\s*\+)?)re");
-    for (const char* folder : {"app", "content", "core", "garage", "progression", "services", "track", "vehicle", "devtools"}) {
+    for (const char* folder :
+         {"app", "content", "core", "garage", "progression", "services", "track", "vehicle", "devtools"}) {
         if (!fs::exists(kSources / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(kSources / folder)) {
             const std::string extension = entry.path().extension().string();
@@ -79,19 +80,22 @@ TEST(TextKeys, EveryKeyTheAssetsNameHasAText) {
     const json style = ReadAsset("style.json");
     for (const char* list : {"equipmentRarityStyle", "carKeyRarityStyle"}) {
         ASSERT_TRUE(style.contains(list)) << list;
-        for (const json& entry : style[list]) uses.emplace(entry.value("title", ""), std::string("style.json: ") + list);
+        for (const json& entry : style[list])
+            uses.emplace(entry.value("title", ""), std::string("style.json: ") + list);
     }
     const json tasks = ReadAsset("tasks.json");
     for (const char* list : {"collections", "achievements"}) {
         ASSERT_TRUE(tasks.contains(list)) << "tasks.json: no " << list;
         for (const json& collection : tasks[list]) {
-            for (const json& task : collection["Tasks"]) uses.emplace(task.value("Description", ""), std::string("tasks.json: ") + list);
+            for (const json& task : collection["Tasks"])
+                uses.emplace(task.value("Description", ""), std::string("tasks.json: ") + list);
         }
     }
     ASSERT_GT(uses.size(), 40u);  // the lists above were found and read
 
     const std::set<std::string> texts = TextKeys();
-    for (const auto& [key, where] : uses) EXPECT_TRUE(texts.contains(key)) << "no text for \"" << key << "\" (" << where << ")";
+    for (const auto& [key, where] : uses)
+        EXPECT_TRUE(texts.contains(key)) << "no text for \"" << key << "\" (" << where << ")";
 }
 
 TEST(TextKeys, EveryKeyTheCodeNamesHasAText) {
@@ -99,7 +103,8 @@ TEST(TextKeys, EveryKeyTheCodeNamesHasAText) {
     AddSourceKeys(keys, prefixes);
     ASSERT_TRUE(keys.contains("UI RunOutOfFuel"));  // the scan reads the sources
     const std::set<std::string> texts = TextKeys();
-    for (const auto& [key, where] : keys) EXPECT_TRUE(texts.contains(key)) << "no text for \"" << key << "\" (" << where << ")";
+    for (const auto& [key, where] : keys)
+        EXPECT_TRUE(texts.contains(key)) << "no text for \"" << key << "\" (" << where << ")";
 
     // The upgrade screen composes its keys from the component's name.
     ASSERT_TRUE(prefixes.contains("UI Upgrade "));
@@ -111,7 +116,8 @@ TEST(TextKeys, EveryKeyTheCodeNamesHasAText) {
     // Any other composed key has at least its family in the table.
     for (const auto& [prefix, where] : prefixes) {
         const auto next = texts.lower_bound(prefix);
-        EXPECT_TRUE(next != texts.end() && next->starts_with(prefix)) << "no text starts with \"" << prefix << "\" (" << where << ")";
+        EXPECT_TRUE(next != texts.end() && next->starts_with(prefix))
+            << "no text starts with \"" << prefix << "\" (" << where << ")";
     }
 }
 

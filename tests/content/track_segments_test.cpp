@@ -46,12 +46,11 @@ protected:
     ~TrackContent() override { world.engine().RemoveSubsystem(&streaming); }
 
     void Register(const TracksSegmentsScriptableObject& tracks) {
-        content::RegisterTrackSegments(world.engine(), streaming, tracks,
-                                       [this](GameObject& root, SegmentType type, int track, int index,
-                                              engine::Transform* cp) {
-                                           handed[root.name] = {type, track, index,
-                                                                cp ? cp->localPosition() : glm::vec3(-1.0f)};
-                                       });
+        content::RegisterTrackSegments(
+            world.engine(), streaming, tracks,
+            [this](GameObject& root, SegmentType type, int track, int index, engine::Transform* cp) {
+                handed[root.name] = {type, track, index, cp ? cp->localPosition() : glm::vec3(-1.0f)};
+            });
     }
 
     // Fetches an address the way the track loader does and makes a copy at `position`.
@@ -174,11 +173,13 @@ TEST_F(TrackContent, SegmentsJoinLevelAndOtherTypesFollowTheRoad) {
                 GameObject* seg = Fetch(SegmentAddress(row.segmentsPrefabPrefix, type, i), p);
                 ASSERT_NE(seg, nullptr);
                 made.push_back(seg);
-                EXPECT_NEAR(p.y, GroundAt(laneX, p.z + 0.01f), 0.02f) << SegmentAddress(row.segmentsPrefabPrefix, type, i);
+                EXPECT_NEAR(p.y, GroundAt(laneX, p.z + 0.01f), 0.02f)
+                    << SegmentAddress(row.segmentsPrefabPrefix, type, i);
                 // With as many pieces as Main segments (or a whole multiple), starts are joins.
                 if (mains % count == 0) {
                     const glm::vec3 join = joins[size_t(i * (mains / count))];
-                    EXPECT_NEAR(glm::distance(p, join), 0.0f, 0.02f) << SegmentAddress(row.segmentsPrefabPrefix, type, i);
+                    EXPECT_NEAR(glm::distance(p, join), 0.0f, 0.02f)
+                        << SegmentAddress(row.segmentsPrefabPrefix, type, i);
                 }
                 p = Connection(*seg);
             }
@@ -220,7 +221,8 @@ TEST_F(TrackContent, ACarOffTheRoadFallsIntoATrapThatEndsTheRun) {
     auto tracks = GameTracks();
     ASSERT_TRUE(tracks);
     Register(*tracks);
-    GameObject* seg = Fetch(SegmentAddress(tracks->tracksProps[1].segmentsPrefabPrefix, SegmentType::Main, 2), {0, 0, 0});
+    GameObject* seg =
+        Fetch(SegmentAddress(tracks->tracksProps[1].segmentsPrefabPrefix, SegmentType::Main, 2), {0, 0, 0});
     ASSERT_NE(seg, nullptr);
     GameManager& run = GameObject::Create("GameManager").AddComponent<GameManager>();
     std::vector<GameOverCasesEnum> causes;

@@ -69,12 +69,11 @@ TEST_P(ExtensionsMod, TakesTheSignOfTheDivisor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtensionsMod,
-                         testing::Values(ModCase{-1, 5, 4}, ModCase{7, -3, -2}, ModCase{6, 3, 0},
-                                         ModCase{7, 3, 1}, ModCase{-7, -3, -1}, ModCase{-6, 3, 0},
-                                         ModCase{4, 18, 4}, ModCase{-19, 18, 17}, ModCase{INT_MIN, -1, 0},
-                                         ModCase{INT_MIN, 1, 0}, ModCase{INT_MIN, INT_MAX, INT_MAX - 1},
-                                         ModCase{INT_MAX, INT_MIN, -1}, ModCase{5, INT_MIN, INT_MIN + 5},
-                                         ModCase{INT_MIN, INT_MIN, 0}));
+                         testing::Values(ModCase{-1, 5, 4}, ModCase{7, -3, -2}, ModCase{6, 3, 0}, ModCase{7, 3, 1},
+                                         ModCase{-7, -3, -1}, ModCase{-6, 3, 0}, ModCase{4, 18, 4},
+                                         ModCase{-19, 18, 17}, ModCase{INT_MIN, -1, 0}, ModCase{INT_MIN, 1, 0},
+                                         ModCase{INT_MIN, INT_MAX, INT_MAX - 1}, ModCase{INT_MAX, INT_MIN, -1},
+                                         ModCase{5, INT_MIN, INT_MIN + 5}, ModCase{INT_MIN, INT_MIN, 0}));
 
 TEST(ExtensionsMod, ZeroDivisorIsAnOutOfRangeError) {
     try {
@@ -195,8 +194,7 @@ TEST(ExtensionsNumbers, NumOfZeroesCountsDecimalZeroDigits) {
 TEST(ExtensionsNumbers, GetNegativeEulerAnglesFoldsAnglesAbove180) {
     const std::vector<std::pair<float, float>> cases = {{270.0f, -90.0f}, {180.0f, 180.0f}, {180.5f, -179.5f},
                                                         {359.0f, -1.0f},  {0.0f, 0.0f},     {-30.0f, -30.0f}};
-    for (const auto& [angle, folded] : cases)
-        EXPECT_FLOAT_EQ(Extensions::GetNegativeEulerAngles(angle), folded);
+    for (const auto& [angle, folded] : cases) EXPECT_FLOAT_EQ(Extensions::GetNegativeEulerAngles(angle), folded);
 }
 
 // ---- Colours ---------------------------------------------------------------------------------
@@ -218,10 +216,9 @@ constexpr Color32 kSample{200, 100, 51, 255};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtensionsMultiply,
     testing::Values(MultiplyCase{kSample, 1.0f, kSample}, MultiplyCase{kSample, 0.5f, {100, 50, 25, 127}},
-                    MultiplyCase{kSample, 2.0f, {144, 200, 102, 254}},
-                    MultiplyCase{kSample, 1.5f, {44, 150, 76, 126}},
-                    MultiplyCase{kSample, -1.0f, {56, 156, 205, 1}},
-                    MultiplyCase{kSample, 0.0f, {0, 0, 0, 0}}, MultiplyCase{kSample, 1e10f, {0, 0, 0, 0}},
+                    MultiplyCase{kSample, 2.0f, {144, 200, 102, 254}}, MultiplyCase{kSample, 1.5f, {44, 150, 76, 126}},
+                    MultiplyCase{kSample, -1.0f, {56, 156, 205, 1}}, MultiplyCase{kSample, 0.0f, {0, 0, 0, 0}},
+                    MultiplyCase{kSample, 1e10f, {0, 0, 0, 0}},
                     MultiplyCase{kSample, std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 0}},
                     MultiplyCase{kSample, std::numeric_limits<float>::infinity(), {0, 0, 0, 0}}));
 
@@ -248,7 +245,8 @@ TEST(ExtensionsInvoke, RunsTheActionAfterTheDelayOfGameTime) {
     engine::Engine engine;
     auto& owner = engine::GameObject::Create("owner").AddComponent<engine::Component>();
     int calls = 0;
-    Extensions::Invoke(owner, [&] { ++calls; }, 0.5f);
+    Extensions::Invoke(
+        owner, [&] { ++calls; }, 0.5f);
     Extensions::Invoke(owner, nullptr, 0.1f);  // no action: nothing to run, nothing breaks
     engine.StepSeconds(0.4f, 0.1f);
     EXPECT_EQ(calls, 0);

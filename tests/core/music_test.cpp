@@ -34,7 +34,8 @@ protected:
         const auto bank = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sound_bank.json");
         ASSERT_TRUE(bank);
         ASSERT_TRUE(sound_->LoadBank(*bank));
-        for (const char* name : {"Garage", "LevelScene", "IntroScene"}) engine_.RegisterScene(name, [](engine::Scene&) {});
+        for (const char* name : {"Garage", "LevelScene", "IntroScene"})
+            engine_.RegisterScene(name, [](engine::Scene&) {});
         engine_.RegisterScene("MainScene", [this](engine::Scene&) {
             auto& controller = engine::GameObject::Create("SceneController").AddComponent<SceneController>();
             controller.RegularScene = SceneNamesEnum::IntroScene;
@@ -51,13 +52,16 @@ protected:
         for (int i = 0; i < 1200; ++i) {
             const SceneController* c = SceneController::Instance();
             const engine::Scene* active = engine_.ActiveScene();
-            if (c && active && active->name() == SceneName(scene) && !c->IsSwitching() && !c->isFading && c->FaderAlpha() == 0.0f) return true;
+            if (c && active && active->name() == SceneName(scene) && !c->IsSwitching() && !c->isFading &&
+                c->FaderAlpha() == 0.0f)
+                return true;
             engine_.Step(kFrame);
         }
         return false;
     }
     Layers Now() const {
-        return {music_->GetCurrentVolume(BackgroundMusicEnum::Intro), music_->GetCurrentVolume(BackgroundMusicEnum::Garage),
+        return {music_->GetCurrentVolume(BackgroundMusicEnum::Intro),
+                music_->GetCurrentVolume(BackgroundMusicEnum::Garage),
                 music_->GetCurrentVolume(BackgroundMusicEnum::Countryside)};
     }
 
@@ -127,7 +131,9 @@ TEST_F(MusicThroughScenes, AMusicEventTheBankLacksIsOneLineOfSilenceAndTheScenes
     ASSERT_TRUE(Reach(SceneNamesEnum::IntroScene));
     SceneController::Instance()->FadeAndLoadScene(SceneNamesEnum::Garage);
     ASSERT_TRUE(Reach(SceneNamesEnum::Garage));
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "event:/Music/Nowhere") + log.Count(engine::LogLevel::Error, "event:/Music/Nowhere"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "event:/Music/Nowhere") +
+                  log.Count(engine::LogLevel::Error, "event:/Music/Nowhere"),
+              1);
     EXPECT_EQ(music_->GetCurrentVolume(BackgroundMusicEnum::Garage), 0.0f);
     EXPECT_EQ(sound_->PlayingCount(), 0);
 }

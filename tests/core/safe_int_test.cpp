@@ -112,15 +112,16 @@ TEST_P(SafeIntArithmetic, WorksOnRealValuesAndWrapsAt32Bits) {
     EXPECT_EQ(compound.GetValue(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SafeIntArithmetic,
-    testing::Values(ArithmeticCase{7, Op::Sub, 9, -2}, ArithmeticCase{7, Op::Div, 2, 3},
-                    ArithmeticCase{-7, Op::Div, 2, -3}, ArithmeticCase{7, Op::Div, -2, -3},
-                    ArithmeticCase{6, Op::Mul, 7, 42}, ArithmeticCase{250, Op::Add, 1000, 1250},
-                    ArithmeticCase{kMax, Op::Add, 1, kMin}, ArithmeticCase{kMin, Op::Sub, 1, kMax},
-                    ArithmeticCase{kMax, Op::Mul, 2, -2}, ArithmeticCase{65536, Op::Mul, 65536, 0},
-                    ArithmeticCase{kMin, Op::Mul, -1, kMin}, ArithmeticCase{kMin, Op::Div, -1, kMin},
-                    ArithmeticCase{kMin, Op::Div, 1, kMin}, ArithmeticCase{kMax, Op::Div, -1, -kMax}));
+INSTANTIATE_TEST_SUITE_P(Cases, SafeIntArithmetic,
+                         testing::Values(ArithmeticCase{7, Op::Sub, 9, -2}, ArithmeticCase{7, Op::Div, 2, 3},
+                                         ArithmeticCase{-7, Op::Div, 2, -3}, ArithmeticCase{7, Op::Div, -2, -3},
+                                         ArithmeticCase{6, Op::Mul, 7, 42}, ArithmeticCase{250, Op::Add, 1000, 1250},
+                                         ArithmeticCase{kMax, Op::Add, 1, kMin}, ArithmeticCase{kMin, Op::Sub, 1, kMax},
+                                         ArithmeticCase{kMax, Op::Mul, 2, -2}, ArithmeticCase{65536, Op::Mul, 65536, 0},
+                                         ArithmeticCase{kMin, Op::Mul, -1, kMin},
+                                         ArithmeticCase{kMin, Op::Div, -1, kMin},
+                                         ArithmeticCase{kMin, Op::Div, 1, kMin},
+                                         ArithmeticCase{kMax, Op::Div, -1, -kMax}));
 
 TEST(SafeInt, MixedIntegerOperandsPickSafeIntArithmetic) {
     const SafeInt coins(100);
@@ -163,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeIntFromFloat,
                          testing::Values(FloatCase{2.5f, 2}, FloatCase{3.5f, 4}, FloatCase{-2.5f, -2},
                                          FloatCase{-3.5f, -4}, FloatCase{0.5f, 0}, FloatCase{-0.5f, 0},
                                          FloatCase{1.4999f, 1}, FloatCase{1.5001f, 2}, FloatCase{-7.6f, -8},
-                                         FloatCase{2147483520.0f, 2147483520},
-                                         FloatCase{-2147483648.0f, kMin}));
+                                         FloatCase{2147483520.0f, 2147483520}, FloatCase{-2147483648.0f, kMin}));
 
 TEST(SafeIntFromFloat, UnrepresentableFloatsGiveZeroWithAWarning) {
     const std::vector<float> unrepresentable = {std::numeric_limits<float>::quiet_NaN(),
@@ -184,8 +184,7 @@ TEST(SafeIntFromFloat, UnrepresentableFloatsGiveZeroWithAWarning) {
 TEST(SafeIntJson, WritesOffsetThenValue) {
     const SafeInt s(5);
     const ordered_json j = s;
-    EXPECT_EQ(j.dump(),
-              "{\"offset\":" + std::to_string(s.offset) + ",\"value\":" + std::to_string(s.value) + "}");
+    EXPECT_EQ(j.dump(), "{\"offset\":" + std::to_string(s.offset) + ",\"value\":" + std::to_string(s.value) + "}");
     EXPECT_EQ(j.at("value").get<int64_t>() - j.at("offset").get<int64_t>(), 5);
     EXPECT_EQ(ordered_json(SafeInt()).dump(), R"({"offset":0,"value":0})");
 }
@@ -218,9 +217,8 @@ TEST_P(SafeIntJsonRead, KeepsTheFilesPairAndMissingMembersAreZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeIntJsonRead,
-                         testing::Values(ReadCase{R"({"offset":0,"value":0})", 0, 0, 0},
-                                         ReadCase{"{}", 0, 0, 0}, ReadCase{R"({"value":5})", 0, 5, 5},
-                                         ReadCase{R"({"offset":10})", 10, 0, -10},
+                         testing::Values(ReadCase{R"({"offset":0,"value":0})", 0, 0, 0}, ReadCase{"{}", 0, 0, 0},
+                                         ReadCase{R"({"value":5})", 0, 5, 5}, ReadCase{R"({"offset":10})", 10, 0, -10},
                                          // Another build's mask is kept, never redrawn.
                                          ReadCase{R"({"offset":-123,"value":877})", -123, 877, 1000},
                                          // No validation: the real value is the wrapping difference.
@@ -259,9 +257,8 @@ TEST(SafeIntJsonRead, MessageNamesTheMemberAndWhatWasFound) {
         (void)ordered_json::parse(R"({"offset":0,"value":5000000000})").get<SafeInt>();
         FAIL() << "an integer beyond 32 bits was accepted";
     } catch (const ordered_json::type_error& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "[json.exception.type_error.302] SafeInt member \"value\" must be a 32-bit integer, but is "
-            "5000000000");
+        EXPECT_STREQ(e.what(),
+                     "[json.exception.type_error.302] SafeInt member \"value\" must be a 32-bit integer, but is "
+                     "5000000000");
     }
 }

@@ -169,9 +169,9 @@ TEST_P(SafeStringUnits, SecureThenUnSecureGivesTheUnitsBack) {
 const std::u16string kEdgeUnits{u'\x0000', u'\x0001', u'\xD800', u'\xDFFF', u'\xFFFE', u'\xFFFF'};
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeStringUnits,
-                         testing::Values(UnitCase{kEdgeUnits, 1}, UnitCase{kEdgeUnits, -1},
-                                         UnitCase{kEdgeUnits, 999}, UnitCase{kEdgeUnits, -1000},
-                                         UnitCase{kEdgeUnits, 70000}, UnitCase{kEdgeUnits, 0},
+                         testing::Values(UnitCase{kEdgeUnits, 1}, UnitCase{kEdgeUnits, -1}, UnitCase{kEdgeUnits, 999},
+                                         UnitCase{kEdgeUnits, -1000}, UnitCase{kEdgeUnits, 70000},
+                                         UnitCase{kEdgeUnits, 0},
                                          UnitCase{u"garage", std::numeric_limits<int32_t>::min()}));
 
 TEST(SafeString, SecureTextWrapsAt16Bits) {
@@ -257,17 +257,17 @@ TEST_P(Utf8Decoding, DecodesValidTextAndReplacesEachBrokenSequence) {
     EXPECT_EQ(Security::Utf8ToUtf16(GetParam().utf8), GetParam().units);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Decoding,
-    testing::Values(Utf8Case{"abc", u"abc"}, Utf8Case{"\xC3\xBC", u"\x00FC"},
-                    Utf8Case{"\xE0\xA4\xA8", u"\x0928"}, Utf8Case{"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
-                    Utf8Case{"a\x80z", u"a\xFFFDz"},          // continuation byte without a lead
-                    Utf8Case{"\xC0\xAF", u"\xFFFD\xFFFD"},    // overlong lead, then a stray byte
-                    Utf8Case{"\xE0\x80\xAF", u"\xFFFD"},      // overlong three-byte form
-                    Utf8Case{"\xED\xA0\x80", u"\xFFFD"},      // an encoded surrogate
-                    Utf8Case{"\xF4\x90\x80\x80", u"\xFFFD"},  // beyond U+10FFFF
-                    Utf8Case{"\xE2\x82", u"\xFFFD"},          // cut at the end
-                    Utf8Case{"\xE2\x82z", u"\xFFFDz"}));      // cut by the next character
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decoding,
+                         testing::Values(Utf8Case{"abc", u"abc"}, Utf8Case{"\xC3\xBC", u"\x00FC"},
+                                         Utf8Case{"\xE0\xA4\xA8", u"\x0928"},
+                                         Utf8Case{"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+                                         Utf8Case{"a\x80z", u"a\xFFFDz"},          // continuation byte without a lead
+                                         Utf8Case{"\xC0\xAF", u"\xFFFD\xFFFD"},    // overlong lead, then a stray byte
+                                         Utf8Case{"\xE0\x80\xAF", u"\xFFFD"},      // overlong three-byte form
+                                         Utf8Case{"\xED\xA0\x80", u"\xFFFD"},      // an encoded surrogate
+                                         Utf8Case{"\xF4\x90\x80\x80", u"\xFFFD"},  // beyond U+10FFFF
+                                         Utf8Case{"\xE2\x82", u"\xFFFD"},          // cut at the end
+                                         Utf8Case{"\xE2\x82z", u"\xFFFDz"}));      // cut by the next character
 
 TEST(Utf16Encoding, PairsBecomeOneCharacterAndLoneSurrogatesBecomeReplacements) {
     EXPECT_EQ(Security::Utf16ToUtf8(u"a\xD83D\xDE00"), "a\xF0\x9F\x98\x80");

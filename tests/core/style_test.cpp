@@ -64,7 +64,10 @@ TEST(StyleTest, BrokenStylesAreRefusedWithTheMemberNamed) {
         {"zero flight", [](nlohmann::json& j) { j["collectablePickupDuration"] = 0; }, "collectablePickupDuration"},
         {"unknown rarity", [](nlohmann::json& j) { j["lootBoxColors"]["Mythic"] = "#FFFFFF"; }, "Mythic"},
         {"short rarity list", [](nlohmann::json& j) { j["carKeyRarityStyle"].erase(0); }, "carKeyRarityStyle"},
-        {"curve out of order", [](nlohmann::json& j) { j["collectablePickupAnimation"] = {{1, 0}, {0, 1}}; },
+        {"curve out of order",
+         [](nlohmann::json& j) {
+             j["collectablePickupAnimation"] = {{1, 0}, {0, 1}};
+         },
          "collectablePickupAnimation"},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,9 @@ std::string PriceOf(GarageGame& game, CarComponentsEnum component, int grade) {
     }
     return "<no price>";
 }
-int Price(GarageGame& game, CarComponentsEnum component, int grade) { return std::stoi(PriceOf(game, component, grade)); }
+int Price(GarageGame& game, CarComponentsEnum component, int grade) {
+    return std::stoi(PriceOf(game, component, grade));
+}
 CarComponentsEnum ComponentOf(GarageGame& game, int button) {
     return game.Object(names::UpgradeButtonName(button))->GetComponent<UpgradeButton>()->component;
 }
@@ -204,7 +206,7 @@ TEST(GarageFlow, ADowngradedGradeComesBackForFreeWithoutTheDialog) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(game.Click(names::UpgradeButtonName(0)));
         ASSERT_TRUE(game.Click(names::kAccept));
-    game.AwaitAnimations();
+        game.AwaitAnimations();
     }
     GradeLevelData* grade = game.Car(CarsEnum::Tractor).Grade(first);
     ASSERT_EQ(int(grade->CurrentLevel), 2);
@@ -281,7 +283,9 @@ TEST(GarageFlow, ARentedCarDrivesOneRunAndTheGarageOpensOnItsViewAfterwards) {
     EXPECT_EQ(saved->ActiveVehicle, CarsEnum::SmartFortwo);
 
     // Back from the run, the garage opens on its garage view.
-    for (int i = 0; i < 900 && (SceneController::Instance()->IsSwitching() || SceneController::Instance()->isFading); ++i) game.Frame();
+    for (int i = 0; i < 900 && (SceneController::Instance()->IsSwitching() || SceneController::Instance()->isFading);
+         ++i)
+        game.Frame();
     SceneController::Instance()->FadeAndLoadScene(SceneNamesEnum::Garage);
     for (int i = 0; i < 600 && !game.InGarage(); ++i) game.Frame();
     ASSERT_TRUE(game.InGarage());
@@ -293,7 +297,8 @@ TEST(GarageFlow, ARentedCarDrivesOneRunAndTheGarageOpensOnItsViewAfterwards) {
 TEST(GarageFlow, EnoughKeysUnlockTheCarForGood) {
     testing_support::TempDir folder;
     engine::LogCapture log;
-    GarageGame game(folder.path(), [](DataController& data) { data.GetCarData(CarsEnum::SmartFortwo)->CarKeysNum = 12; });
+    GarageGame game(folder.path(),
+                    [](DataController& data) { data.GetCarData(CarsEnum::SmartFortwo)->CarKeysNum = 12; });
     ASSERT_TRUE(game.Click(names::kNext));
     game.Settle();
     EXPECT_EQ(TextOf(game, "KeysCount"), "12/5");

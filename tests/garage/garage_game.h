@@ -76,8 +76,7 @@ public:
         const engine::Scene* scene = engine.ActiveScene();
         const SceneController* controller = SceneController::Instance();
         return scene && scene->name() == "Garage" && controller && !controller->IsSwitching() &&
-               controller->FaderAlpha() == 0.0f && Switcher() &&
-               Switcher()->CurrentVehicle;
+               controller->FaderAlpha() == 0.0f && Switcher() && Switcher()->CurrentVehicle;
     }
     void Frame() { engine.Step(1.0f / 60.0f); }
     void Frames(int n) {

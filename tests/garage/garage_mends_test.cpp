@@ -31,8 +31,8 @@ namespace names = content::garage_names;
 // there is no scene controller. The car and track tables are copies a test may spoil.
 class LoneGarage {
 public:
-    LoneGarage(const std::filesystem::path& folder, const std::function<void(CarsPropertiesScriptableObject&,
-                                                                             TracksSegmentsScriptableObject&)>& spoil)
+    LoneGarage(const std::filesystem::path& folder,
+               const std::function<void(CarsPropertiesScriptableObject&, TracksSegmentsScriptableObject&)>& spoil)
         : engine(garage_test::ConfigFor(folder)), interface(engine) {
         engine.assets().SetRoot(TW_ASSETS_DIR);
         EXPECT_TRUE(content::LoadDataAssets(engine));

@@ -96,7 +96,8 @@ TEST_F(GarageScreenshot, TheGarageShowsTheCarAndEveryButtonInItsStyleColour) {
     for (int i = 0; i < 4; ++i) {
         const std::string name = names::UpgradeButtonName(i);
         const ui::Rect r = RectOf(name);
-        ExpectColoured(pic, name, {r.x + r.width * 0.03f, r.y + r.height * 0.5f, r.width * 0.1f, r.height * 0.3f}, c.buttonColorDark);
+        ExpectColoured(pic, name, {r.x + r.width * 0.03f, r.y + r.height * 0.5f, r.width * 0.1f, r.height * 0.3f},
+                       c.buttonColorDark);
         ExpectColoured(pic, name + "PriceBackground", c.buttonColorPositive);
     }
 
@@ -107,8 +108,8 @@ TEST_F(GarageScreenshot, TheGarageShowsTheCarAndEveryButtonInItsStyleColour) {
     // The car on show stands in the middle of the picture, in its paint rather than the backdrop.
     auto* camera = render::Camera::main();
     ASSERT_NE(camera, nullptr);
-    const glm::vec2 carAt = glm::vec2(camera->WorldToScreenPoint(game_->Switcher()->CurrentVehicle->transform().position() +
-                                                                 glm::vec3(0.0f, 0.9f, 0.0f)));
+    const glm::vec2 carAt = glm::vec2(camera->WorldToScreenPoint(
+        game_->Switcher()->CurrentVehicle->transform().position() + glm::vec3(0.0f, 0.9f, 0.0f)));
     EXPECT_GT(ColorDistance(pic.At(carAt), camera->backgroundColor), 0.08f);
     EXPECT_GT(carAt.x, kWidth * 0.25f);
     EXPECT_LT(carAt.x, kWidth * 0.75f);
@@ -180,7 +181,8 @@ TEST_F(GarageScreenshot, TheLanguageListDrawsEveryNameIncludingHindi) {
         const LanguageUIItem* item = list->GetChild(i)->gameObject().GetComponent<LanguageUIItem>();
         const ui::Text& label = *item->text.Get();
         for (char32_t cp : label.codePoints()) {
-            EXPECT_TRUE(screen_.fonts().HasGlyph(cp, label.font)) << item->language.code << " U+" << std::hex << uint32_t(cp);
+            EXPECT_TRUE(screen_.fonts().HasGlyph(cp, label.font))
+                << item->language.code << " U+" << std::hex << uint32_t(cp);
         }
         EXPECT_GT(pic.Count(label.rectTransform()->ScreenRect(), {1, 1, 1, 1}, 0.05f), 60) << item->language.code;
     }
@@ -217,7 +219,12 @@ TEST_F(GarageScreenshot, TheDailyGiftAndTheTasksDialogShowTheirDaysRowsAndButton
     ExpectColoured(tasks, names::kAchievementsTab, c.tabNormal);
     for (int i = 0; i < 3; ++i) {
         const std::string row = std::string(names::kTaskRow) + std::to_string(i);
-        const ui::Rect title = game_->Object(row)->transform().Find("TaskTitle")->gameObject().GetComponent<ui::RectTransform>()->ScreenRect();
+        const ui::Rect title = game_->Object(row)
+                                   ->transform()
+                                   .Find("TaskTitle")
+                                   ->gameObject()
+                                   .GetComponent<ui::RectTransform>()
+                                   ->ScreenRect();
         EXPECT_GT(tasks.Count(title, {1, 1, 1, 1}, 0.05f), 60) << row;
     }
 }
@@ -321,7 +328,11 @@ TEST_F(GarageScreenshot, TheLootBoxSlotsAndTheirDialog) {
                    LootBoxSystem::Instance()->GetLootBoxScriptableObj(LootBoxDescription{})->Colors.normal);
     const engine::Color white{1, 1, 1, 1};
     EXPECT_GT(pic.Count(game_->Object(content::loot_box_names::Slot(0))
-                            ->transform().Find("Price")->gameObject().GetComponent<ui::RectTransform>()->ScreenRect(),
+                            ->transform()
+                            .Find("Price")
+                            ->gameObject()
+                            .GetComponent<ui::RectTransform>()
+                            ->ScreenRect(),
                         white, 0.05f),
               30);
 

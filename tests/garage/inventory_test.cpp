@@ -96,9 +96,9 @@ TEST_P(PartsBar, ShowsTheShareOfTheNextLevelsParts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inventory, PartsBar,
-                         testing::Values(ProgressCase{7, 10, 0.7f, -67.2f, false}, ProgressCase{10, 10, 1.0f, 0.0f, true},
-                                         ProgressCase{25, 10, 1.0f, 0.0f, true},
-                                         ProgressCase{0, 0, 1.0f, 0.0f, true},     // no parts needed: full
+                         testing::Values(ProgressCase{7, 10, 0.7f, -67.2f, false},
+                                         ProgressCase{10, 10, 1.0f, 0.0f, true}, ProgressCase{25, 10, 1.0f, 0.0f, true},
+                                         ProgressCase{0, 0, 1.0f, 0.0f, true},          // no parts needed: full
                                          ProgressCase{-4, 10, 0.0f, -224.0f, false}));  // negative: none
 
 TEST(InventoryScreen, CardsShowTheBlueprintPartsAndLevelTheSaveGives) {

@@ -47,7 +47,8 @@ LanguageSelectDialog& LanguageDialog(GarageGame& game) {
 std::vector<LanguageUIItem*> Items(LanguageSelectDialog& dialog) {
     std::vector<LanguageUIItem*> items;
     engine::Transform* list = dialog.containerToPopulate.Get();
-    for (int i = 0; list && i < list->childCount(); ++i) items.push_back(list->GetChild(i)->gameObject().GetComponent<LanguageUIItem>());
+    for (int i = 0; list && i < list->childCount(); ++i)
+        items.push_back(list->GetChild(i)->gameObject().GetComponent<LanguageUIItem>());
     return items;
 }
 
@@ -99,7 +100,7 @@ TEST_F(GarageInLanguages, TheListShowsEveryLanguageMarksTheCurrentOneAndAClickCh
     std::vector<std::string> labels;
     for (LanguageUIItem* item : items) labels.push_back(item->text->text());
     EXPECT_EQ(labels, (std::vector<std::string>{"English", "Deutsch", "Français", "Español", "Português", "Русский",
-                                                 "Türkçe", "हिन्दी"}));
+                                                "Türkçe", "हिन्दी"}));
     EXPECT_EQ(Marked(dialog), std::vector<std::string>{"en"});
     // Hindi in the Devanagari font, every other entry in the template's.
     for (LanguageUIItem* item : items) {
@@ -132,7 +133,8 @@ TEST_F(GarageInLanguages, AListMadeForFewerLanguagesIsMadeAgainAndAMissingNative
     ASSERT_EQ(Items(dialog).size(), 8u);
     engine::LogCapture log;
     // A third language, without its native name.
-    const std::string table = R"({"languages": [{"code": "en", "native": "English"}, {"code": "de", "native": "Deutsch"},
+    const std::string table =
+        R"({"languages": [{"code": "en", "native": "English"}, {"code": "de", "native": "Deutsch"},
                                          {"code": "zz"}], "texts": {"UI Language": {"en": "Language", "de": "Sprache", "zz": "#"}}})";
     ASSERT_TRUE(Texts().LoadFromJson(table));
     UIDialogsManager::Instance()->PostDialog(dialog);

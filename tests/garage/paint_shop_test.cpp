@@ -21,8 +21,9 @@ namespace names = content::garage_names;
 // The Tractor's three schemes: the first applied, the second owned, the third for sale, with
 // coins for it or not.
 struct PaintGarage {
-    explicit PaintGarage(int coins, std::vector<CarColorState> states = {CarColorState::Applied, CarColorState::Purchased,
-                                                                          CarColorState::Unlocked})
+    explicit PaintGarage(int coins,
+                         std::vector<CarColorState> states = {CarColorState::Applied, CarColorState::Purchased,
+                                                              CarColorState::Unlocked})
         : coins(coins), game(folder.path(), [coins, states](DataController& data) {
               data.SetCoinsProperty(coins);
               std::vector<CarColorSave>* saved = data.GetCarColorStates(CarsEnum::Tractor);
@@ -65,7 +66,7 @@ TEST(PaintShop, CardsShowTheirStateAndAPreviewFadesOverFourTenths) {
 
     const engine::Color from = g.Body(), to = g.Scheme(1).colorR;
     ASSERT_TRUE(g.game.Click(names::PaintCardName(1)));  // one frame of the press, one of the release
-    g.game.Frames(10);                                    // about 0.2 s into the fade
+    g.game.Frames(10);                                   // about 0.2 s into the fade
     const engine::Color half = g.Body();
     EXPECT_GT(std::abs(half.r - from.r) + std::abs(half.b - from.b), 0.05f);
     EXPECT_GT(std::abs(half.r - to.r) + std::abs(half.b - to.b), 0.05f);
@@ -102,7 +103,8 @@ TEST_P(PaintPreviewExit, PutsTheAppliedSchemeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Exits, PaintPreviewExit,
                          testing::Values(ExitCase{"TheOtherTab", names::kEquipmentTab},
-                                         ExitCase{"Back", names::kEquipmentBack}, ExitCase{"TheGarageUnloading", nullptr}),
+                                         ExitCase{"Back", names::kEquipmentBack},
+                                         ExitCase{"TheGarageUnloading", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaintShop, AnOwnedSchemeIsAppliedAndABoughtOneReplacesIt) {

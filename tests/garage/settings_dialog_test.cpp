@@ -47,7 +47,8 @@ protected:
             g.engine.assets().SetRoot(TW_ASSETS_DIR);
             EXPECT_TRUE(audio_.LoadBankAsset(g.engine.assets()));
             engine::Prefs& prefs = g.engine.prefs();
-            for (const char* key : {"settingMAXFPS", "settingShadows", "settingDetails", "settingHighRes", "settingMusic"})
+            for (const char* key :
+                 {"settingMAXFPS", "settingShadows", "settingDetails", "settingHighRes", "settingMusic"})
                 prefs.SetInt(key, 1);
             prefs.SetInt("settingSFX", 0);
             prefs.SetInt("settingQualityTier", 2);

@@ -60,7 +60,7 @@ protected:
     }
 
     engine::Engine engine;
-    ui::UISystem interface{engine};
+    ui::UISystem interface { engine };
     GameManager* manager = nullptr;
     StuntDetector* stunts = nullptr;
     GameObject* canvas = nullptr;
@@ -102,9 +102,9 @@ TEST_P(StuntText, ReadsAsThePlayerSeesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Hud, StuntText,
     testing::Values(StuntCase{"JumpOfFourIsNotShown", 4, 0, 0, 0, ""}, StuntCase{"JumpOfFive", 5, 0, 0, 0, "Jump 5m"},
-                    StuntCase{"StoppieOfFour", 0, 0, 4, 0, "Stoppie 4m"}, StuntCase{"StoppieOfThreeIsNot", 0, 0, 3, 0, ""},
-                    StuntCase{"WheelieOfFourIsNot", 0, 4, 0, 0, ""}, StuntCase{"OneFlip", 0, 0, 0, 1, "Back flip"},
-                    StuntCase{"SecondFlip", 0, 0, 0, 2, "Back flip x2"},
+                    StuntCase{"StoppieOfFour", 0, 0, 4, 0, "Stoppie 4m"},
+                    StuntCase{"StoppieOfThreeIsNot", 0, 0, 3, 0, ""}, StuntCase{"WheelieOfFourIsNot", 0, 4, 0, 0, ""},
+                    StuntCase{"OneFlip", 0, 0, 0, 1, "Back flip"}, StuntCase{"SecondFlip", 0, 0, 0, 2, "Back flip x2"},
                     StuntCase{"JumpAndFlip", 12, 0, 0, 1, "Jump 12m + Back flip"},
                     StuntCase{"WheelieThenStoppieWithoutSeparator", 0, 6, 5, 0, "Wheelie 6mStoppie 5m"}),
     [](const testing::TestParamInfo<StuntCase>& info) { return info.param.name; });

@@ -65,7 +65,8 @@ protected:
 
     vehicle_pkg::VehicleController* Car() const {
         GameManager* run = game->manager();
-        return run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->ActiveVehicleController.Get() : nullptr;
+        return run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->ActiveVehicleController.Get()
+                                                    : nullptr;
     }
 
     testing_support::TempDir folder;

@@ -15,7 +15,8 @@ namespace {
 TEST(IntroSettings, AFullFileIsReadAndAnEmptyOneKeepsTheDefaults) {
     std::string why;
     auto settings = ParseIntroSettings(R"({"IntroCar": "VWBeetle", "BodyColors": ["#FF0000", "#00FF00", "#0000FF80"],
-        "DelayAfterFinish": 1.5, "FlipForce": 90, "ComponentsLevel": 4, "EquipmentList": ["Nitro", "Wings"]})", &why);
+        "DelayAfterFinish": 1.5, "FlipForce": 90, "ComponentsLevel": 4, "EquipmentList": ["Nitro", "Wings"]})",
+                                       &why);
     ASSERT_NE(settings, nullptr) << why;
     EXPECT_EQ(settings->IntroCar, CarsEnum::VWBeetle);
     EXPECT_FLOAT_EQ(settings->BodyColors[1].g, 1.0f);

@@ -25,10 +25,9 @@ struct Folder {
 // bench: they reach every layer, and the benchmarks share the tests' support code. Platform is the bottom, so none
 // of its libraries sees the game.
 constexpr std::array kFolders{
-    Folder{"platform", 0}, Folder{"core", 1},     Folder{"services", 1}, Folder{"vehicle", 2},
-    Folder{"progression", 3}, Folder{"track", 4}, Folder{"garage", 4},   Folder{"devtools", 5},
-    Folder{"content", 6},  Folder{"app", 7},      Folder{"bench", 7},    Folder{"tests", 7},
-    Folder{"fuzz", 7},
+    Folder{"platform", 0}, Folder{"core", 1},   Folder{"services", 1}, Folder{"vehicle", 2}, Folder{"progression", 3},
+    Folder{"track", 4},    Folder{"garage", 4}, Folder{"devtools", 5}, Folder{"content", 6}, Folder{"app", 7},
+    Folder{"bench", 7},    Folder{"tests", 7},  Folder{"fuzz", 7},
 };
 
 std::optional<int> LayerOf(std::string_view topFolder) {
@@ -91,8 +90,8 @@ void CheckFile(const fs::path& root, const fs::path& file, int layer, std::vecto
         if (!targetLayer || *targetLayer <= layer) continue;
         const fs::path relative = file.lexically_relative(root);
         breaks.push_back(relative.generic_string() + ":" + std::to_string(number) + ": \"" + included +
-                         "\" reaches up from " + TopFolder(relative) + " to " + target + "; " +
-                         TopFolder(relative) + " sees only " + Visible(layer));
+                         "\" reaches up from " + TopFolder(relative) + " to " + target + "; " + TopFolder(relative) +
+                         " sees only " + Visible(layer));
     }
 }
 
@@ -123,9 +122,7 @@ std::vector<BuildCommand> ReadBuildCommands(const fs::path& file) {
     return out;
 }
 
-bool IsBuildFile(const fs::path& file) {
-    return file.filename() == "CMakeLists.txt" || file.extension() == ".cmake";
-}
+bool IsBuildFile(const fs::path& file) { return file.filename() == "CMakeLists.txt" || file.extension() == ".cmake"; }
 
 // A library may link only libraries of its own layer and lower ones, as it may include only
 // their headers: every target made in a layered folder takes that folder's layer.

@@ -18,13 +18,15 @@ TEST(LayerCheck, TheGameKeepsItsLayers) { EXPECT_THAT(layers::FindLayerBreaks(TW
 // everything the tests include and link, pass.
 TEST(LayerCheck, NamesEveryUpwardIncludeAndLinkByFileAndLine) {
     const auto breaks = layers::FindLayerBreaks(TW_FIXTURES_DIR "/layers");
-    EXPECT_THAT(breaks, ElementsAre(StartsWith("editor: "),
-                                    StartsWith("platform/engine/CMakeLists.txt:2: fx_engine links fx_run from vehicle, above platform"),
-                                    StartsWith("platform/window/keys.cpp:2: \"vehicle/run_links.h\" reaches up"),
-                                    StartsWith("vehicle/hud/CMakeLists.txt:2: fx_hud links fx_track from track, above vehicle"),
-                                    StartsWith("vehicle/hud/dial.h:2: \"../../track/links.h\" reaches up"),
-                                    StartsWith("vehicle/hud/display.cpp:6: \"track/links.h\" reaches up"),
-                                    StartsWith("vehicle/hud/gauge.cpp:2: \"content/scene.h\" reaches up")));
+    EXPECT_THAT(
+        breaks,
+        ElementsAre(StartsWith("editor: "),
+                    StartsWith("platform/engine/CMakeLists.txt:2: fx_engine links fx_run from vehicle, above platform"),
+                    StartsWith("platform/window/keys.cpp:2: \"vehicle/run_links.h\" reaches up"),
+                    StartsWith("vehicle/hud/CMakeLists.txt:2: fx_hud links fx_track from track, above vehicle"),
+                    StartsWith("vehicle/hud/dial.h:2: \"../../track/links.h\" reaches up"),
+                    StartsWith("vehicle/hud/display.cpp:6: \"track/links.h\" reaches up"),
+                    StartsWith("vehicle/hud/gauge.cpp:2: \"content/scene.h\" reaches up")));
     // The message says what the file's layer may include instead.
     ASSERT_EQ(breaks.size(), 7u);
     EXPECT_THAT(breaks[5], HasSubstr("from vehicle to track; vehicle sees only platform, core, services and vehicle"));

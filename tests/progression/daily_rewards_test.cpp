@@ -62,8 +62,9 @@ TEST(DailyRewardsFile, TheGamesSevenDaysRiseToTheLastDaysHardCurrencyAndAnyOther
     EXPECT_EQ(table->dailyRewards[6][0].value, 1000);
     EXPECT_EQ(table->dailyRewards[6][1].currency, CurrencyType::Hard);
     EXPECT_EQ(table->dailyRewards[6][1].value, 25);
-    for (const char* text : {R"({"dailyRewards": [[], [], [], [], [], []]})", R"({"dailyRewards": [[], [], [], [], [], [], [], []]})",
-                             R"({"dailyRewards": [[], [], [], [], [], [], [{"currency": "LootBox", "value": 1}]]})", "not json"}) {
+    for (const char* text :
+         {R"({"dailyRewards": [[], [], [], [], [], []]})", R"({"dailyRewards": [[], [], [], [], [], [], [], []]})",
+          R"({"dailyRewards": [[], [], [], [], [], [], [{"currency": "LootBox", "value": 1}]]})", "not json"}) {
         engine::LogCapture log;
         EXPECT_FALSE(LoadDailyRewardsTable(text)) << text;
         EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << text;
@@ -133,7 +134,8 @@ TEST(DailyRewards, CollectingPaysOnceAndMovesTheCycleOnWrappingAfterTheSeventhDa
     // The next day's strip starts again: the first day enlarged, none faded.
     garage.dialog->DayPassed(0.0f);
     EXPECT_FLOAT_EQ(garage.dialog->daysItems[0]->sizeDelta.y, 304.0f);
-    for (const auto& item : garage.dialog->daysItems) EXPECT_FLOAT_EQ(item->gameObject().GetComponent<ui::CanvasGroup>()->alpha, 1.0f);
+    for (const auto& item : garage.dialog->daysItems)
+        EXPECT_FLOAT_EQ(item->gameObject().GetComponent<ui::CanvasGroup>()->alpha, 1.0f);
     garage.dialog->OnClickCollect();
     EXPECT_EQ(garage.Coins(), coins + 1000 + 200);
     EXPECT_EQ(garage.prefs().GetInt(daily_rewards::kRewardedDaysCountKey), 1);

@@ -38,7 +38,8 @@ TEST_F(GameFiles, EveryRarityHasTwentyGradePricesPerComponentAndElevenLevelPrice
         ASSERT_EQ(table->BaseComponentsPrices.size(), size_t(kCarComponentsCount)) << rarity;
         for (const auto& entry : table->BaseComponentsPrices) {
             ASSERT_EQ(entry.Prices.size(), 20u) << rarity << " " << ToString(entry.CarComponent);
-            for (size_t i = 1; i < entry.Prices.size(); ++i) EXPECT_GT(entry.Prices[i].Price, entry.Prices[i - 1].Price);
+            for (size_t i = 1; i < entry.Prices.size(); ++i)
+                EXPECT_GT(entry.Prices[i].Price, entry.Prices[i - 1].Price);
         }
         ASSERT_EQ(table->BaseEquipmentPrices.size(), size_t(kEquipmentKindsCount)) << rarity;
         for (const auto& entry : table->BaseEquipmentPrices) {
@@ -85,7 +86,8 @@ TEST_F(GameFiles, EveryCarsPricesFollowFromTheTableOfItsRarity) {
             }
             ASSERT_TRUE(base && base->Prices.size() == info.Prices.size()) << at;
             for (size_t l = 0; l < info.Prices.size(); ++l) {
-                EXPECT_EQ(info.Prices[l], Derived(base->Prices[l], car.EquipmentPriceMultiplier)) << at << " level " << l;
+                EXPECT_EQ(info.Prices[l], Derived(base->Prices[l], car.EquipmentPriceMultiplier))
+                    << at << " level " << l;
             }
             // One part count per level, so no level is left without its requirement.
             EXPECT_EQ(info.InventoryEquipment->EquipmentLevelsList.size(), info.Prices.size()) << at;

@@ -34,9 +34,7 @@ struct Economy : ::testing::Test {
     void Coins(int n) { data.SetCoinsProperty(SafeInt(int32_t(n))); }
     int Coins() const { return data.CoinsProperty().GetValue(); }
     const CarProperties& Tractor() const { return *data.GetCarProperties(CarsEnum::Tractor); }
-    const std::vector<int>& TractorEquipment(EquipmentEnum kind) const {
-        return Tractor().FindEquipment(kind)->Prices;
-    }
+    const std::vector<int>& TractorEquipment(EquipmentEnum kind) const { return Tractor().FindEquipment(kind)->Prices; }
     int TractorComponentPrice(CarComponentsEnum c, int grade) const {
         for (const auto& e : Tractor().ComponentsPrices) {
             if (e.CarComponent == c) return e.Prices.at(size_t(grade)).Price;
@@ -51,7 +49,8 @@ TEST_F(Economy, ComponentPricesAreReadFromTheTableAtEveryGradeAndNeverPastItsEnd
         int grade;
         bool sold;
     };
-    for (const Case c : {Case{0, true}, Case{1, true}, Case{19, true}, Case{20, false}, Case{21, false}, Case{-1, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{1, true}, Case{19, true}, Case{20, false}, Case{21, false}, Case{-1, false}}) {
         Coins(1'000'000);
         notEnoughCoins = 0;
         const bool can = economy.CanBuyUpgrade(c.grade, CarComponentsEnum::Engine);
@@ -88,16 +87,15 @@ TEST_F(Economy, EquipmentPricesClampForDisplayAndSellNothingAtOrPastTheLastLevel
         spikes->Stuck = SafeInt(int32_t{1000});
         Coins(1'000'000);
         EXPECT_EQ(economy.IsEnoughMoneyToBuyEquipment(EquipmentEnum::Spikes), c.sold) << "level " << c.level;
-        EXPECT_EQ(economy.IsEnoughMoneyToBuyAnyEquipment(), c.sold)
-            << "level " << c.level;
+        EXPECT_EQ(economy.IsEnoughMoneyToBuyAnyEquipment(), c.sold) << "level " << c.level;
         EXPECT_EQ(economy.BuyCurrentCarEquipment(EquipmentEnum::Spikes), c.sold) << "level " << c.level;
         EXPECT_EQ(Coins(), 1'000'000 - (c.sold ? prices[size_t(c.level)] : 0)) << "level " << c.level;
     }
 }
 
 TEST_F(Economy, AnyEquipmentNeedsTheBlueprintPartsOfItsLevel) {
-    for (EquipmentEnum kind : {EquipmentEnum::Spikes, EquipmentEnum::FlipForce, EquipmentEnum::LowFuelBoost,
-                               EquipmentEnum::Magnet}) {
+    for (EquipmentEnum kind :
+         {EquipmentEnum::Spikes, EquipmentEnum::FlipForce, EquipmentEnum::LowFuelBoost, EquipmentEnum::Magnet}) {
         data.GetCurrentCarEquipmentData(kind)->level = SafeInt(int32_t{3});
     }
     Coins(1'000'000);
@@ -135,10 +133,11 @@ TEST_F(Economy, APurchaseOneShortChangesNothingAndNoBalanceGoesNegative) {
     const int engine0 = smart.ComponentsPrices[0].Prices[0].Price;
     const int wings0 = smart.FindEquipment(EquipmentEnum::Wings)->Prices[0];
     const std::vector<Path> paths = {
-        {"upgrade", engine0, [&] { return economy.BuyUpgrade(0, smart.ComponentsPrices[0].CarComponent); }, &notEnoughCoins},
-        {"equipment", wings0, [&] { return economy.BuyCurrentCarEquipment(EquipmentEnum::Wings); }, &notEnoughCoins},
-        {"equipment of a car", wings0, [&] { return economy.BuyEquipment(CarsEnum::SmartFortwo, EquipmentEnum::Wings); },
+        {"upgrade", engine0, [&] { return economy.BuyUpgrade(0, smart.ComponentsPrices[0].CarComponent); },
          &notEnoughCoins},
+        {"equipment", wings0, [&] { return economy.BuyCurrentCarEquipment(EquipmentEnum::Wings); }, &notEnoughCoins},
+        {"equipment of a car", wings0,
+         [&] { return economy.BuyEquipment(CarsEnum::SmartFortwo, EquipmentEnum::Wings); }, &notEnoughCoins},
         {"paint", smart.colors[1].price, [&] { return economy.BuyColor(1); }, &notEnoughCoins},
         {"rent", smart.RentPrice, [&] { return economy.RentCurrentVehicle(); }, &notEnoughCoins},
         {"car", smart.Price, [&] { return economy.BuyCurrentVehicle(); }, &notEnoughCoins},
@@ -233,8 +232,8 @@ TEST_F(Economy, KeysUnlockCars) {
 TEST_F(Economy, RewardsPayEveryPayableEntryInOrderAndSaveOnce) {
     int saves = 0;
     data.OnAfterSave.Add([&] { ++saves; });
-    const std::vector<TaskReward> rewards = {{CurrencyType::Soft, 300}, {CurrencyType::LootBox, 1},
-                                             {CurrencyType::Hard, 15},  {CurrencyType::Ads, 1},
+    const std::vector<TaskReward> rewards = {{CurrencyType::Soft, 300},      {CurrencyType::LootBox, 1},
+                                             {CurrencyType::Hard, 15},       {CurrencyType::Ads, 1},
                                              {CurrencyType::Experience, 40}, {CurrencyType::Soft, 5}};
     economy.PayRewards(rewards);
     EXPECT_EQ(Coins(), 305);
@@ -312,8 +311,6 @@ TEST_F(Economy, StuntBonusPaysEveryLandedFlipAndTheJumpDistance) {
     EXPECT_EQ(economy.GetStuntsBonus(), 157);
 }
 
-TEST_F(Economy, WithoutARunThereIsNoStuntBonus) {
-    EXPECT_EQ(economy.GetStuntsBonus(), 0);
-}
+TEST_F(Economy, WithoutARunThereIsNoStuntBonus) { EXPECT_EQ(economy.GetStuntsBonus(), 0); }
 
 }  // namespace

@@ -57,7 +57,8 @@ struct LootBoxes : ::testing::Test {
             clock.SetDeviceClock(device);
             system = &engine::GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
             system->ApplySettings(*table);
-            engine::GameObject::Create("NotificationManager").AddComponent<NotificationManager>().service = &notifications;
+            engine::GameObject::Create("NotificationManager").AddComponent<NotificationManager>().service =
+                &notifications;
         }
         system->OnQueueUpdated.Add([this] { ++updates; });
         Frame();
@@ -398,10 +399,13 @@ struct DialogParts {
         panel.lootBoxDialog = dialog;
         dialog->lootBoxPanel = &panel;
         timerParent = &engine::GameObject::Create("TimerParent", &root.transform());
-        dialog->lootBoxTimer = &engine::GameObject::Create("Timer", &timerParent->transform()).AddComponent<LootBoxTimer>();
+        dialog->lootBoxTimer =
+            &engine::GameObject::Create("Timer", &timerParent->transform()).AddComponent<LootBoxTimer>();
         note = &engine::GameObject::Create("Note", &root.transform());
         dialog->otherLootBoxIsUnlocking = note;
-        auto button = [&](const char* name) { return &engine::GameObject::Create(name, &root.transform()).AddComponent<ui::Button>(); };
+        auto button = [&](const char* name) {
+            return &engine::GameObject::Create(name, &root.transform()).AddComponent<ui::Button>();
+        };
         dialog->startUnlock = button("Start");
         dialog->watchAds = button("Ad");
         dialog->unlockNow = button("UnlockNow");

@@ -56,12 +56,8 @@ DropChances Slot(std::vector<RarityChances> rarities, std::vector<LootCardDropCh
     return slot;
 }
 
-std::vector<RarityChances> Certain(RarityEnum rarity) {
-    return {{rarity, {0.0f, 2.0f}}};
-}
-std::vector<LootCardDropChance> Only(LootType type) {
-    return {{type, {-1.0f, 1.0f}}};
-}
+std::vector<RarityChances> Certain(RarityEnum rarity) { return {{rarity, {0.0f, 2.0f}}}; }
+std::vector<LootCardDropChance> Only(LootType type) { return {{type, {-1.0f, 1.0f}}}; }
 
 struct LootGeneration : ::testing::Test {
     progression_test::World world;
@@ -94,16 +90,16 @@ TEST_F(LootGeneration, RarityAndKindBordersHoldAtTheirEdges) {
         LootType type;
     };
     const Case cases[] = {
-        {0.0f, 0.3f, RarityEnum::Common, LootType::Blueprint},  {0.49f, 0.31f, RarityEnum::Common, LootType::CarKey},
-        {0.5f, 1.0f, RarityEnum::Rare, LootType::CarKey},       {1.0f, 0.0f, RarityEnum::Common, LootType::Coins},
+        {0.0f, 0.3f, RarityEnum::Common, LootType::Blueprint},   {0.49f, 0.31f, RarityEnum::Common, LootType::CarKey},
+        {0.5f, 1.0f, RarityEnum::Rare, LootType::CarKey},        {1.0f, 0.0f, RarityEnum::Common, LootType::Coins},
         {0.99f, 0.0001f, RarityEnum::Rare, LootType::Blueprint},
     };
     for (const Case& c : cases) {
-        box.RarityRndProps = {Slot({{RarityEnum::Common, {0.0f, 0.5f}}, {RarityEnum::Rare, {0.5f, 1.0f}}},
-                                   {{LootType::Blueprint, {0.0f, 0.3f}}, {LootType::CarKey, {0.3f, 1.0f}}},
-                                   {CarsEnum::Tractor, CarsEnum::SmartFortwo, CarsEnum::MAZ535},
-                                   {EquipmentEnum::Spikes, EquipmentEnum::Wings, EquipmentEnum::Spoiler,
-                                    EquipmentEnum::LowFuelBoost})};
+        box.RarityRndProps = {
+            Slot({{RarityEnum::Common, {0.0f, 0.5f}}, {RarityEnum::Rare, {0.5f, 1.0f}}},
+                 {{LootType::Blueprint, {0.0f, 0.3f}}, {LootType::CarKey, {0.3f, 1.0f}}},
+                 {CarsEnum::Tractor, CarsEnum::SmartFortwo, CarsEnum::MAZ535},
+                 {EquipmentEnum::Spikes, EquipmentEnum::Wings, EquipmentEnum::Spoiler, EquipmentEnum::LowFuelBoost})};
         draws.values = {c.rarityDraw, c.typeDraw};
         draws.ints.clear();
         const auto cards = Deal();
@@ -169,7 +165,8 @@ TEST_F(LootGeneration, TheCarOfAKeyCardFollowsTheDropSettings) {
 TEST_F(LootGeneration, RepeatsOfOneBoxMoveToTheNextPaintOrBlueprintCandidate) {
     // A paint index of 2 dealt three times for a car of four schemes: the second card moves on
     // past the first (3); the third moves past the first (3), then past the second (0).
-    const DropChances paint = Slot(Certain(RarityEnum::Common), Only(LootType::CarPaint), {CarsEnum::SmartFortwo}, {}, 2);
+    const DropChances paint =
+        Slot(Certain(RarityEnum::Common), Only(LootType::CarPaint), {CarsEnum::SmartFortwo}, {}, 2);
     box.RarityRndProps = {paint, paint, paint};
     draws.values = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     draws.ints = {0, 0, 0};
@@ -180,9 +177,9 @@ TEST_F(LootGeneration, RepeatsOfOneBoxMoveToTheNextPaintOrBlueprintCandidate) {
     // Two blueprint slots that draw the same car and kind: the second moves to the candidate
     // after it in the first card's list, car included. Common kinds of Tractor and VWBeetle, in
     // table order: Tractor Spikes, Tractor FlipForce, Tractor LowFuelBoost, VWBeetle Spikes, ...
-    const DropChances parts = Slot(Certain(RarityEnum::Common), Only(LootType::Blueprint),
-                                   {CarsEnum::VWBeetle, CarsEnum::Tractor},
-                                   {EquipmentEnum::Spikes, EquipmentEnum::LowFuelBoost});
+    const DropChances parts =
+        Slot(Certain(RarityEnum::Common), Only(LootType::Blueprint), {CarsEnum::VWBeetle, CarsEnum::Tractor},
+             {EquipmentEnum::Spikes, EquipmentEnum::LowFuelBoost});
     box.RarityRndProps = {parts, parts};
     draws.values = {0.5f, 0.5f, 0.5f, 0.5f};
     draws.ints = {0, 1, 0, 0, 1, 0};  // per card: car, candidate 1 (Tractor LowFuelBoost), amount
@@ -208,12 +205,11 @@ TEST_F(LootGeneration, RepeatsOfOneBoxMoveToTheNextPaintOrBlueprintCandidate) {
 TEST_F(LootGeneration, ACardWithNothingToDrawIsLeftOutAndNamed) {
     // No Elite kind on Tractor, no Legendary key car in the list, no Uncommon parts range.
     box.BluprintsProps.erase(box.BluprintsProps.begin() + 1);
-    box.RarityRndProps = {Slot(Certain(RarityEnum::Elite), Only(LootType::Blueprint), {CarsEnum::Tractor},
-                               {EquipmentEnum::Nitro}),
-                          Slot(Certain(RarityEnum::Legendary), Only(LootType::CarKey), {CarsEnum::Tractor}),
-                          Slot(Certain(RarityEnum::Uncommon), Only(LootType::Blueprint), {CarsEnum::VWT1},
-                               {EquipmentEnum::Magnet}),
-                          Slot(Certain(RarityEnum::Common), Only(LootType::Coins))};
+    box.RarityRndProps = {
+        Slot(Certain(RarityEnum::Elite), Only(LootType::Blueprint), {CarsEnum::Tractor}, {EquipmentEnum::Nitro}),
+        Slot(Certain(RarityEnum::Legendary), Only(LootType::CarKey), {CarsEnum::Tractor}),
+        Slot(Certain(RarityEnum::Uncommon), Only(LootType::Blueprint), {CarsEnum::VWT1}, {EquipmentEnum::Magnet}),
+        Slot(Certain(RarityEnum::Common), Only(LootType::Coins))};
     draws.values = std::deque<float>(8, 0.5f);
     engine::LogCapture log;
     const auto cards = Deal();
@@ -290,8 +286,8 @@ TEST_F(LootGeneration, TheGameBoxesHaveSomethingToDrawForEveryRoll) {
         }
     }
 
-    for (RarityEnum rarity : {RarityEnum::Common, RarityEnum::Uncommon, RarityEnum::Rare, RarityEnum::Elite,
-                              RarityEnum::Legendary}) {
+    for (RarityEnum rarity :
+         {RarityEnum::Common, RarityEnum::Uncommon, RarityEnum::Rare, RarityEnum::Elite, RarityEnum::Legendary}) {
         for (LootBoxSubtype subtype : {LootBoxSubtype::None, LootBoxSubtype::Pity}) {
             const LootBoxScriptableObj* ordinary = table->GetLootBoxSObjByType(subtype, rarity);
             ASSERT_TRUE(ordinary);

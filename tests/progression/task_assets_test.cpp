@@ -58,19 +58,23 @@ TEST(TasksFile, AnEntryWrongOnItsOwnIsLeftOutWithOneLineNamingIt) {
     };
     const Case cases[] = {
         {"a hash another task took", Entry(1), "is taken"},
-        {"a limit below one", R"({"type": "CoinsCollectTask", "Hash": 2, "Description": "task_coins", "Limit": 0})", "Limit"},
+        {"a limit below one", R"({"type": "CoinsCollectTask", "Hash": 2, "Description": "task_coins", "Limit": 0})",
+         "Limit"},
         {"a loot-box reward", Entry(3, R"(, "Rewards": [{"currency": "LootBox", "value": 1}])"), "LootBox"},
         {"an ad reward", Entry(4, R"(, "Rewards": [{"currency": "Ads", "value": 1}])"), "Ads"},
         {"more rewards than slots",
-         Entry(5, R"(, "Rewards": [{"currency": "Soft", "value": 1}, {"currency": "Soft", "value": 1}, {"currency": "Soft", "value": 1}, {"currency": "Hard", "value": 1}])"),
+         Entry(
+             5,
+             R"(, "Rewards": [{"currency": "Soft", "value": 1}, {"currency": "Soft", "value": 1}, {"currency": "Soft", "value": 1}, {"currency": "Hard", "value": 1}])"),
          "at most"},
         {"an unknown kind", Entry(6, "", "FlyToTheMoonTask"), "FlyToTheMoonTask"},
         {"an unknown parameter", Entry(7, R"(, "StuntType": "BackFlip")"), "StuntType"},
         {"a bad parameter value", Entry(8, R"(, "StuntType": "Cartwheel")", "StuntsTask"), "Cartwheel"},
     };
     for (const Case& c : cases) {
-        const std::string text = R"({"collections": [{"CarTypeName": "Tractor", "Tasks": [)" + Entry(1) + ", " + c.entry + ", " +
-                                 Entry(10) + R"(]}], "achievements": [{"Tasks": [)" + Entry(900) + "]}]}";
+        const std::string text = R"({"collections": [{"CarTypeName": "Tractor", "Tasks": [)" + Entry(1) + ", " +
+                                 c.entry + ", " + Entry(10) + R"(]}], "achievements": [{"Tasks": [)" + Entry(900) +
+                                 "]}]}";
         engine::LogCapture log;
         const std::unique_ptr<TasksAsset> asset = LoadTasksTable(text);
         ASSERT_TRUE(asset) << c.fault;
@@ -99,7 +103,8 @@ TEST(TasksFile, HashesAreUniqueAcrossTasksAndAchievements) {
 }
 
 TEST(TasksFile, AFileThatIsNotATasksFileIsRefusedWithALine) {
-    for (const char* text : {"", "[1, 2]", "{\"collections\": {}}", R"({"collections": [{"CarTypeName": "Spaceship", "Tasks": []}]})"}) {
+    for (const char* text :
+         {"", "[1, 2]", "{\"collections\": {}}", R"({"collections": [{"CarTypeName": "Spaceship", "Tasks": []}]})"}) {
         engine::LogCapture log;
         EXPECT_FALSE(LoadTasksTable(text)) << text;
         EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << text;

@@ -57,49 +57,84 @@ int UnlockedCars(TaskWorld& w) {
 
 const KindCase kKinds[] = {
     {"DistanceKeepsTheBestRun", Make<AchieveDistanceTask>(1000),
-     [](TaskWorld& w) { w.hub->AchieveDistanceTrigger(600); w.hub->AchieveDistanceTrigger(300); }, 600, TaskState::InProgress, true},
+     [](TaskWorld& w) {
+         w.hub->AchieveDistanceTrigger(600);
+         w.hub->AchieveDistanceTrigger(300);
+     },
+     600, TaskState::InProgress, true},
     {"DistanceDoneAtTheLimit", Make<AchieveDistanceTask>(1000),
-     [](TaskWorld& w) { w.hub->AchieveDistanceTrigger(600); w.hub->AchieveDistanceTrigger(1000); }, 1000, TaskState::RewardAwaits, true},
+     [](TaskWorld& w) {
+         w.hub->AchieveDistanceTrigger(600);
+         w.hub->AchieveDistanceTrigger(1000);
+     },
+     1000, TaskState::RewardAwaits, true},
     {"TotalDistanceAddsRuns", Make<TotalDistanceAchievement>(1000),
      [](TaskWorld& w) {
          GameManager::Instance()->Distance = 600;
          w.hub->GameOverTrigger(GameOverCasesEnum::RolledOver);
          w.hub->GameOverTrigger(GameOverCasesEnum::OutOfFuel);
-     }, 1200, TaskState::RewardAwaits, true},
+     },
+     1200, TaskState::RewardAwaits, true},
     {"BlueprintsStopAtTheLimit", Make<BlueprintTask>(5),
-     [](TaskWorld& w) { w.hub->BlueprintPickedUpTrigger(3); w.hub->BlueprintPickedUpTrigger(4); w.hub->BlueprintPickedUpTrigger(2); },
+     [](TaskWorld& w) {
+         w.hub->BlueprintPickedUpTrigger(3);
+         w.hub->BlueprintPickedUpTrigger(4);
+         w.hub->BlueprintPickedUpTrigger(2);
+     },
      7, TaskState::RewardAwaits, true},
     {"BlueprintsWriteEachPickup", Make<BlueprintTask>(5), [](TaskWorld& w) { w.hub->BlueprintPickedUpTrigger(2); }, 2,
      TaskState::InProgress, true},
     {"BuyCarDoneOnceOnTheSecond", Make<BuyCarTask>(2),
-     [](TaskWorld& w) { for (int i = 0; i < 3; ++i) w.hub->BuyCarTrigger(CarsEnum::VWBeetle); }, 2, TaskState::RewardAwaits, true},
-    {"BuyCarWritesOnlyOnCompletion", Make<BuyCarTask>(2), [](TaskWorld& w) { w.hub->BuyCarTrigger(CarsEnum::VWBeetle); }, 1,
-     TaskState::InProgress, false},
+     [](TaskWorld& w) {
+         for (int i = 0; i < 3; ++i) w.hub->BuyCarTrigger(CarsEnum::VWBeetle);
+     },
+     2, TaskState::RewardAwaits, true},
+    {"BuyCarWritesOnlyOnCompletion", Make<BuyCarTask>(2),
+     [](TaskWorld& w) { w.hub->BuyCarTrigger(CarsEnum::VWBeetle); }, 1, TaskState::InProgress, false},
     {"BuyCarLoadedPastItsLimitStillCompletes", Make<BuyCarTask>(2, [](BuyCarTask& t) { t.Progress = 5; }),
      [](TaskWorld& w) { w.hub->BuyCarTrigger(CarsEnum::VWBeetle); }, 6, TaskState::RewardAwaits, true},
     {"CoinsAddUp", Make<CoinsCollectTask>(300),
-     [](TaskWorld& w) { w.hub->CoinPickedUpTrigger(120); w.hub->CoinPickedUpTrigger(200); }, 320, TaskState::RewardAwaits, true},
+     [](TaskWorld& w) {
+         w.hub->CoinPickedUpTrigger(120);
+         w.hub->CoinPickedUpTrigger(200);
+     },
+     320, TaskState::RewardAwaits, true},
     {"HiddenCave", Make<FindHiddenCaveAchievement>(1), [](TaskWorld& w) { w.hub->HiddenCaveFoundDelegate.Invoke(); }, 1,
      TaskState::RewardAwaits, true},
-    {"GameOverCountsOnlyItsCause", Make<GameOverTask>(2, [](GameOverTask& t) { t.GameOverState = GameOverCasesEnum::OutOfFuel; }),
-     [](TaskWorld& w) { w.hub->GameOverTrigger(GameOverCasesEnum::RolledOver); w.hub->GameOverTrigger(GameOverCasesEnum::OutOfFuel); },
+    {"GameOverCountsOnlyItsCause",
+     Make<GameOverTask>(2, [](GameOverTask& t) { t.GameOverState = GameOverCasesEnum::OutOfFuel; }),
+     [](TaskWorld& w) {
+         w.hub->GameOverTrigger(GameOverCasesEnum::RolledOver);
+         w.hub->GameOverTrigger(GameOverCasesEnum::OutOfFuel);
+     },
      1, TaskState::InProgress, false},
-    {"PropHitsOfItsKind", Make<HitInteractableTask>(3, [](HitInteractableTask& t) { t.InteractableType = InteractableObjectsEnum::Fence; }),
+    {"PropHitsOfItsKind",
+     Make<HitInteractableTask>(3, [](HitInteractableTask& t) { t.InteractableType = InteractableObjectsEnum::Fence; }),
      [](TaskWorld& w) {
          w.hub->HitInteractableTrigger(InteractableObjectsEnum::Fence);
          w.hub->HitInteractableTrigger(InteractableObjectsEnum::Box);
          w.hub->HitInteractableTrigger(InteractableObjectsEnum::Fence);
-     }, 2, TaskState::InProgress, true},
+     },
+     2, TaskState::InProgress, true},
     {"Rent", Make<RentCarTask>(1), [](TaskWorld& w) { w.hub->RentCarTrigger(); }, 1, TaskState::RewardAwaits, true},
     {"BackFlipsSumTurnsAndIgnoreFrontFlips", Make<StuntsTask>(3),
      [](TaskWorld& w) {
          w.hub->FlipDoneTrigger(Flipped(StuntEnum::FrontFlip, 2));
          w.hub->FlipDoneTrigger(Flipped(StuntEnum::BackFlip, 3));
-     }, 3, TaskState::RewardAwaits, true},
+     },
+     3, TaskState::RewardAwaits, true},
     {"JumpKeepsTheBest", Make<StuntsTask>(20, [](StuntsTask& t) { t.StuntType = StuntEnum::Jump; }),
-     [](TaskWorld& w) { w.hub->JumpDetectTrigger(Best(15)); w.hub->JumpDetectTrigger(Best(12)); }, 15, TaskState::InProgress, false},
+     [](TaskWorld& w) {
+         w.hub->JumpDetectTrigger(Best(15));
+         w.hub->JumpDetectTrigger(Best(12));
+     },
+     15, TaskState::InProgress, false},
     {"WheelieIgnoresStoppies", Make<StuntsTask>(10, [](StuntsTask& t) { t.StuntType = StuntEnum::Wheelie; }),
-     [](TaskWorld& w) { w.hub->StoppieDetectTrigger(Best(40)); w.hub->WheelieDetectTrigger(Best(12)); }, 12, TaskState::RewardAwaits, true},
+     [](TaskWorld& w) {
+         w.hub->StoppieDetectTrigger(Best(40));
+         w.hub->WheelieDetectTrigger(Best(12));
+     },
+     12, TaskState::RewardAwaits, true},
     {"UnlockAllCarsStartsFromTheSaveAndCompletesOnAPurchase",
      [](TaskWorld& w) -> AbstractTask& { return w.Add<UnlockAllCarsAchievement>(7, UnlockedCars(w) + 1); },
      [](TaskWorld& w) { w.hub->BuyCarTrigger(CarsEnum::VWBeetle); }, -1, TaskState::RewardAwaits, true},
@@ -109,8 +144,10 @@ const KindCase kKinds[] = {
          w.hub->CarUpgradedTrigger(CarComponentsEnum::Wheels, grade);
          w.hub->CarUpgradedTrigger(CarComponentsEnum::Engine, grade);
          w.hub->CarUpgradedTrigger(CarComponentsEnum::Engine, grade);
-     }, 2, TaskState::RewardAwaits, true},
-    {"EquipmentBelowTheTopLevelIsNotDone", Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
+     },
+     2, TaskState::RewardAwaits, true},
+    {"EquipmentBelowTheTopLevelIsNotDone",
+     Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
      [](TaskWorld& w) {
          EquipmentData nitro;
          nitro.TypeName = EquipmentEnum::Nitro;
@@ -118,19 +155,24 @@ const KindCase kKinds[] = {
          w.hub->EquipmentUpgradedTrigger(EquipmentEnum::Nitro, nitro);
          w.hub->EquipmentEquippedTrigger(EquipmentEnum::Nitro, true);
          w.hub->EquipmentEquippedTrigger(EquipmentEnum::Nitro, false);
-     }, 0, TaskState::InProgress, false},
-    {"EquipmentAtTheTopLevelByAnUpgrade", Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
+     },
+     0, TaskState::InProgress, false},
+    {"EquipmentAtTheTopLevelByAnUpgrade",
+     Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
      [](TaskWorld& w) {
          EquipmentData data;
          data.level = SafeInt(int32_t(10));
          w.hub->EquipmentUpgradedTrigger(EquipmentEnum::Nitro, data);
-     }, 1, TaskState::RewardAwaits, true},
-    {"EquipmentOfAnotherKindIgnored", Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
+     },
+     1, TaskState::RewardAwaits, true},
+    {"EquipmentOfAnotherKindIgnored",
+     Make<UpgradeEquipmentTask>(1, [](UpgradeEquipmentTask& t) { t.Equipment = EquipmentEnum::Nitro; }),
      [](TaskWorld& w) {
          EquipmentData data;
          data.level = SafeInt(int32_t(10));
          w.hub->EquipmentUpgradedTrigger(EquipmentEnum::Magnet, data);
-     }, 0, TaskState::InProgress, false},
+     },
+     0, TaskState::InProgress, false},
 };
 
 class TaskKinds : public ::testing::TestWithParam<KindCase> {};

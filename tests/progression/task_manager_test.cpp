@@ -30,8 +30,8 @@ struct Tasks : ::testing::Test {
 
 TEST_F(Tasks, SortKeepsTheUnfinishedInOrderAndActivatesOnlyTheFirstThreeWaiting) {
     TaskCollection& car = world.Collection(CarsEnum::Tractor, 1, 6);
-    const std::vector<TaskState> before = {TaskState::Ended,  TaskState::InQueue, TaskState::RewardAwaits,
-                                           TaskState::Ended,  TaskState::InQueue, TaskState::InQueue};
+    const std::vector<TaskState> before = {TaskState::Ended, TaskState::InQueue, TaskState::RewardAwaits,
+                                           TaskState::Ended, TaskState::InQueue, TaskState::InQueue};
     for (size_t i = 0; i < before.size(); ++i) car.Tasks[i]->State = before[i];
     const std::vector<AbstractTask*> sorted = TaskManager::SortTasks(car.Tasks);
     ASSERT_EQ(sorted.size(), 4u);
@@ -39,7 +39,7 @@ TEST_F(Tasks, SortKeepsTheUnfinishedInOrderAndActivatesOnlyTheFirstThreeWaiting)
     EXPECT_EQ(sorted[1], car.Tasks[2]);
     EXPECT_EQ(sorted[2], car.Tasks[4]);
     EXPECT_EQ(States(sorted), (std::vector<TaskState>{TaskState::InProgress, TaskState::RewardAwaits,
-                                                     TaskState::InProgress, TaskState::InQueue}));
+                                                      TaskState::InProgress, TaskState::InQueue}));
     EXPECT_EQ(car.Tasks.size(), 6u);  // the collection keeps its order
 }
 
@@ -54,7 +54,7 @@ TEST_F(Tasks, InitLoadsTheRecordsAndOnlyTheActiveThreeListen) {
     EXPECT_EQ(inits, 1);
     EXPECT_EQ(manager.ActiveTaskCollection, &car);
     EXPECT_EQ(States(car.Tasks), (std::vector<TaskState>{TaskState::Ended, TaskState::InProgress, TaskState::InProgress,
-                                                        TaskState::InProgress, TaskState::InQueue}));
+                                                         TaskState::InProgress, TaskState::InQueue}));
     EXPECT_EQ(car.Tasks[2]->Progress, 70);
     std::vector<bool> listening;
     for (const AbstractTask* t : car.Tasks) listening.push_back(t->subscribed());
@@ -196,7 +196,8 @@ TEST(TaskRecords, ATamperedRecordReadsAsWaitingWithNoProgressAndTheRestOfTheSave
         TaskState state;
         int progress;
     };
-    for (const Expect e : {Expect{1, TaskState::InQueue, 0}, Expect{2, TaskState::InQueue, 0}, Expect{3, TaskState::RewardAwaits, 40}}) {
+    for (const Expect e :
+         {Expect{1, TaskState::InQueue, 0}, Expect{2, TaskState::InQueue, 0}, Expect{3, TaskState::RewardAwaits, 40}}) {
         const TaskData* record = read->TasksData->Find(e.hash);
         ASSERT_NE(record, nullptr) << e.hash;
         EXPECT_EQ(record->State, e.state) << e.hash;

@@ -75,7 +75,8 @@ TEST_F(GameOverScreen, ShowsWhatTheRunEarnedAndTheSaveKeepsIt) {
     ASSERT_TRUE(run->GameOver(GameOverCasesEnum::OutOfFuel));
     // The car stops where the run ended: a coin it rolled into on the way to the garage would
     // be no part of what this run shows.
-    physics::Rigidbody* body = run->CurrentVehicleProperties->ActiveVehicleController->gameObject().GetComponent<physics::Rigidbody>();
+    physics::Rigidbody* body =
+        run->CurrentVehicleProperties->ActiveVehicleController->gameObject().GetComponent<physics::Rigidbody>();
     ASSERT_NE(body, nullptr);
     body->SetIsKinematic(true);
     const int distance = run->Distance;
@@ -135,7 +136,9 @@ TEST_F(GameOverScreen, ARevivedRunIsPaidOnlyWhatItEarnedSinceTheLastGameOver) {
     const int beforeSecond = economy->CoinsCount();
     ASSERT_TRUE(run->GameOver(GameOverCasesEnum::RolledOver));
     // Parked where it ended, so no coin it rolls into later blurs the sums.
-    run->CurrentVehicleProperties->ActiveVehicleController->gameObject().GetComponent<physics::Rigidbody>()->SetIsKinematic(true);
+    run->CurrentVehicleProperties->ActiveVehicleController->gameObject()
+        .GetComponent<physics::Rigidbody>()
+        ->SetIsKinematic(true);
     game->TapAnywhere();
     const GameOverDialog& dialog = Dialog();
     EXPECT_EQ(dialog.shownCoins, beforeSecond - afterFirst);

@@ -54,7 +54,8 @@ protected:
     glm::vec3 CarOnScreen() const {
         const auto& car = game_->manager()->CurrentVehicleProperties;
         const auto* controller = car ? car->ActiveVehicleController.Get() : nullptr;
-        return controller ? render::Camera::main()->WorldToScreenPoint(controller->transform().position()) : glm::vec3(-1);
+        return controller ? render::Camera::main()->WorldToScreenPoint(controller->transform().position())
+                          : glm::vec3(-1);
     }
 
     testing_support::TempDir folder_;
@@ -100,8 +101,10 @@ TEST_F(QualityPictures, TheLowestTierDrawsNoShadowAndTheSceneAtTwoThirdsUnderAFu
     const Picture run = Capture("tier1.png");
     const render::GlFrameCounters& drawn = screen_.gl()->lastFrame();
     EXPECT_EQ(drawn.shadowCasters, 0);
-    EXPECT_EQ(drawn.sceneWidth, int(std::lround(testing_support::kScreenWidth * SettingsManager::kLowResolutionFactor)));
-    EXPECT_EQ(drawn.sceneHeight, int(std::lround(testing_support::kScreenHeight * SettingsManager::kLowResolutionFactor)));
+    EXPECT_EQ(drawn.sceneWidth,
+              int(std::lround(testing_support::kScreenWidth * SettingsManager::kLowResolutionFactor)));
+    EXPECT_EQ(drawn.sceneHeight,
+              int(std::lround(testing_support::kScreenHeight * SettingsManager::kLowResolutionFactor)));
     ASSERT_EQ(run.width, testing_support::kScreenWidth);
 
     // The display on top is drawn at full size over the scaled scene: the pause button in its

@@ -60,20 +60,19 @@ TEST_P(DriveKeyMap, HeldWhileDownAndReleasedAfter) {
     EXPECT_FALSE(k.throttle || k.brake || k.nitro);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DriveKeyMap,
-                         testing::Values(KeyCase{KeyCode::RightArrow, true, false, false},
-                                         KeyCase{KeyCode::D, true, false, false},
-                                         KeyCase{KeyCode::LeftArrow, false, true, false},
-                                         KeyCase{KeyCode::A, false, true, false},
-                                         KeyCase{KeyCode::Space, false, false, true},
-                                         KeyCase{KeyCode::Escape, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DriveKeyMap,
+    testing::Values(KeyCase{KeyCode::RightArrow, true, false, false}, KeyCase{KeyCode::D, true, false, false},
+                    KeyCase{KeyCode::LeftArrow, false, true, false}, KeyCase{KeyCode::A, false, true, false},
+                    KeyCase{KeyCode::Space, false, false, true}, KeyCase{KeyCode::Escape, false, false, false}));
 
 // ---- the keys and the on-screen pedals on one input manager, without a car or a screen
 
 struct Controls {
     engine::Engine engine;
     ui::UISystem ui{engine};
-    vehicle_pkg::VehicleInputManager& input = GameObject::Create("Inputs").AddComponent<vehicle_pkg::VehicleInputManager>();
+    vehicle_pkg::VehicleInputManager& input =
+        GameObject::Create("Inputs").AddComponent<vehicle_pkg::VehicleInputManager>();
     KeyboardPedals& keys = Keyboard();
     PedalButton& gas = Pedal("GasPedal", RunPedal::Throttle);
     PedalButton& brake = Pedal("BrakePedal", RunPedal::Brake);
@@ -134,17 +133,16 @@ TEST_P(ControlClaims, WhatIsHeldGivesThePedalAndLettingGoGivesNone) {
     EXPECT_FLOAT_EQ(c.Pedal(), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, ControlClaims,
-    testing::Values(ControlCase{"ThrottleKey", true, false, false, false, 1.0f},
-                    ControlCase{"BrakeKey", false, true, false, false, -1.0f},
-                    ControlCase{"BothKeysBrake", true, true, false, false, -1.0f},
-                    ControlCase{"GasPedal", false, false, true, false, 1.0f},
-                    ControlCase{"BrakePedal", false, false, false, true, -1.0f},
-                    ControlCase{"BrakePedalBeatsTheThrottleKey", true, false, false, true, -1.0f},
-                    ControlCase{"BrakeKeyBeatsTheGasPedal", false, true, true, false, -1.0f},
-                    ControlCase{"KeyAndPedalTogether", true, false, true, false, 1.0f}),
-    [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Controls, ControlClaims,
+                         testing::Values(ControlCase{"ThrottleKey", true, false, false, false, 1.0f},
+                                         ControlCase{"BrakeKey", false, true, false, false, -1.0f},
+                                         ControlCase{"BothKeysBrake", true, true, false, false, -1.0f},
+                                         ControlCase{"GasPedal", false, false, true, false, 1.0f},
+                                         ControlCase{"BrakePedal", false, false, false, true, -1.0f},
+                                         ControlCase{"BrakePedalBeatsTheThrottleKey", true, false, false, true, -1.0f},
+                                         ControlCase{"BrakeKeyBeatsTheGasPedal", false, true, true, false, -1.0f},
+                                         ControlCase{"KeyAndPedalTogether", true, false, true, false, 1.0f}),
+                         [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
 
 TEST(ControlClaims, OneSourceLettingGoLeavesTheOtherAndAGonePedalLetsGo) {
     Controls c;
@@ -253,7 +251,8 @@ TEST_P(LaunchHandOver, APedalHeldThroughTheLaunchStaysDownAfterIt) {
     const CarInitialSpeed* launch = game->engine.FindObjectOfType<CarInitialSpeed>();
     ASSERT_NE(launch, nullptr);
     ASSERT_TRUE(launch->holdingThrottle()) << "the run starts with the launch holding the throttle";
-    const vehicle_pkg::VehicleController* car = game->manager()->CurrentVehicleProperties->ActiveVehicleController.Get();
+    const vehicle_pkg::VehicleController* car =
+        game->manager()->CurrentVehicleProperties->ActiveVehicleController.Get();
     ASSERT_NE(car, nullptr);
 
     const HandOverCase& c = GetParam();
@@ -286,8 +285,10 @@ TEST_P(LaunchHandOver, APedalHeldThroughTheLaunchStaysDownAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LaunchHandOver,
-                         testing::Values(HandOverCase{"GasPedal", false, false}, HandOverCase{"BrakePedal", false, true},
-                                         HandOverCase{"ThrottleKey", true, false}, HandOverCase{"BrakeKey", true, true}),
+                         testing::Values(HandOverCase{"GasPedal", false, false},
+                                         HandOverCase{"BrakePedal", false, true},
+                                         HandOverCase{"ThrottleKey", true, false},
+                                         HandOverCase{"BrakeKey", true, true}),
                          [](const testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -51,7 +51,8 @@ bool RunGame::WaitForScene(const std::string& scene, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         const engine::Scene* active = engine.ActiveScene();
         const SceneController* scenes = SceneController::Instance();
-        if (active && active->name() == scene && scenes && !scenes->IsSwitching() && !scenes->isFading && scenes->FaderAlpha() == 0.0f) {
+        if (active && active->name() == scene && scenes && !scenes->IsSwitching() && !scenes->isFading &&
+            scenes->FaderAlpha() == 0.0f) {
             return true;
         }
         engine.Step(kFrame);
@@ -64,8 +65,8 @@ bool RunGame::WaitForRun(const std::string& scene, int maxFrames) {
         const engine::Scene* active = engine.ActiveScene();
         const SceneController* scenes = SceneController::Instance();
         const GameManager* run = manager();
-        if (active && active->name() == scene && scenes && !scenes->IsSwitching() && !scenes->isFading && scenes->FaderAlpha() == 0.0f &&
-            run && run->CurrentVehicleProperties && run->GameRunning) {
+        if (active && active->name() == scene && scenes && !scenes->IsSwitching() && !scenes->isFading &&
+            scenes->FaderAlpha() == 0.0f && run && run->CurrentVehicleProperties && run->GameRunning) {
             return true;
         }
         engine.Step(kFrame);

@@ -60,7 +60,8 @@ TEST_F(RunScreen, StartsWithTheDisplayAndNothingElse) {
     EXPECT_EQ(game->manager()->uiManager.Get(), game->screen());
     // Every pickup anchor is there for the pickups to fly to.
     const CollectableAnchors& anchors = game->screen()->collectableAnchors;
-    for (const auto* anchor : {&anchors.softCurrency, &anchors.hardCurrency, &anchors.fuel, &anchors.blueprints, &anchors.lootBox}) {
+    for (const auto* anchor :
+         {&anchors.softCurrency, &anchors.hardCurrency, &anchors.fuel, &anchors.blueprints, &anchors.lootBox}) {
         EXPECT_TRUE(anchor->Get() != nullptr);
     }
     // A new player has no best on this track: the label is gone.
@@ -129,7 +130,9 @@ TEST_F(RunScreen, PauseStopsTheRunAndContinueResumesIt) {
     game->Frames(120);
     EXPECT_LT(glm::distance(parked, game->manager()->Spawner->currentCar->transform().position()), 0.01f);
     // The display's buttons are out of reach while paused.
-    EXPECT_EQ(game->Find("PauseButton") != nullptr && game->interface.Raycast({1800.0f, 1000.0f}) == game->Find("PauseButton"), false);
+    EXPECT_EQ(game->Find("PauseButton") != nullptr &&
+                  game->interface.Raycast({1800.0f, 1000.0f}) == game->Find("PauseButton"),
+              false);
 
     ASSERT_TRUE(game->Tap("ContinueButton"));
     game->Frames(15);  // the dialog's hide clip

@@ -33,10 +33,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         std::string error;
         ASSERT_TRUE(screen_.LoadAssets(&error)) << error;
-        game_ = std::make_unique<tw_test::RunGame>(
-            folder_.path(), [this, &error](tw_test::RunGame& game) {
-                screen_.Open(game.engine, game.interface, &error, testing_support::Drawing::CapturesOnly);
-            });
+        game_ = std::make_unique<tw_test::RunGame>(folder_.path(), [this, &error](tw_test::RunGame& game) {
+            screen_.Open(game.engine, game.interface, &error, testing_support::Drawing::CapturesOnly);
+        });
         ASSERT_NE(screen_.gl(), nullptr) << error;
         ASSERT_TRUE(game_->EnterLevel());
     }

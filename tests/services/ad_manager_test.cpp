@@ -52,7 +52,8 @@ TEST(AdManager, StartsOnceOnTheGarageAndEveryRequestCarriesTheSettingReadAtStart
     EXPECT_EQ(game.Ads().npaValue(), "1");
     ASSERT_NE(game.ads.rewarded(0), nullptr);
     ASSERT_NE(game.ads.interstitial(0), nullptr);
-    for (const services::AdRequest* request : {&game.ads.rewarded(0)->lastRequest(), &game.ads.interstitial(0)->lastRequest()}) {
+    for (const services::AdRequest* request :
+         {&game.ads.rewarded(0)->lastRequest(), &game.ads.interstitial(0)->lastRequest()}) {
         EXPECT_EQ(request->extras.at("npa"), "1");
         EXPECT_TRUE(request->childDirected);
     }
@@ -220,7 +221,8 @@ TEST(AdManager, TheToastAndTheRemindersFitInEveryLanguage) {
         game.Frame();
         std::vector<std::string> over = testing_support::TextsOutsideTheirElements(game.engine);
         EXPECT_TRUE(over.empty()) << language.code << ": " << testing::PrintToString(over);
-        for (const localization::LocalizedString* reminder : {&reminders->ReminderToOpenBox, &reminders->ReminderToStartUnlockBox}) {
+        for (const localization::LocalizedString* reminder :
+             {&reminders->ReminderToOpenBox, &reminders->ReminderToStartUnlockBox}) {
             banner->banner->SetActive(true);
             banner->text->SetText(reminder->Value());
             over = testing_support::TextsOutsideTheirElements(game.engine);

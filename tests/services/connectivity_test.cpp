@@ -40,13 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PageCase{"marker", LoopbackServer::Response(200, std::string("<html>") + kMarker + "</html>"), true},
         PageCase{"redirect", LoopbackServer::Response(200, kMarker), true},
-        PageCase{"marker-within-80", LoopbackServer::Response(200, std::string(60, ' ') + kMarker + std::string(500, 'x')), true},
+        PageCase{"marker-within-80",
+                 LoopbackServer::Response(200, std::string(60, ' ') + kMarker + std::string(500, 'x')), true},
         PageCase{"marker-past-80", LoopbackServer::Response(200, std::string(90, ' ') + kMarker), false},
-        PageCase{"captive-portal", LoopbackServer::Response(200, "<html>Please log in to the hotel wifi</html>"), false},
+        PageCase{"captive-portal", LoopbackServer::Response(200, "<html>Please log in to the hotel wifi</html>"),
+                 false},
         PageCase{"status-299", LoopbackServer::Response(299, kMarker), false},
         PageCase{"status-500", LoopbackServer::Response(500, kMarker), false},
-        PageCase{"empty", LoopbackServer::Response(200, ""), false},
-        PageCase{"stall", LoopbackServer::kStall, false}),
+        PageCase{"empty", LoopbackServer::Response(200, ""), false}, PageCase{"stall", LoopbackServer::kStall, false}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) ch = ch == '-' ? '_' : ch;

@@ -107,8 +107,10 @@ TEST_P(ReminderChoice, TheDepartureLeavesTheReminderOfTheBoxThatWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Departures, ReminderChoice,
-                         testing::Values(ChoiceCase{"OpenBeforeStart", true, true, 1, 0}, ChoiceCase{"OpenOnly", true, false, 1, 0},
-                                         ChoiceCase{"StartOnly", false, true, 0, 1}, ChoiceCase{"Neither", false, false, 0, 0}),
+                         testing::Values(ChoiceCase{"OpenBeforeStart", true, true, 1, 0},
+                                         ChoiceCase{"OpenOnly", true, false, 1, 0},
+                                         ChoiceCase{"StartOnly", false, true, 0, 1},
+                                         ChoiceCase{"Neither", false, false, 0, 0}),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // Two departures within a minute leave one reminder, due a minute after the second; the id is

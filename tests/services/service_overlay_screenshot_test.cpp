@@ -120,7 +120,8 @@ TEST_F(ServiceOverlayPicture, TheAdvertCoversTheScreenCountsDownAndClosesByItsBu
 }
 
 TEST_F(ServiceOverlayPicture, ANotificationShowsItsBannerAcrossTheTopForFourSeconds) {
-    notes_->RegisterChannel({"channel_id", "Default Channel", "Generic notifications", services::NotificationImportance::Low});
+    notes_->RegisterChannel(
+        {"channel_id", "Default Channel", "Generic notifications", services::NotificationImportance::Low});
     services::Notification note;
     note.text = "Your box is ready";
     note.fireTime = now_ + std::chrono::seconds(1);

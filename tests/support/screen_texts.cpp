@@ -18,7 +18,8 @@ template <class F>
 void ForEachShownText(const engine::Engine& engine, F&& f) {
     engine.ForEachScene([&](const engine::Scene& scene) {
         scene.ForEachObject([&](engine::GameObject& o) {
-            if (ui::Text* t = o.GetComponent<ui::Text>(); t && t->isActiveAndEnabled() && t->EffectiveAlpha() > 0.0f) f(*t);
+            if (ui::Text* t = o.GetComponent<ui::Text>(); t && t->isActiveAndEnabled() && t->EffectiveAlpha() > 0.0f)
+                f(*t);
         });
     });
 }
@@ -54,7 +55,8 @@ std::vector<std::string> TextsOutsideTheirElements(engine::Engine& engine) {
         // A single line must not run past the sides; a wrapped text must not run past the bottom.
         if (single ? width <= size.x + kSlack : height <= size.y + kSlack) return;
         out.push_back(t.gameObject().name + " \"" + t.text() + "\": " + std::to_string(int(width)) + "x" +
-                      std::to_string(int(height)) + " in " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+                      std::to_string(int(height)) + " in " + std::to_string(int(size.x)) + "x" +
+                      std::to_string(int(size.y)));
     });
     return out;
 }
@@ -85,7 +87,8 @@ std::vector<std::string> TextsWithoutTheMark(const engine::Engine& engine) {
             size_t start = 0;
             while (start <= text.size()) {
                 const size_t open = text.find('{', start);
-                const std::string piece = text.substr(start, open == std::string::npos ? std::string::npos : open - start);
+                const std::string piece =
+                    text.substr(start, open == std::string::npos ? std::string::npos : open - start);
                 int letters = 0;
                 for (unsigned char c : piece) letters += std::isalpha(c) != 0 || c >= 0x80;
                 if (letters >= 3) words.push_back(piece);

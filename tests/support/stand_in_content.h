@@ -19,9 +19,9 @@ class AssetStreaming;
 namespace content {
 
 struct StandInCar {
-    float mass = 1100.0f;       // kg
-    float maxPower = 70.0f;     // kW
-    float wheelRadius = 0.4f;   // m
+    float mass = 1100.0f;      // kg
+    float maxPower = 70.0f;    // kW
+    float wheelRadius = 0.4f;  // m
     float springMaxForce = 22000.0f;
     float springTravel = 0.3f;
     float wheelBase = 2.6f;

@@ -123,7 +123,8 @@ TestCar TestWorld::SpawnCar(glm::vec3 groundPoint, glm::quat rotation, const Car
     engine::GameObject& root = engine::GameObject::Create("TestCar");
     const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
     // Wheel mounts sit at the root's height: wheels hang at full travel, just touching.
-    root.transform().SetPositionAndRotation(groundPoint + up * (setup.wheelRadius + setup.springTravel - 0.002f), rotation);
+    root.transform().SetPositionAndRotation(groundPoint + up * (setup.wheelRadius + setup.springTravel - 0.002f),
+                                            rotation);
     engine::GameObject& shell = engine::GameObject::Create("Body", &root.transform());
     shell.transform().SetLocalPosition({0.0f, 0.6f, 0.0f});
     shell.AddComponent<physics::BoxCollider>().SetSize({setup.track + 0.1f, 0.5f, setup.wheelBase + 1.4f});

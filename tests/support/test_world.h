@@ -29,21 +29,21 @@ class WheelController;
 namespace tw_test {
 
 struct CarSetup {
-    float mass = 1200.0f;           // kg
-    float springMaxForce = 20000.0f; // N at full travel
-    float springTravel = 0.3f;      // m
-    float bump = 3000.0f;           // N per m/s
+    float mass = 1200.0f;             // kg
+    float springMaxForce = 20000.0f;  // N at full travel
+    float springTravel = 0.3f;        // m
+    float bump = 3000.0f;             // N per m/s
     float rebound = 4000.0f;
     float wheelRadius = 0.35f;
-    float wheelBase = 2.6f;         // front to rear axle, m
-    float track = 1.6f;             // left to right wheel, m
-    float maxPower = 80.0f;         // kW
+    float wheelBase = 2.6f;  // front to rear axle, m
+    float track = 1.6f;      // left to right wheel, m
+    float maxPower = 80.0f;  // kW
     float maxRPM = 6000.0f;
     float frictionCoefficient = 1.0f;
-    float frontPower = 1.0f;        // axle power coefficients
+    float frontPower = 1.0f;  // axle power coefficients
     float rearPower = 1.0f;
     float bodyDrag = 0.0f;
-    float brakeTorque = 3000.0f;    // N·m per wheel
+    float brakeTorque = 3000.0f;  // N·m per wheel
 };
 
 // The parts of a spawned car. Wheels are front-left, front-right, rear-left, rear-right.

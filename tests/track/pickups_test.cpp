@@ -74,14 +74,19 @@ TEST_P(ItemsTableRefused, WithALineNamingTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pickups, ItemsTableRefused,
-    testing::Values(BadTable{"", "not valid JSON"}, BadTable{R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P")", "not valid JSON"},
-                    BadTable{R"({"ValueToNominalMap": {}})", "missing \"ConsumableItems\""},
-                    BadTable{R"({"ConsumableItems": {"Coin": {"Prefab": "P", "Color": "#FFFFFF", "Value": 1}}, "ValueToNominalMap": {}})",
-                             "ConsumableItems.Coin: not a pickup kind"},
-                    BadTable{R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P", "Color": "#FFFFFF", "Value": -3}}, "ValueToNominalMap": {}})",
-                             "CoinBronze.Value: -3 is out of range"},
-                    BadTable{R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P", "Color": "#FFFFFF", "Value": 1}}, "ValueToNominalMap": {"1": "CoinGold"}})",
-                             "has no entry in ConsumableItems"}));
+    testing::Values(
+        BadTable{"", "not valid JSON"},
+        BadTable{R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P")", "not valid JSON"},
+        BadTable{R"({"ValueToNominalMap": {}})", "missing \"ConsumableItems\""},
+        BadTable{
+            R"({"ConsumableItems": {"Coin": {"Prefab": "P", "Color": "#FFFFFF", "Value": 1}}, "ValueToNominalMap": {}})",
+            "ConsumableItems.Coin: not a pickup kind"},
+        BadTable{
+            R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P", "Color": "#FFFFFF", "Value": -3}}, "ValueToNominalMap": {}})",
+            "CoinBronze.Value: -3 is out of range"},
+        BadTable{
+            R"({"ConsumableItems": {"CoinBronze": {"Prefab": "P", "Color": "#FFFFFF", "Value": 1}}, "ValueToNominalMap": {"1": "CoinGold"}})",
+            "has no entry in ConsumableItems"}));
 
 // A car on the flat lane, a detector on it, an economy over a fresh save, and a lane of pickups
 // in front of it seen by a camera that follows the car.
@@ -268,7 +273,8 @@ TEST(TrackLane, HoldsFuelAtEveryFuelSpacing) {
         ASSERT_NE(marker, nullptr);
         const float along = child->localPosition().z - content::kFirstPickupZ;
         const int slot = int(std::lround(along / content::kCoinSpacing));
-        EXPECT_EQ(marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan, content::IsFuelSlot(slot)) << "at " << along << " m";
+        EXPECT_EQ(marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan, content::IsFuelSlot(slot))
+            << "at " << along << " m";
         fuel += marker->ItemTypeEnum == ConsumableItemsEnum::Jerrycan ? 1 : 0;
         nitro += marker->ItemTypeEnum == ConsumableItemsEnum::Nitro ? 1 : 0;
     }
@@ -441,11 +447,13 @@ TEST_P(FuelPickups, TheCarIsOfferedItsOwnFuelAndANearlyEmptyTankIsRefilledAndThe
 
 INSTANTIATE_TEST_SUITE_P(
     Pickups, FuelPickups,
-    testing::Values(FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::Jerrycan, ConsumableItemsEnum::Jerrycan, "jerrycan", true},
-                    FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::Battery, ConsumableItemsEnum::Jerrycan, "jerrycan", true},
-                    FuelCase{CarsEnum::SmartFortwo, ConsumableItemsEnum::Jerrycan, ConsumableItemsEnum::Battery, "battery", true},
-                    FuelCase{CarsEnum::SmartFortwo, ConsumableItemsEnum::Battery, ConsumableItemsEnum::Battery, "battery", true},
-                    FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::CoinBronze, ConsumableItemsEnum::CoinBronze, "coin_bronze", false}),
+    testing::Values(
+        FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::Jerrycan, ConsumableItemsEnum::Jerrycan, "jerrycan", true},
+        FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::Battery, ConsumableItemsEnum::Jerrycan, "jerrycan", true},
+        FuelCase{CarsEnum::SmartFortwo, ConsumableItemsEnum::Jerrycan, ConsumableItemsEnum::Battery, "battery", true},
+        FuelCase{CarsEnum::SmartFortwo, ConsumableItemsEnum::Battery, ConsumableItemsEnum::Battery, "battery", true},
+        FuelCase{CarsEnum::Tractor, ConsumableItemsEnum::CoinBronze, ConsumableItemsEnum::CoinBronze, "coin_bronze",
+                 false}),
     [](const testing::TestParamInfo<FuelCase>& info) {
         return std::string(ToString(info.param.car)) + "_" + std::string(ToString(info.param.laid));
     });
@@ -477,8 +485,8 @@ protected:
     void Dispense(int boxesFound) {
         Build();
         economy->CoinTrackIndexToNominal = engine::AnimationCurve::Linear(0.0f, 0.25f, 30.0f, 3.25f);
-        economy->LootboxCollectedToDropIndex = engine::AnimationCurve(
-            {{0.0f, 12.2f, 8.9f, 8.9f}, {1.0f, 21.1f, 8.9f, 8.9f}, {2.0f, 30.0f, 8.9f, 8.9f}});
+        economy->LootboxCollectedToDropIndex =
+            engine::AnimationCurve({{0.0f, 12.2f, 8.9f, 8.9f}, {1.0f, 21.1f, 8.9f, 8.9f}, {2.0f, 30.0f, 8.9f, 8.9f}});
         data->SetLootBoxesPickedUpCount(boxesFound);
         dispenser->Dispense();
     }
@@ -539,8 +547,9 @@ protected:
 TEST_F(Dispensing, CoinsFollowTheEconomysCurveAlongTheTrack) {
     Dispense(0);
     const std::vector<std::pair<int, ConsumableItemsEnum>> spots{
-        {0, ConsumableItemsEnum::CoinNickel},  {7, ConsumableItemsEnum::CoinNickel},  {8, ConsumableItemsEnum::CoinBronze},
-        {17, ConsumableItemsEnum::CoinBronze}, {18, ConsumableItemsEnum::CoinSilver}, {27, ConsumableItemsEnum::CoinSilver},
+        {0, ConsumableItemsEnum::CoinNickel},  {7, ConsumableItemsEnum::CoinNickel},
+        {8, ConsumableItemsEnum::CoinBronze},  {17, ConsumableItemsEnum::CoinBronze},
+        {18, ConsumableItemsEnum::CoinSilver}, {27, ConsumableItemsEnum::CoinSilver},
         {28, ConsumableItemsEnum::CoinGold},   {59, ConsumableItemsEnum::CoinGold}};
     for (const auto& [i, kind] : spots) EXPECT_EQ(Marker(i).ItemTypeEnum, kind) << "point " << i;
     for (int i = 0; i < kPoints; ++i) {
@@ -580,9 +589,9 @@ TEST_P(LootBoxPlacing, TheBoxLiesWhereTheLootBoxCurvePointsAndNeverOnFuel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pickups, LootBoxPlacing,
-                         testing::Values(LootBoxCase{0, 14},    // 12.2 -> 13, a jerrycan
-                                         LootBoxCase{1, 22},    // 21.1 -> 22
-                                         LootBoxCase{2, 32}),   // 30, hard currency; 31, a jerrycan
+                         testing::Values(LootBoxCase{0, 14},   // 12.2 -> 13, a jerrycan
+                                         LootBoxCase{1, 22},   // 21.1 -> 22
+                                         LootBoxCase{2, 32}),  // 30, hard currency; 31, a jerrycan
                          [](const testing::TestParamInfo<LootBoxCase>& info) {
                              return "AfterBoxes" + std::to_string(info.param.boxesFound);
                          });

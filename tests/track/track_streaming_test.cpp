@@ -119,11 +119,8 @@ TEST(TrackStreaming, NeighbourIdentitiesWrapPastTheIntro) {
         SegmentID current, next, previous;
     };
     const Case cases[] = {
-        {{1, 0}, {1, 1}, {2, 1}},
-        {{1, 2}, {2, 0}, {1, 1}},
-        {{2, 1}, {1, 0}, {2, 0}},
-        {{0, 0}, {0, 1}, {2, 1}},
-        {{0, 1}, {1, 0}, {0, 0}},
+        {{1, 0}, {1, 1}, {2, 1}}, {{1, 2}, {2, 0}, {1, 1}}, {{2, 1}, {1, 0}, {2, 0}},
+        {{0, 0}, {0, 1}, {2, 1}}, {{0, 1}, {1, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         s.loader->Current->SegmentID = c.current;

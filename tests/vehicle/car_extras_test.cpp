@@ -144,8 +144,7 @@ TEST_F(LaunchTest, ThrottleHoldDrivesOffWithoutDrainingTheTank) {
     EXPECT_TRUE(launch->holdingThrottle());
     EXPECT_EQ(car.controller->input->vertical, 1.0f);
     EXPECT_FALSE(fuel->UseFuel());
-    for (int frame = 0; frame < 1000 && launch->holdingThrottle(); ++frame)
-        world.Step();
+    for (int frame = 0; frame < 1000 && launch->holdingThrottle(); ++frame) world.Step();
     EXPECT_TRUE(fuel->UseFuel());
     EXPECT_EQ(fuel->amount, full);
     EXPECT_GT(car.ForwardSpeed(), 3.0f);
@@ -206,8 +205,7 @@ TEST_F(CarRun, GroundMarkingSetsAndKeepsTheWheelPreset) {
     SpawnAt({0.0f, 0.0f, 0.0f});
     auto& ice = world.AddBump(4.0f, 0.05f, 2.0f);
     ice.AddComponent<GroundType>().groundType = "Ice";
-    for (auto* wheel : car.wheels)
-        wheel->gameObject().AddComponent<GroundTypeDetector>();
+    for (auto* wheel : car.wheels) wheel->gameObject().AddComponent<GroundTypeDetector>();
     world.Step(5);
     for (auto* wheel : car.wheels)
         EXPECT_EQ(wheel->activeFrictionPreset().name, "Generic");  // unmarked ground changes nothing
@@ -216,23 +214,20 @@ TEST_F(CarRun, GroundMarkingSetsAndKeepsTheWheelPreset) {
     for (int frame = 0; frame < 500 && car.position().z < 8.0f; ++frame)
         world.Step();  // over the marked hump and back on plain ground
     int iced = 0;
-    for (auto* wheel : car.wheels)
-        iced += wheel->activeFrictionPreset().name == "Ice";
+    for (auto* wheel : car.wheels) iced += wheel->activeFrictionPreset().name == "Ice";
     EXPECT_GE(iced, 2);
     EXPECT_GE(car.position().z, 8.0f);
 }
 
 TEST_F(CarRun, MarkingsAddedOrRemovedUnderAStandingWheelTakeEffect) {
     SpawnAt({0.0f, 0.0f, 0.0f});
-    for (auto* wheel : car.wheels)
-        wheel->gameObject().AddComponent<GroundTypeDetector>();
+    for (auto* wheel : car.wheels) wheel->gameObject().AddComponent<GroundTypeDetector>();
     world.Step(5);
     physics::Collider* under = car.wheels[0]->hitCollider();
     ASSERT_NE(under, nullptr);
     auto presets = [&] {
         std::vector<std::string> names;
-        for (auto* wheel : car.wheels)
-            names.push_back(wheel->activeFrictionPreset().name);
+        for (auto* wheel : car.wheels) names.push_back(wheel->activeFrictionPreset().name);
         return names;
     };
     const std::vector<std::string> mud(4, "Mud"), snow(4, "Snow");
@@ -320,10 +315,10 @@ TEST(WheelDebrisTest, DirtGrowsWithSlipAndForceWithinBounds) {
     struct Case {
         float slip, force, rate, speed;
     };
-    for (const Case c : {Case{0.0f, 0.0f, 0.0f, 0.0f}, Case{1.0f, 1000.0f, 6.0f, 1.0f},
-                         Case{10.0f, 2000.0f, 15.0f, 2.0f},   // capped
-                         Case{-1.0f, 1000.0f, 0.0f, 1.0f},    // slip backwards never goes negative
-                         Case{0.0f, 9000.0f, 9.0f, 6.0f}}) {  // speed capped
+    for (const Case c :
+         {Case{0.0f, 0.0f, 0.0f, 0.0f}, Case{1.0f, 1000.0f, 6.0f, 1.0f}, Case{10.0f, 2000.0f, 15.0f, 2.0f},  // capped
+          Case{-1.0f, 1000.0f, 0.0f, 1.0f},    // slip backwards never goes negative
+          Case{0.0f, 9000.0f, 9.0f, 6.0f}}) {  // speed capped
         EXPECT_FLOAT_EQ(WheelDebris::EmissionRate(c.slip, c.force), c.rate) << c.slip << " " << c.force;
         EXPECT_FLOAT_EQ(WheelDebris::StartSpeed(c.force), c.speed) << c.force;
     }
@@ -332,9 +327,8 @@ TEST(WheelDebrisTest, DirtGrowsWithSlipAndForceWithinBounds) {
 // A spinning driven wheel with debris, on loose or hard ground.
 float DebrisRate(const char* preset) {
     tw_test::CarRunWorld run;
-    run.world.engine().templates().Register("Fx/Debris", [](engine::GameObject& root) {
-        root.AddComponent<render::ParticleSystem>();
-    });
+    run.world.engine().templates().Register(
+        "Fx/Debris", [](engine::GameObject& root) { root.AddComponent<render::ParticleSystem>(); });
     run.SpawnAt({0.0f, 0.0f, 0.0f});
     vehicle_pkg::WheelController& wheel = *run.car.wheels[2];
     wheel.SetActiveFrictionPreset(preset);
@@ -348,8 +342,7 @@ float DebrisRate(const char* preset) {
     EXPECT_GT(wheel.forwardFriction.force, 0.0f);
     render::ParticleSystem* system = debris.particles.Get();
     EXPECT_NE(system, nullptr);
-    if (!system)
-        return -1.0f;
+    if (!system) return -1.0f;
     EXPECT_EQ(system->transform().parent(), &holder.transform());
     return system->rateOverTimeMultiplier;
 }
@@ -385,8 +378,8 @@ TEST(TouchButtonTest, StateFollowsThePressFrameByFrame) {
         ButtonState expected;
     };
     const Frame frames[] = {
-        {false, ButtonState::None},     {true, ButtonState::PressedDown}, {true, ButtonState::Held},
-        {true, ButtonState::Held},      {false, ButtonState::Released},   {false, ButtonState::None},
+        {false, ButtonState::None},       {true, ButtonState::PressedDown}, {true, ButtonState::Held},
+        {true, ButtonState::Held},        {false, ButtonState::Released},   {false, ButtonState::None},
         {true, ButtonState::PressedDown}, {false, ButtonState::Released},
     };
     int n = 0;

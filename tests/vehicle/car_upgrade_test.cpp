@@ -54,10 +54,9 @@ protected:
     }
 
     void AllGrades(int g) {
-        for (auto set :
-             {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
-              &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
-              &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFuelGrade, &CarUpgrade::SetFlipGrade}) {
+        for (auto set : {&CarUpgrade::SetEngineGrade, &CarUpgrade::SetWheelGrade, &CarUpgrade::SetSuspensionGrade,
+                         &CarUpgrade::SetAwdGrade, &CarUpgrade::SetBodyGrade, &CarUpgrade::SetMassGrade,
+                         &CarUpgrade::SetCenterOfMassGrade, &CarUpgrade::SetFuelGrade, &CarUpgrade::SetFlipGrade}) {
             (upgrade->*set)(g);
         }
     }
@@ -83,14 +82,14 @@ protected:
         const glm::vec3 com = car.root->GetComponent<vehicle_pkg::CenterOfMass>()->centerOfMassOffset;
         v.insert(v.end(), {com.x, com.y, com.z});
         for (const auto* w : car.wheels) {
-            v.insert(v.end(), {w->forwardFriction.forceCoefficient, w->damper.bumpForce,
-                               w->damper.reboundForce, w->spring.maxForce});
+            v.insert(v.end(), {w->forwardFriction.forceCoefficient, w->damper.bumpForce, w->damper.reboundForce,
+                               w->spring.maxForce});
         }
         return v;
     }
 
-    CarProperties props = PropertiesListing({CarComponentsEnum::Engine, CarComponentsEnum::Wheels,
-                                             CarComponentsEnum::Suspension, CarComponentsEnum::Fuel});
+    CarProperties props = PropertiesListing(
+        {CarComponentsEnum::Engine, CarComponentsEnum::Wheels, CarComponentsEnum::Suspension, CarComponentsEnum::Fuel});
     WindageResistance* drag = nullptr;
     CarUpgrade* upgrade = nullptr;
     std::vector<std::pair<CarComponentsEnum, int>> events;
@@ -119,8 +118,7 @@ TEST_F(Upgrades, FullGradeGivesTheBoundsAndGradeZeroTheSnapshot) {
     EXPECT_FLOAT_EQ(vc->engine.maxRPM, b.engineGroup.MaxEngineRpm);
     EXPECT_FLOAT_EQ(vc->transmission.gearMultiplier, b.engineGroup.GearMultiplier);
     EXPECT_FLOAT_EQ(fuel->efficiency, b.engineGroup.FuelEfficiency);
-    EXPECT_FLOAT_EQ(vc->engine.forcedInduction.maxPowerGainMultiplier,
-                    b.engineGroup.Nitro.MaxPowerGainMultiplier);
+    EXPECT_FLOAT_EQ(vc->engine.forcedInduction.maxPowerGainMultiplier, b.engineGroup.Nitro.MaxPowerGainMultiplier);
     EXPECT_FLOAT_EQ(vc->engine.forcedInduction.spoolUpTime, b.engineGroup.Nitro.SpoolUpTime);
     for (const auto* w : car.wheels) {
         EXPECT_FLOAT_EQ(w->forwardFriction.forceCoefficient, b.wheelGroup.FrictionForce);
@@ -214,8 +212,7 @@ using C = CarComponentsEnum;
 INSTANTIATE_TEST_SUITE_P(
     Upgrades, CarLevel,
     testing::Values(
-        LevelCase{
-            "FourListedAtFull", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
+        LevelCase{"FourListedAtFull", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {20, 20, 20, 20, 7}, 20},
         LevelCase{"ThreeListedAtFull", {C::Engine, C::Wheels, C::Suspension}, {20, 20, 20, 20, 20}, 15},
         LevelCase{"RoundsDown", {C::Engine, C::Wheels, C::Suspension, C::Fuel}, {3, 3, 3, 2, 20}, 2},
         LevelCase{"ListedTwiceCountsTwice", {C::Engine, C::Engine, C::Mass}, {8, 0, 0, 0, 4}, 5},

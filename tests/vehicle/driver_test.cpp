@@ -112,7 +112,8 @@ TEST(Driver, IsSeatedJointedPosedAndFollowedByTheRun) {
     EXPECT_EQ(run.SeatJointCount(), 2);  // the fixed and the spring joint; the neck stays on the pelvis
     EXPECT_LT(QuatDistance(run.Part("Head").transform().localRotation(), nod), 1e-5f);
     // Leg words hide a part only in lower case.
-    for (const char* hidden : {"thigh_l", "shin_l", "foot_l", "knee_down"}) EXPECT_FALSE(run.Part(hidden).activeSelf()) << hidden;
+    for (const char* hidden : {"thigh_l", "shin_l", "foot_l", "knee_down"})
+        EXPECT_FALSE(run.Part(hidden).activeSelf()) << hidden;
     for (const char* shown : {"Shin_R", "Down", "Pelvis", "Head"}) EXPECT_TRUE(run.Part(shown).activeSelf()) << shown;
     // The joints are calmed at start.
     run.world.Step();

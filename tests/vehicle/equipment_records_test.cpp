@@ -190,7 +190,9 @@ TEST(EquipmentTable, EveryKindIsTunedAndItsTopLevelIsAboutTwiceItsFirst) {
     for (const auto& definition : table->equipmentDefinitions) {
         ASSERT_TRUE(definition->Tuning) << ToString(definition->TypeName);
         const EquipmentTuning& t = *definition->Tuning;
-        const auto g = [&t](int level) { return std::clamp(t.ProgressCurve.Evaluate(float(level) / 10.0f), 0.0f, 1.0f); };
+        const auto g = [&t](int level) {
+            return std::clamp(t.ProgressCurve.Evaluate(float(level) / 10.0f), 0.0f, 1.0f);
+        };
         const auto v = [&](int level) { return t.Min + (t.Max - t.Min) * g(level); };
         float ratio = 0.0f;
         switch (definition->TypeName) {

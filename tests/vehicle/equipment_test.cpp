@@ -97,7 +97,7 @@ TEST_F(Equipment, OneOffKindsChangeTheCarOnceByTheirValue) {
     for (auto* wheel : car.wheels) EXPECT_FLOAT_EQ(wheel->forwardFriction.forceCoefficient, grip + 0.3f);
 
     auto& ballast = Fit<CenterOfMassEquipment>(5, Straight(0.0f, 1.0f));
-    ballast.MaxCenterOfMass = {0.0f, -0.4f, 0.0f};  // read when it set up: no second change
+    ballast.MaxCenterOfMass = {0.0f, -0.4f, 0.0f};                    // read when it set up: no second change
     EXPECT_NEAR(com->centerOfMassOffset.y, offset.y - 0.15f, 1e-6f);  // the table's (0, -0.3, 0) at g 0.5
 
     auto& spoiler = Fit<SpoilerEquipment>(10, Straight(0.0f, 1.0f));
@@ -239,11 +239,11 @@ TEST_P(WingsLift, OnlyWhileFallingFasterThanTwoAndFullFromTenForward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Falls, WingsLift,
-                         testing::Values(LiftCase{{0, 3, 15}, 0.0f},    // climbing
-                                         LiftCase{{0, -2, 15}, 0.0f},   // falling at exactly 2
-                                         LiftCase{{0, -6, 0}, 0.0f},    // no forward speed
-                                         LiftCase{{0, -6, 5}, 2.5f},    // half lift at 5 forward
-                                         LiftCase{{0, -6, 10}, 5.0f},   // full at 10
+                         testing::Values(LiftCase{{0, 3, 15}, 0.0f},   // climbing
+                                         LiftCase{{0, -2, 15}, 0.0f},  // falling at exactly 2
+                                         LiftCase{{0, -6, 0}, 0.0f},   // no forward speed
+                                         LiftCase{{0, -6, 5}, 2.5f},   // half lift at 5 forward
+                                         LiftCase{{0, -6, 10}, 5.0f},  // full at 10
                                          LiftCase{{0, -6, 25}, 5.0f}));
 
 TEST_F(Equipment, WingsAtTheTopLevelHalveTheSteepnessOfAFallAtSpeed) {

@@ -100,8 +100,7 @@ TEST_F(Fuel, EmptyAtSpeedCoastsAndTheRunEndsOnceOnlyWhenStopped) {
     for (int i = 0; i < 500 && run->GameRunning; ++i) {
         const float before = car.body->velocity().z;
         world.Step(1);
-        if (!run->GameRunning && before > 2.0f)
-            endedWhileFast = true;
+        if (!run->GameRunning && before > 2.0f) endedWhileFast = true;
     }
     EXPECT_FALSE(endedWhileFast);
     EXPECT_FALSE(run->GameRunning);

@@ -29,11 +29,18 @@ struct StuntRun : RunFixture {
 
     void AddDetector() {
         detector = &engine::GameObject::Create("Stunts").AddComponent<StuntDetector>();
-        detector->FlipDetectEvent.Add([this](const Flip& f, const localization::LocalizedString&) { log.flipDetected.push_back(f); });
-        detector->FlipDoneEvent.Add([this](const Flip& f, const localization::LocalizedString&) { log.flipDone.push_back(f); });
-        detector->JumpDetectEvent.Add([this](const DistanceDependsStunts& d, const localization::LocalizedString&) { log.jumps.push_back(d); });
-        detector->WheelieDetectEvent.Add([this](const DistanceDependsStunts& d, const localization::LocalizedString&) { log.wheelies.push_back(d); });
-        detector->StoppieDetectEvent.Add([this](const DistanceDependsStunts& d, const localization::LocalizedString&) { log.stoppies.push_back(d); });
+        detector->FlipDetectEvent.Add(
+            [this](const Flip& f, const localization::LocalizedString&) { log.flipDetected.push_back(f); });
+        detector->FlipDoneEvent.Add(
+            [this](const Flip& f, const localization::LocalizedString&) { log.flipDone.push_back(f); });
+        detector->JumpDetectEvent.Add(
+            [this](const DistanceDependsStunts& d, const localization::LocalizedString&) { log.jumps.push_back(d); });
+        detector->WheelieDetectEvent.Add([this](const DistanceDependsStunts& d, const localization::LocalizedString&) {
+            log.wheelies.push_back(d);
+        });
+        detector->StoppieDetectEvent.Add([this](const DistanceDependsStunts& d, const localization::LocalizedString&) {
+            log.stoppies.push_back(d);
+        });
         hub->FlipDoneEvent.Add([this](const Flip& f) { log.hubFlipDone.push_back(f); });
         hub->JumpDetectEvent.Add([this](const DistanceDependsStunts& d) { log.hubJumps.push_back(d); });
         hub->WheelieDetectEvent.Add([this](const DistanceDependsStunts& d) { log.hubWheelies.push_back(d); });
@@ -41,7 +48,8 @@ struct StuntRun : RunFixture {
     }
 
     size_t EventCount() const {
-        return log.flipDetected.size() + log.flipDone.size() + log.jumps.size() + log.wheelies.size() + log.stoppies.size();
+        return log.flipDetected.size() + log.flipDone.size() + log.jumps.size() + log.wheelies.size() +
+               log.stoppies.size();
     }
 };
 
@@ -99,8 +107,9 @@ TEST(StuntDetector, ARampJumpIsMeasuredAlongTheTrack) {
     EXPECT_EQ(jump.MaxDistance, longest);
     EXPECT_EQ(jump.Distance, 0);
     // Every airborne frame after a take-off, and each landing (Distance 0), raises an event.
-    const auto landings = std::count_if(run.log.jumps.begin(), run.log.jumps.end(),
-                                        [](const DistanceDependsStunts& d) { return d.Distance == 0 && d.TotalDistance > 0; });
+    const auto landings = std::count_if(run.log.jumps.begin(), run.log.jumps.end(), [](const DistanceDependsStunts& d) {
+        return d.Distance == 0 && d.TotalDistance > 0;
+    });
     EXPECT_GE(int(landings), 1);
     EXPECT_EQ(run.log.jumps.back().Distance, 0);
     const auto furthest = std::max_element(run.log.jumps.begin(), run.log.jumps.end(),
@@ -153,13 +162,12 @@ TEST_P(FlipSpin, TurnsAreCountedInTheAirAndBankedOnLanding) {
     EXPECT_EQ(run.detector->JumpProps.Distance, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stunts, FlipSpin,
-    testing::Values(FlipCase{"NoseUpIsABackFlip", {-2.5f, 0.0f, 0.0f}, 1, 0},
-                    FlipCase{"NoseDownIsAFrontFlip", {2.5f, 0.0f, 0.0f}, 0, 1},
-                    FlipCase{"TwoTurnsInOneFlight", {-5.0f, 0.0f, 0.0f}, 2, 0},
-                    FlipCase{"ASpinAt45DegreesIsNoFlip", {-1.77f, 1.77f, 0.0f}, 0, 0}),
-    [](const testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stunts, FlipSpin,
+                         testing::Values(FlipCase{"NoseUpIsABackFlip", {-2.5f, 0.0f, 0.0f}, 1, 0},
+                                         FlipCase{"NoseDownIsAFrontFlip", {2.5f, 0.0f, 0.0f}, 0, 1},
+                                         FlipCase{"TwoTurnsInOneFlight", {-5.0f, 0.0f, 0.0f}, 2, 0},
+                                         FlipCase{"ASpinAt45DegreesIsNoFlip", {-1.77f, 1.77f, 0.0f}, 0, 0}),
+                         [](const testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
 
 TEST(StuntDetector, TurningTheOtherWayClearsTheOtherFlip) {
     StuntRun run;

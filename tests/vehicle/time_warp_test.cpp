@@ -40,8 +40,7 @@ protected:
             const float scale = engine::Time::timeScale();
             world.Step(1);
             // Below the step floor the loop runs no steps; that is the standstill, not a hitch.
-            if (scale >= 2.0f * TimeWarp::kMinStepShare)
-                stepsPerFrame.push_back(counter->steps);
+            if (scale >= 2.0f * TimeWarp::kMinStepShare) stepsPerFrame.push_back(counter->steps);
             ++frames;
         }
         return frames;

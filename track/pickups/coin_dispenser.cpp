@@ -82,7 +82,8 @@ void CoinDispenser::SetLootBox(int index) {
 void CoinDispenser::SetNitro(int index) {
     SetItemType* marker = Marker(index);
     if (!marker) return;
-    if (std::find(ActiveEquipment.begin(), ActiveEquipment.end(), EquipmentEnum::Nitro) != ActiveEquipment.end()) return;
+    if (std::find(ActiveEquipment.begin(), ActiveEquipment.end(), EquipmentEnum::Nitro) != ActiveEquipment.end())
+        return;
     // No nitro to fill: the point stays empty for the whole run.
     marker->SpawnedObjDetails.IsPickedUp = true;
     marker->SpawnedObjDetails.IsSpawned = false;
@@ -93,7 +94,8 @@ void CoinDispenser::SetTypeValue(int index) {
     SetItemType* marker = Marker(index);
     const auto* items = Items();
     if (!marker || !items) return;
-    if (const ScriptableObjects::ConsumableItem* entry = items->Find(marker->ItemTypeEnum)) marker->Value = entry->Value;
+    if (const ScriptableObjects::ConsumableItem* entry = items->Find(marker->ItemTypeEnum))
+        marker->Value = entry->Value;
 }
 
 void CoinDispenser::DetermineAndSetCoinNominal(int index) {

@@ -16,7 +16,6 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/color.h"
 
-
 std::string_view ToString(ConsumableItemsEnum kind);
 // The coin kinds, 1 to 9.
 inline bool IsCoin(ConsumableItemsEnum kind) { return int(kind) >= 1 && int(kind) <= 9; }
@@ -27,9 +26,9 @@ inline bool IsFuel(ConsumableItemsEnum kind) {
 namespace ScriptableObjects {
 
 struct ConsumableItem {
-    std::string Prefab;  // object template path of the pickup (carries an ItemType)
+    std::string Prefab;                            // object template path of the pickup (carries an ItemType)
     engine::Color Color = engine::Color::White();  // of the collect burst
-    int Value = 0;  // what one pickup of this kind is worth
+    int Value = 0;                                 // what one pickup of this kind is worth
 };
 
 class ConsumableItemsContainerScriptableObj : public engine::DataAsset {

@@ -71,11 +71,13 @@ void ConsumableItemsSystem::MakePool() {
         engine::GameObject* copy = e->templates().Instantiate(entry.Prefab, &pool.transform());
         const ItemType* sample = copy ? copy->GetComponent<ItemType>() : nullptr;
         if (!sample) {
-            engine::Debug::LogError("pickups: no pickup template " + entry.Prefab + " for " + std::string(ToString(kind)));
+            engine::Debug::LogError("pickups: no pickup template " + entry.Prefab + " for " +
+                                    std::string(ToString(kind)));
         } else {
             Look look;
             if (const render::MeshFilter* filter = sample->Mesh.Get()) look.mesh = filter->sharedMesh();
-            if (const render::MeshRenderer* renderer = sample->Renderer.Get()) look.material = renderer->sharedMaterial();
+            if (const render::MeshRenderer* renderer = sample->Renderer.Get())
+                look.material = renderer->sharedMaterial();
             look.sound = sample->pickupSoundEvent;
             looks_.emplace_back(kind, std::move(look));
         }

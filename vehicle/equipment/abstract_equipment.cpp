@@ -16,7 +16,9 @@ void AbstractEquipment::SetEquipmentLevel(int level) {
     equipmentLevel_ = level;
 }
 
-float AbstractEquipment::GetGradeValue() const { return ProgressCurve.Evaluate(float(equipmentLevel_) / float(MaxLevel)); }
+float AbstractEquipment::GetGradeValue() const {
+    return ProgressCurve.Evaluate(float(equipmentLevel_) / float(MaxLevel));
+}
 
 float AbstractEquipment::Value() const {
     const float g = std::clamp(GetGradeValue(), 0.0f, 1.0f);

@@ -148,7 +148,8 @@ void NitroEquipment::EquipmentInit() {
     if (vehicle_pkg::VehicleController* vc = vehicleController.Get()) claim_ = vc->ClaimBoost();
     if (PickupSensor* sensor = gameObject().GetComponentInParent<PickupSensor>()) {
         sensor_ = sensor;
-        pickupToken_ = sensor->ItemDetectEvent.AddOwned(this, [this](ConsumableItemsEnum kind) { OnItemDetected(kind); });
+        pickupToken_ =
+            sensor->ItemDetectEvent.AddOwned(this, [this](ConsumableItemsEnum kind) { OnItemDetected(kind); });
     }
     running_ = true;
 }

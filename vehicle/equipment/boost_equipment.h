@@ -22,9 +22,9 @@ inline constexpr const char* kNitroActivationEvent = "event:/Nitro/NitroActivati
 // frame; a new burst first ends the one still running.
 class BurstBoosterEquipment : public AbstractEquipment {
 public:
-    static constexpr float kKick = 300.0f;  // N·s, world forward, opening a kicking burst
-    float Duration = 1.5f;                          // s
-    glm::vec3 StartForce{0.0f, 0.0f, 0.0f};         // N·s per 1/60 s, world axes
+    static constexpr float kKick = 300.0f;   // N·s, world forward, opening a kicking burst
+    float Duration = 1.5f;                   // s
+    glm::vec3 StartForce{0.0f, 0.0f, 0.0f};  // N·s per 1/60 s, world axes
     std::string NitroActivatedRef = kNitroActivationEvent;
 
     bool bursting() const { return bursting_; }

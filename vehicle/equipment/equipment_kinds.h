@@ -49,7 +49,7 @@ protected:
 // to the middle when the pedal is up or a wheel is down.
 class FlapEquipmentControl : public AbstractEquipment {
 public:
-    float AnimSpeed = 2.0f;  // share of the swing per second
+    float AnimSpeed = 2.0f;              // share of the swing per second
     glm::vec3 From{-30.0f, 0.0f, 0.0f};  // local Euler angles, degrees, at value 0
     glm::vec3 To{30.0f, 0.0f, 0.0f};     // ... at value 1
     engine::AnimationCurve AnimSpeedCurve = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);

@@ -42,7 +42,8 @@ std::vector<FittedEquipment> ReviewEquipment(const CarsData& car, const CarPrope
         seen.push_back(kind);
         const int level = record.level.GetValue();
         const bool levelOk = level >= 0 && level <= 10;
-        if (!levelOk) fault(Named(car, kind) + " has level " + std::to_string(level) + ", outside 0..10; it counts as 0");
+        if (!levelOk)
+            fault(Named(car, kind) + " has level " + std::to_string(level) + ", outside 0..10; it counts as 0");
         if (record.Stuck.GetValue() < 0) {
             fault(Named(car, kind) + " has " + std::to_string(record.Stuck.GetValue()) + " parts; it counts as none");
         }

@@ -27,9 +27,7 @@ void Distance::OnEnable() {
     languageLink_.Connect(this, &Distance::OnLanguageChanged);
 }
 
-void Distance::OnDisable() {
-    languageLink_.Disconnect();
-}
+void Distance::OnDisable() { languageLink_.Disconnect(); }
 
 void Distance::OnLanguageChanged() {
     meter = meterLetter.Value();
@@ -368,7 +366,8 @@ void NewHighscoreEffects::Start() {
 }
 
 void NewHighscoreEffects::OnDisable() {
-    if (GameManager* manager = subscribed_.Get()) manager->NewHighscoreEvent.Remove(this, &NewHighscoreEffects::NewHighscore);
+    if (GameManager* manager = subscribed_.Get())
+        manager->NewHighscoreEvent.Remove(this, &NewHighscoreEffects::NewHighscore);
     subscribed_ = nullptr;
 }
 

@@ -10,14 +10,10 @@ constexpr double kTwoPi = 6.283185307179586;
 
 float Wave(Waveform wave, double phase) {
     switch (wave) {
-        case Waveform::Sine:
-            return float(std::sin(kTwoPi * phase));
-        case Waveform::Square:
-            return phase < 0.5 ? 1.0f : -1.0f;
-        case Waveform::Saw:
-            return float(2.0 * phase - 1.0);
-        case Waveform::Triangle:
-            return float(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
+        case Waveform::Sine: return float(std::sin(kTwoPi * phase));
+        case Waveform::Square: return phase < 0.5 ? 1.0f : -1.0f;
+        case Waveform::Saw: return float(2.0 * phase - 1.0);
+        case Waveform::Triangle: return float(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
     }
     return 0.0f;
 }
@@ -61,8 +57,8 @@ float Mixer::Drive(const Voice& v, const ParameterDrive& drive) const {
     if (drive.parameter < 0 || size_t(drive.parameter) >= v.parameters.size()) return 1.0f;
     const ParameterDefinition& p = v.event->parameters[size_t(drive.parameter)];
     const float span = p.maximum - p.minimum;
-    const float t = span > 0.0f ? std::clamp((v.parameters[size_t(drive.parameter)] - p.minimum) / span, 0.0f, 1.0f)
-                                : 0.0f;
+    const float t =
+        span > 0.0f ? std::clamp((v.parameters[size_t(drive.parameter)] - p.minimum) / span, 0.0f, 1.0f) : 0.0f;
     return drive.from + (drive.to - drive.from) * t;
 }
 
@@ -80,8 +76,8 @@ float Mixer::Envelope(const Voice& v, const SynthLayer& layer) const {
     // The release: at the end of a one-shot's length, or from the moment a loop was stopped.
     float releaseFrom = -1.0f;
     if (!v.event->loop) releaseFrom = std::max(0.0f, v.event->duration - e.release);
-    if (v.stopping && v.stopTime >= 0.0) releaseFrom = releaseFrom < 0.0f ? float(v.stopTime)
-                                                                          : std::min(releaseFrom, float(v.stopTime));
+    if (v.stopping && v.stopTime >= 0.0)
+        releaseFrom = releaseFrom < 0.0f ? float(v.stopTime) : std::min(releaseFrom, float(v.stopTime));
     if (releaseFrom >= 0.0f && t >= releaseFrom) {
         level *= e.release > 0.0f ? std::max(0.0f, 1.0f - (t - releaseFrom) / e.release) : 0.0f;
     }

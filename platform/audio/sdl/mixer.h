@@ -45,7 +45,7 @@ private:
         float pan = 0.0f;
         bool paused = false;
         bool stopping = false;
-        double time = 0.0;      // seconds played
+        double time = 0.0;       // seconds played
         double stopTime = -1.0;  // when stopping began
         std::vector<float> parameters;
         std::vector<LayerState> layers;

@@ -40,8 +40,8 @@ void GlBackend::Impl::Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, g
     flat.insert(flat.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
 }
 
-void GlBackend::Impl::Rect2(glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1,
-                            const engine::Color& color, float mode) {
+void GlBackend::Impl::Rect2(glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1, const engine::Color& color,
+                            float mode) {
     Quad({min.x, min.y, 0}, {max.x, min.y, 0}, {max.x, max.y, 0}, {min.x, max.y, 0}, uv0, uv1, color, mode);
 }
 
@@ -81,7 +81,8 @@ std::unique_ptr<GlBackend> GlBackend::Create(bool gles, const sprites::SpriteAtl
     const std::string version = glText(GL_VERSION);
     impl->deviceName = GlDeviceName(renderer);
     impl->shaderLevel = GlShaderLevel(version, renderer);
-    engine::Debug::Log("gl: " + renderer + ", " + version + " (shader level " + std::to_string(impl->shaderLevel) + ")");
+    engine::Debug::Log("gl: " + renderer + ", " + version + " (shader level " + std::to_string(impl->shaderLevel) +
+                       ")");
     return std::unique_ptr<GlBackend>(new GlBackend(std::move(impl)));
 }
 
@@ -115,9 +116,12 @@ std::string GlDeviceName(std::string_view renderer) {
     std::string name;
     int depth = 0;
     for (char c : renderer) {
-        if (c == '(') ++depth;
-        else if (c == ')' && depth > 0) --depth;
-        else if (depth == 0) name.push_back(c);
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        else if (depth == 0)
+            name.push_back(c);
     }
     // Blanks left where a bracket was, and at the ends.
     std::string out;
@@ -140,8 +144,10 @@ int GlShaderLevel(std::string_view version, std::string_view renderer) {
     if (digits == std::string_view::npos) return 30;
     int major = 0, minor = 0;
     size_t i = digits;
-    for (; i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])); ++i) major = major * 10 + (version[i] - '0');
-    if (i + 1 < version.size() && version[i] == '.' && std::isdigit(static_cast<unsigned char>(version[i + 1]))) minor = version[i + 1] - '0';
+    for (; i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])); ++i)
+        major = major * 10 + (version[i] - '0');
+    if (i + 1 < version.size() && version[i] == '.' && std::isdigit(static_cast<unsigned char>(version[i + 1])))
+        minor = version[i + 1] - '0';
     const int v = std::min(major, 9) * 10 + minor;
     if (v >= (es ? 32 : 45)) return 45;
     if (v >= (es ? 30 : 33)) return 35;

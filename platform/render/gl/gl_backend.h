@@ -46,11 +46,11 @@ struct GlFrameCounters {
     int meshDraws = 0;
     int instancedDraws = 0;
     int uiDrawCalls = 0;
-    int uploads = 0;  // mesh and texture uploads of the last frame
-    int shadowCasters = 0;   // draws into the sun's shadow map; 0 when shadows were off
+    int uploads = 0;            // mesh and texture uploads of the last frame
+    int shadowCasters = 0;      // draws into the sun's shadow map; 0 when shadows were off
     double shadowPassMs = 0.0;  // the shadow pass's time, while it is being measured
-    int sceneWidth = 0;      // size in pixels the 3D scene was drawn at (the viewport unless
-    int sceneHeight = 0;     // the frame was downsampled)
+    int sceneWidth = 0;         // size in pixels the 3D scene was drawn at (the viewport unless
+    int sceneHeight = 0;        // the frame was downsampled)
 };
 
 // GL_RENDERER without its bracketed driver details: "llvmpipe (LLVM 15.0.6, 256 bits)" gives

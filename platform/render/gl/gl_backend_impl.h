@@ -48,15 +48,15 @@ struct FlatVertex {
 struct MeshUniforms {
     GLint model, viewProjection, instanced, color, recolor, colorR, colorG, colorB, opacity, cutoff, hasTexture,
         mainTex, lit, sunDirection, sunColor, ambient, colorTint, shadowTint, cameraPosition, fogMode, fogDensity,
-        fogStart, fogEnd, fogColor, hasFogHorizontal, fogHorizontal, hasFogVertical, fogVertical, fogY,
-        fogBlurYbyX, shadows, shadowMap, lightViewProjection, shadowTexel;
+        fogStart, fogEnd, fogColor, hasFogHorizontal, fogHorizontal, hasFogVertical, fogVertical, fogY, fogBlurYbyX,
+        shadows, shadowMap, lightViewProjection, shadowTexel;
 };
 
 // The sun's shadow map: one depth picture over a square of ground that follows the camera.
 struct ShadowMap {
-    static constexpr int kSize = 2048;          // texels along each side
-    static constexpr float kHalfExtent = 28.0f;  // metres from the square's centre to its sides
-    static constexpr float kAhead = 12.0f;      // metres the centre lies along the camera's view
+    static constexpr int kSize = 2048;            // texels along each side
+    static constexpr float kHalfExtent = 28.0f;   // metres from the square's centre to its sides
+    static constexpr float kAhead = 12.0f;        // metres the centre lies along the camera's view
     static constexpr float kDepthRange = 200.0f;  // metres of casters along the sun's rays
     GLuint fbo = 0, depth = 0;
     GLuint program = 0;
@@ -122,7 +122,7 @@ struct GlBackend::Impl {
     std::unordered_set<std::string> warnedSprites;
     ShadowMap shadow;
     SceneTarget sceneTarget;
-    bool shadowsUnavailable = false;      // the device refused the shadow map once
+    bool shadowsUnavailable = false;  // the device refused the shadow map once
     bool measureShadowPass = false;
     bool sceneTargetUnavailable = false;  // or the offscreen scene picture
 
@@ -164,8 +164,7 @@ struct GlBackend::Impl {
     // The flat batch: interface quads and particles.
     void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1,
               const engine::Color& color, float mode);
-    void Rect2(glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1, const engine::Color& color,
-               float mode);
+    void Rect2(glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1, const engine::Color& color, float mode);
     void FlushFlat(const glm::mat4& matrix, bool countAsUi);
 
     // The interface pass.

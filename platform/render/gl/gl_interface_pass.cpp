@@ -38,7 +38,10 @@ void GlBackend::Impl::DrawImage(const ui::Image& image, const ui::DrawItem& item
         const float want = float(r.width) / float(r.height);
         const float have = full.width / full.height;
         glm::vec2 size = full.size();
-        if (have > want) size.x = full.height * want; else size.y = full.width / want;
+        if (have > want)
+            size.x = full.height * want;
+        else
+            size.y = full.width / want;
         min = full.center() - size * 0.5f;
         max = min + size;
     }
@@ -63,8 +66,7 @@ void GlBackend::Impl::DrawImage(const ui::Image& image, const ui::DrawItem& item
                 return;
             }
             break;
-        case ui::Image::Type::Simple:
-            break;
+        case ui::Image::Type::Simple: break;
     }
     Rect2(min, max, r.uvMin, r.uvMax, color, 0.0f);
 }

@@ -21,8 +21,8 @@ void GlBackend::Impl::FreeMesh(MeshEntry& m) {
 
 GlBackend::Impl::MeshEntry* GlBackend::Impl::Upload(const Mesh& mesh, const std::shared_ptr<const Mesh>& owner) {
     MeshEntry& e = meshes[&mesh];
-    const bool stale = e.vao == 0 || e.version != mesh.version() ||
-                       (e.owned && (e.owner.expired() || e.owner.lock().get() != &mesh));
+    const bool stale =
+        e.vao == 0 || e.version != mesh.version() || (e.owned && (e.owner.expired() || e.owner.lock().get() != &mesh));
     e.lastFrame = frame;
     if (owner && !e.owned) {
         e.owner = owner;
@@ -89,8 +89,8 @@ GLuint GlBackend::Impl::Texture(const std::shared_ptr<Texture2D>& texture) {
     if (!texture) return 0;
     TextureEntry& e = textures[texture.get()];
     e.lastFrame = frame;
-    const bool stale = e.id == 0 || e.version != texture->version() || e.owner.expired() ||
-                       e.owner.lock().get() != texture.get();
+    const bool stale =
+        e.id == 0 || e.version != texture->version() || e.owner.expired() || e.owner.lock().get() != texture.get();
     if (!stale) return e.id;
     ++counters.uploads;
     if (e.id == 0) glGenTextures(1, &e.id);
@@ -120,8 +120,8 @@ void GlBackend::Impl::UploadAtlases() {
     if (sprites && spriteVersion != sprites->version()) {
         spriteVersion = sprites->version();
         glBindTexture(GL_TEXTURE_2D, spriteTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites->width(), sprites->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, sprites->pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites->width(), sprites->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sprites->pixels().data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

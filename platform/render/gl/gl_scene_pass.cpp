@@ -171,8 +171,7 @@ void GlBackend::Impl::DrawInstanced(const InstancedDraw& d) {
         instanceData.insert(instanceData.end(), {c.r, c.g, c.b, c.a});
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
     SetMaterial(*d.material, d.block);
     glUniform1i(u.shadows, shadow.drawn ? 1 : 0);
     glUniform1i(u.instanced, 1);

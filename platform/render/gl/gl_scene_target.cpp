@@ -39,7 +39,8 @@ bool GlBackend::Impl::BeginSceneTarget(float scale) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget.color, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            engine::Debug::LogWarning("gl: cannot draw the scene offscreen on this device; it stays at full resolution");
+            engine::Debug::LogWarning(
+                "gl: cannot draw the scene offscreen on this device; it stays at full resolution");
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             FreeSceneTarget();
             sceneTargetUnavailable = true;

@@ -106,7 +106,8 @@ void GlBackend::Impl::DrawShadowMap(const RenderFrame& f) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (measureShadowPass) {
         glFinish();
-        counters.shadowPassMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        counters.shadowPassMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

@@ -8,7 +8,6 @@
 
 namespace render {
 
-[[nodiscard]] bool WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, int width,
-                            int height);
+[[nodiscard]] bool WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, int width, int height);
 
 }  // namespace render

@@ -14,10 +14,10 @@ namespace render {
 struct FrameStats {
     uint64_t frameCount = 0;
     int cameras = 0;
-    int meshDraws = 0;       // sub-meshes of renderers, shadow-only ones included
+    int meshDraws = 0;  // sub-meshes of renderers, shadow-only ones included
     int instancedDraws = 0;
     int instances = 0;
-    int triangles = 0;       // of mesh and instanced draws together
+    int triangles = 0;  // of mesh and instanced draws together
     int particleSystems = 0;
     int particles = 0;
     int lights = 0;

@@ -52,7 +52,10 @@ protected:
             manager->timeServerPort = 9;
             manager->timeServerTimeout = milliseconds(200);
             manager->DayPassedEvent.Add([this] { ++days; });
-            manager->TimerTickEvent.Add([this](seconds left) { lastLeft = left; ++ticks; });
+            manager->TimerTickEvent.Add([this](seconds left) {
+                lastLeft = left;
+                ++ticks;
+            });
         }
         // The first session began at this device time (the data controller would take the real
         // clock, which the test does not move).
@@ -155,7 +158,7 @@ TEST_F(Clock, MovingTheDeviceClockDoesNotMoveAnAnchoredNow) {
     EXPECT_TRUE(manager->SyncTime());  // anchored to the device time of this moment
     manager->isConnected = [] { return true; };
     const DateTime anchored = manager->Now();
-    device->now += hours(5);       // the player moves the clock
+    device->now += hours(5);  // the player moves the clock
     device->monotonic += seconds(10);
     EXPECT_EQ(manager->Now() - anchored, seconds(10));
     EXPECT_EQ(manager->SystemNow() - anchored, hours(5));

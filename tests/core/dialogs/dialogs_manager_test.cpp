@@ -131,7 +131,8 @@ TEST_F(Dialogs, ClosingADialogOutsideTheQueueStillAnnouncesItAndReshowsTheHead) 
 TEST_F(Dialogs, AToastShowsForItsTimeOutsideTheQueueAndKeepsItsClickActions) {
     manager->PostDialog(D(0));
     int clicks = 0;
-    manager->PostToast(localization::LocalizedString("toast_cloud"), [&] { ++clicks; }, 1.0f);
+    manager->PostToast(
+        localization::LocalizedString("toast_cloud"), [&] { ++clicks; }, 1.0f);
     EXPECT_TRUE(toast->visible);
     EXPECT_EQ(manager->Queue().size(), 1u);
     EXPECT_EQ(events, (std::vector<std::string>{"show Settings"}));

@@ -27,8 +27,7 @@ namespace fs = std::filesystem;
         std::string json;
         if (SaveData::Save(path, data, json)) {
             const char tick = 1;
-            if (write(done, &tick, 1) != 1)
-                _exit(1);
+            if (write(done, &tick, 1) != 1) _exit(1);
         }
     }
 }

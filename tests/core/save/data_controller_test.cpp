@@ -121,8 +121,7 @@ TEST(DataController, AnUnreadableSaveIsKeptAndTheGameStartsFresh) {
     DataController& controller = world.MakeController();
     world.engine->Step(0.02f);
     EXPECT_EQ(controller.CoinsProperty().GetValue(), 0);
-    EXPECT_TRUE(
-        log.Contains("game_data.json cannot be read (the text is not Base64); kept as game_data.json.bad-1"));
+    EXPECT_TRUE(log.Contains("game_data.json cannot be read (the text is not Base64); kept as game_data.json.bad-1"));
     ASSERT_TRUE(controller.SaveGameData());
     EXPECT_EQ(engine::ReadFile(world.dir / "game_data.json.bad-1").value_or(""), "this is not a save");
 }
@@ -229,8 +228,7 @@ TEST(DataController, UnreadableCloudTextIsIgnored) {
     int examined = 0;
     controller.CloudDataLoadedEvent.Add([&] { ++examined; });
     engine::LogCapture log;
-    for (const std::string& text :
-         {std::string(), std::string("not base64!"), CloudText(5, 5, 5).substr(0, 20)}) {
+    for (const std::string& text : {std::string(), std::string("not base64!"), CloudText(5, 5, 5).substr(0, 20)}) {
         world.cloud.AfterLoadDataEvent.Invoke(text);
     }
     EXPECT_EQ(examined, 0);

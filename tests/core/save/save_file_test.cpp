@@ -21,17 +21,13 @@ namespace fs = std::filesystem;
 using Security::AESEncryption;
 using Security::AesSettings;
 
-const AesSettings& Game() {
-    return SaveCipherSettings();
-}
+const AesSettings& Game() { return SaveCipherSettings(); }
 
 std::string FixtureText(const std::string& name) {
     return engine::ReadFile(std::string(TW_FIXTURES_DIR) + "/save/" + name).value_or("");
 }
 
-void Write(const fs::path& path, const std::string& text) {
-    ASSERT_TRUE(engine::WriteFileAtomic(path, text));
-}
+void Write(const fs::path& path, const std::string& text) { ASSERT_TRUE(engine::WriteFileAtomic(path, text)); }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -43,9 +39,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-bool HaveOpenSsl() {
-    return std::system("openssl version > /dev/null 2>&1") == 0;
-}
+bool HaveOpenSsl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
 DataContainer SomeProgress() {
     DataContainer d;
@@ -80,9 +74,11 @@ TEST(SaveCipher, KnownVectorsAndPadding) {
     EXPECT_EQ(std::vector<uint8_t>(plain->begin() + 17, plain->end()), std::vector<uint8_t>(15, 0));
 
     // The text comes back exactly, padding gone.
-    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(seventeen, Game()), Game()).value_or(""), seventeen);
+    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(seventeen, Game()), Game()).value_or(""),
+              seventeen);
     const std::string unicode = "{\"Name\":\"Öl-Wechsel \xe2\x9c\x93\"}";
-    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode, Game()), Game()).value_or(""), unicode);
+    EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode, Game()), Game()).value_or(""),
+              unicode);
 }
 
 TEST(SaveCipher, Base64IsStrict) {
@@ -95,8 +91,7 @@ TEST(SaveCipher, Base64IsStrict) {
 }
 
 TEST(SaveCipher, AgreesWithTheStandardTool) {
-    if (!HaveOpenSsl())
-        GTEST_SKIP() << "the openssl command is not installed";
+    if (!HaveOpenSsl()) GTEST_SKIP() << "the openssl command is not installed";
     testing_support::TempDir dir;
     const AesSettings& s = Game();
     const auto key = AESEncryption::DeriveKey(Game());
@@ -117,8 +112,8 @@ TEST(SaveCipher, AgreesWithTheStandardTool) {
     // A save written by the game decrypts with the tool.
     std::string stored;
     ASSERT_TRUE(SaveData::Save(dir / "game_data.json", SomeProgress(), stored));
-    const std::string decrypt = "base64 -d " + (dir / "game_data.json").string() + " | " + cipher + " -d > " +
-                                (dir / "plain").string();
+    const std::string decrypt =
+        "base64 -d " + (dir / "game_data.json").string() + " | " + cipher + " -d > " + (dir / "plain").string();
     ASSERT_EQ(std::system(decrypt.c_str()), 0);
     std::string plain = engine::ReadFile(dir / "plain").value_or("");
     while (!plain.empty() && plain.back() == '\0') plain.pop_back();
@@ -208,7 +203,8 @@ std::vector<BadSave> BadSaves() {
         {"empty file", "", "empty"},
         {"huge file", std::string(kMaxSaveFileBytes + 1, 'A'), "more than a save can be"},
         {"empty container", AESEncryption::EncryptString("{}", Game()), "not a save"},
-        {"foreign container", AESEncryption::EncryptString(R"({"Foo":1,"Coins":{"offset":0,"value":5}})", Game()), "not a save"},
+        {"foreign container", AESEncryption::EncryptString(R"({"Foo":1,"Coins":{"offset":0,"value":5}})", Game()),
+         "not a save"},
         {"nested too deep", AESEncryption::EncryptString(std::string(5000, '['), Game()), "nested deeper than 64"},
     };
 }

@@ -48,16 +48,13 @@ DataContainer FullContainer() {
     car.COMGrade.PurchasedLevel = Security::SafeInt(4);
     car.FlipGrade.CurrentLevel = Security::SafeInt(2);
     car.carColorSave = {{0, CarColorState::Applied}, {0, CarColorState::Locked}};
-    car.InventoryEquipment.push_back(
-        {EquipmentEnum::Magnet, Security::SafeInt(2), Security::SafeInt(9), true});
+    car.InventoryEquipment.push_back({EquipmentEnum::Magnet, Security::SafeInt(2), Security::SafeInt(9), true});
     d.VehiclesData.push_back(car);
     d.TrackSaves.push_back({Security::SafeInt(900), Security::SafeInt(400), {}, TrackState::Unlocked});
     d.TasksData.emplace().Set(-77, TaskData{"Drive 1 km", TaskState::RewardAwaits, 1000});
-    d.OffersData.emplace().Set(42,
-                               OfferData{"Starter", OfferStateEnum::Cooldown, JsonDateTime(int64_t{5}), 3});
+    d.OffersData.emplace().Set(42, OfferData{"Starter", OfferStateEnum::Cooldown, JsonDateTime(int64_t{5}), 3});
     d.PendingLootBoxes.push_back({LootBoxTierEnum::Tier3, RarityEnum::Elite, LootBoxSubtype::Pity,
-                                  LootBoxSlotStateEnum::InDelivery, true,
-                                  JsonDateTime(int64_t{132223104000000000})});
+                                  LootBoxSlotStateEnum::InDelivery, true, JsonDateTime(int64_t{132223104000000000})});
     d.BoxDropCycleIDList.push_back({4, LootBoxTierEnum::Tier2});
     d.Notifications.emplace().ReminderForogotOpenBox = {3, "Your box", "is ready", "icon_s", "icon_l"};
     d.Sessions.emplace().SessionsCount = 12;
@@ -88,17 +85,16 @@ TEST(SaveJson, MembersInTheCarRecordKeepTheirOrder) {
     const ordered_json car = ordered_json::parse(SaveToJsonText(FullContainer()))["VehiclesData"][0];
     std::vector<std::string> names;
     for (const auto& [key, value] : car.items()) names.push_back(key);
-    const std::vector<std::string> expected = {
-        "VehicleLevel",    "CarType",     "Access",       "CarKeysNum",        "EngineGrade", "AwdGrade",
-        "SuspensionGrade", "WheelsGrade", "BodyGrade",    "FuelGrade",         "MassGrade",   "COMGrade",
-        "FlipGrade",       "activeColor", "carColorSave", "InventoryEquipment"};
+    const std::vector<std::string> expected = {"VehicleLevel", "CarType",     "Access",          "CarKeysNum",
+                                               "EngineGrade",  "AwdGrade",    "SuspensionGrade", "WheelsGrade",
+                                               "BodyGrade",    "FuelGrade",   "MassGrade",       "COMGrade",
+                                               "FlipGrade",    "activeColor", "carColorSave",    "InventoryEquipment"};
     EXPECT_EQ(names, expected);
 }
 
 TEST(SaveJson, OlderFileKeepsDefaultsAndUnknownMembersAreIgnored) {
     // No PityCounter, no SessionsData, no HardCurrency; two members from some other build.
-    auto data =
-        Parse(R"({"ActiveTrack":1,"FutureThing":{"x":[1,2]},"VehiclesData":[{"CarType":5,"Shiny":true}]})");
+    auto data = Parse(R"({"ActiveTrack":1,"FutureThing":{"x":[1,2]},"VehiclesData":[{"CarType":5,"Shiny":true}]})");
     ASSERT_TRUE(data);
     EXPECT_EQ(data->PityCounter, 0);
     EXPECT_EQ(data->HardCurrency.GetValue(), 100);
@@ -130,8 +126,7 @@ TEST(SaveJson, TextsThatDoNotFitTheRecordsNameTheMember) {
         {R"({"ActiveTrack":4294967296})", "ActiveTrack"},
         {R"({"ActiveVehicle":18})", "ActiveVehicle: 18 is not a CarsEnum"},
         {R"({"VehiclesData":[{},{"Access":9}]})", "VehiclesData[1].Access: 9 is not a VehicleAccess"},
-        {R"({"PendingLootBoxes":[{"State":3}]})",
-         "PendingLootBoxes[0].State: 3 is not a LootBoxSlotStateEnum"},
+        {R"({"PendingLootBoxes":[{"State":3}]})", "PendingLootBoxes[0].State: 3 is not a LootBoxSlotStateEnum"},
         {R"({"VehiclesData":{}})", "VehiclesData: expected an array"},
         {R"({"SessionsData":{"FirstSessionString":5}})", "SessionsData.FirstSessionString"},
         {R"({"NoAds":1})", "NoAds: expected true or false"},
@@ -153,7 +148,8 @@ TEST(SaveRecords, DatesAndDescriptions) {
     // Any tick count converts without overflow, inside 1970..2200.
     const DateTime earliest = sys_days{year{1970} / January / 1};
     const DateTime latest = sys_days{year{2200} / January / 1};
-    for (const int64_t ticks : {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min(), int64_t{15'000'000'000'000'000}})
+    for (const int64_t ticks :
+         {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min(), int64_t{15'000'000'000'000'000}})
         EXPECT_EQ(DateTime(JsonDateTime(ticks)), earliest) << ticks;
     EXPECT_EQ(DateTime(JsonDateTime(std::numeric_limits<int64_t>::max())), latest);
     EXPECT_EQ(DateTime(JsonDateTime(JsonDateTime::kUnixEpochTicks + 5)), earliest + nanoseconds(500));
@@ -192,30 +188,36 @@ struct ClampCase {
     int64_t expected;
 };
 
-std::string SafeIntJson(int64_t value) {
-    return R"({"offset":0,"value":)" + std::to_string(value) + "}";
-}
+std::string SafeIntJson(int64_t value) { return R"({"offset":0,"value":)" + std::to_string(value) + "}"; }
 
 TEST(SaveJson, ValuesOutsideTheirRangeAreClampedAndLoggedOnceByMember) {
     const std::string big = SafeIntJson(2147483548), negative = SafeIntJson(-7);
     const std::vector<ClampCase> cases = {
-        {"Coins", R"({"PlayTime":1,"Coins":)" + big + "}", [](const DataContainer& d) { return int64_t(d.Coins.GetValue()); }, 2'000'000'000},
+        {"Coins", R"({"PlayTime":1,"Coins":)" + big + "}",
+         [](const DataContainer& d) { return int64_t(d.Coins.GetValue()); }, 2'000'000'000},
         {"HardCurrency", R"({"PlayTime":1,"HardCurrency":)" + negative + "}",
          [](const DataContainer& d) { return int64_t(d.HardCurrency.GetValue()); }, 0},
         {"ExperienceNum", R"({"PlayTime":1,"ExperienceNum":)" + big + "}",
          [](const DataContainer& d) { return int64_t(d.ExperienceNum.GetValue()); }, 2'000'000'000},
-        {"SessionsData.SessionsCount", R"({"PlayTime":1,"SessionsData":{"SessionsCount":2147483647,"SecondsPlayed":-1}})",
-         [](const DataContainer& d) { return int64_t(d.Sessions->SessionsCount) + d.Sessions->SecondsPlayed; }, 2'000'000'000},
+        {"SessionsData.SessionsCount",
+         R"({"PlayTime":1,"SessionsData":{"SessionsCount":2147483647,"SecondsPlayed":-1}})",
+         [](const DataContainer& d) { return int64_t(d.Sessions->SessionsCount) + d.Sessions->SecondsPlayed; },
+         2'000'000'000},
         {"VehiclesData[].InventoryEquipment[].level",
-         R"({"VehiclesData":[{"InventoryEquipment":[{"level":)" + SafeIntJson(2147483647) + R"(}]},{"InventoryEquipment":[{"level":)" +
-             SafeIntJson(11) + "}]}]}",
-         [](const DataContainer& d) { return int64_t(d.VehiclesData[0].InventoryEquipment[0].level.GetValue()) + d.VehiclesData[1].InventoryEquipment[0].level.GetValue(); },
+         R"({"VehiclesData":[{"InventoryEquipment":[{"level":)" + SafeIntJson(2147483647) +
+             R"(}]},{"InventoryEquipment":[{"level":)" + SafeIntJson(11) + "}]}]}",
+         [](const DataContainer& d) {
+             return int64_t(d.VehiclesData[0].InventoryEquipment[0].level.GetValue()) +
+                    d.VehiclesData[1].InventoryEquipment[0].level.GetValue();
+         },
          20},
-        {"VehiclesData[].EngineGrade.CurrentLevel", R"({"VehiclesData":[{"EngineGrade":{"CurrentLevel":)" + SafeIntJson(21) + "}}]}",
+        {"VehiclesData[].EngineGrade.CurrentLevel",
+         R"({"VehiclesData":[{"EngineGrade":{"CurrentLevel":)" + SafeIntJson(21) + "}}]}",
          [](const DataContainer& d) { return int64_t(d.VehiclesData[0].EngineGrade.CurrentLevel.GetValue()); }, 20},
         {"Notifications.BoxDeliveryTimeNotification.Id",
          R"({"PlayTime":1,"Notifications":{"BoxDeliveryTimeNotification":{"Id":2147483647}}})",
-         [](const DataContainer& d) { return int64_t(d.Notifications->BoxDeliveryTimeNotification.Id); }, int64_t(1) << 30},
+         [](const DataContainer& d) { return int64_t(d.Notifications->BoxDeliveryTimeNotification.Id); },
+         int64_t(1) << 30},
         {"PlayTime", R"({"PlayTime":-3.5})", [](const DataContainer& d) { return int64_t(d.PlayTime); }, 0},
     };
     for (const ClampCase& c : cases) {

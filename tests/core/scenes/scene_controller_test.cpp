@@ -103,10 +103,10 @@ TEST_F(SceneFlow, FirstStartOpensTheIntroWhileItIsUnfinishedBehindAnOpaqueFader)
     engine.Step(0.1f);  // Start: the fader goes opaque at once
     EXPECT_FLOAT_EQ(fader->alpha, 1.0f);
     Settle();
-    EXPECT_EQ(journal, (Journal{"built IntroScene", "ground IntroScene begin", "ground IntroScene end",
-                                "track IntroScene begin", "track IntroScene end",
-                                "AfterSceneLoad IntroScene current=Garage previous=Garage",
-                                "delay IntroScene begin", "delay IntroScene end", "AfterSceneFade alpha=0"}));
+    EXPECT_EQ(journal,
+              (Journal{"built IntroScene", "ground IntroScene begin", "ground IntroScene end", "track IntroScene begin",
+                       "track IntroScene end", "AfterSceneLoad IntroScene current=Garage previous=Garage",
+                       "delay IntroScene begin", "delay IntroScene end", "AfterSceneFade alpha=0"}));
     EXPECT_EQ(controller->CurrentScene(), SceneNamesEnum::IntroScene);
     EXPECT_EQ(engine.ActiveScene()->name(), "IntroScene");
     EXPECT_FALSE(fader->blocksRaycasts);
@@ -122,11 +122,11 @@ TEST_F(SceneFlow, ASwitchRunsEveryStepInOrderAndFadesOverUnscaledTime) {
     EXPECT_TRUE(controller->isFading);
     EXPECT_TRUE(fader->blocksRaycasts);
     Settle();
-    EXPECT_EQ(journal, (Journal{"BeforeSceneFade Garage", "AfterSceneFade alpha=1", "BeforeSceneUnload Garage",
-                                "built LevelScene", "ground LevelScene begin", "ground LevelScene end",
-                                "track LevelScene begin", "track LevelScene end",
-                                "AfterSceneLoad LevelScene current=LevelScene previous=Garage",
-                                "delay LevelScene begin", "delay LevelScene end", "AfterSceneFade alpha=0"}));
+    EXPECT_EQ(journal,
+              (Journal{"BeforeSceneFade Garage", "AfterSceneFade alpha=1", "BeforeSceneUnload Garage",
+                       "built LevelScene", "ground LevelScene begin", "ground LevelScene end", "track LevelScene begin",
+                       "track LevelScene end", "AfterSceneLoad LevelScene current=LevelScene previous=Garage",
+                       "delay LevelScene begin", "delay LevelScene end", "AfterSceneFade alpha=0"}));
     EXPECT_EQ(engine.GetSceneByName("Garage"), nullptr);
     EXPECT_EQ(controller->PreviousScene(), SceneNamesEnum::Garage);
     EXPECT_EQ(controller->CurrentScene(), SceneNamesEnum::LevelScene);

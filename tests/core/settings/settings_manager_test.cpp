@@ -28,7 +28,7 @@ using MainScene::QualitySetup;
 using MainScene::SettingsDefaults;
 using MainScene::SettingsManager;
 
-constexpr const char* kKeys[] = {"settingDetails", "settingMAXFPS", "settingShadows", "settingHighRes",
+constexpr const char* kKeys[] = {"settingDetails", "settingMAXFPS", "settingShadows",         "settingHighRes",
                                  "settingMusic",   "settingSFX",    "settingPersonalizedAds", "settingQualityTier"};
 
 // One start of the game on a device: an engine on the data folder with the sound bank, and the
@@ -82,7 +82,8 @@ TEST(SettingsTier, ListedDeviceNameBeatsTheShaderLevelWhichDecidesOtherwise) {
     engine::LogCapture log;
     for (const Case c : {Case{"Slow GPU", 50, 0}, Case{"Other", 45, 2}, Case{"Other", 44, 1}, Case{"Other", 35, 1},
                          Case{"Other", 34, 0}, Case{"slow gpu", 45, 2}, Case{"Odd GPU", 20, 2}}) {
-        EXPECT_EQ(SettingsManager::DeviceTier(d, c.device, c.shaderLevel).TierLevel, c.tier) << c.device << " " << c.shaderLevel;
+        EXPECT_EQ(SettingsManager::DeviceTier(d, c.device, c.shaderLevel).TierLevel, c.tier)
+            << c.device << " " << c.shaderLevel;
     }
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "tier 9"), 1);
 }
@@ -158,8 +159,8 @@ TEST_F(Settings, ConsentDefaultFollowsTheRegionUntilAValueIsStored) {
         std::optional<std::string> region;
         bool personalised;
     };
-    for (const Case& c : {Case{"DE", false}, Case{"US", true}, Case{"GR", false}, Case{"GB", false},
-                          Case{"EL", false}, Case{"de", true}, Case{std::nullopt, true}}) {
+    for (const Case& c : {Case{"DE", false}, Case{"US", true}, Case{"GR", false}, Case{"GB", false}, Case{"EL", false},
+                          Case{"de", true}, Case{std::nullopt, true}}) {
         testing_support::TempDir folder;
         device_.region = c.region;
         Start game(folder.path(), device_);
@@ -240,20 +241,26 @@ TEST(SettingsAsset, ReadsTheGameFileAndRefusesABrokenOneWhole) {
     EXPECT_EQ(game->GDPRRegions, SettingsDefaults::DefaultGDPRRegions());
     EXPECT_EQ(game->tier2, QualitySetup::CreateInstance(true, false, true, false));
 
-    const std::string good = R"("tier1": {"TierLevel": 0, "TierName": "a", "MaxFPS": false, "Shadows": false, "Details": false, "HighRes": false},
+    const std::string good =
+        R"("tier1": {"TierLevel": 0, "TierName": "a", "MaxFPS": false, "Shadows": false, "Details": false, "HighRes": false},
         "tier2": {"TierLevel": 1, "TierName": "b", "MaxFPS": true, "Shadows": false, "Details": true, "HighRes": false})";
-    const std::string tier3 = R"("tier3": {"TierLevel": 2, "TierName": "c", "MaxFPS": true, "Shadows": true, "Details": true, "HighRes": true})";
+    const std::string tier3 =
+        R"("tier3": {"TierLevel": 2, "TierName": "c", "MaxFPS": true, "Shadows": true, "Details": true, "HighRes": true})";
     struct Case {
         std::string json;
         const char* reason;
     };
-    for (const Case& c : {Case{"{" + good + "}", "tier \"tier3\" is missing"},
-                          Case{"{" + good + R"(, "tier3": {"TierLevel": 2, "TierName": "c", "MaxFPS": 1, "Shadows": true, "Details": true, "HighRes": true}})",
-                               "\"MaxFPS\" is not true or false"},
-                          Case{"{" + good + "," + tier3 + R"(, "Music": "on"})", "\"Music\""},
-                          Case{"{" + good + "," + tier3 + R"(, "GDPRRegions": ["DE", 5]})", "GDPRRegions"},
-                          Case{"{" + good + "," + tier3 + R"(, "gpuTier": {"keyData": ["x"], "valueData": []}})", "gpuTier"},
-                          Case{"[1]", "not a JSON object"}}) {
+    for (
+        const Case& c :
+        {Case{"{" + good + "}", "tier \"tier3\" is missing"},
+         Case{
+             "{" + good +
+                 R"(, "tier3": {"TierLevel": 2, "TierName": "c", "MaxFPS": 1, "Shadows": true, "Details": true, "HighRes": true}})",
+             "\"MaxFPS\" is not true or false"},
+         Case{"{" + good + "," + tier3 + R"(, "Music": "on"})", "\"Music\""},
+         Case{"{" + good + "," + tier3 + R"(, "GDPRRegions": ["DE", 5]})", "GDPRRegions"},
+         Case{"{" + good + "," + tier3 + R"(, "gpuTier": {"keyData": ["x"], "valueData": []}})", "gpuTier"},
+         Case{"[1]", "not a JSON object"}}) {
         EXPECT_FALSE(MainScene::ParseSettingsDefaults(c.json, &why)) << c.json;
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
@@ -270,7 +277,8 @@ TEST(SettingsAsset, ReadsTheGameFileAndRefusesABrokenOneWhole) {
 
     // A tier index outside the three is held to the nearest, not refused.
     const auto held = MainScene::ParseSettingsDefaults(
-        "{" + good + "," + R"("tier3": {"TierLevel": 12, "TierName": "c", "MaxFPS": true, "Shadows": true, "Details": true, "HighRes": true}})");
+        "{" + good + "," +
+        R"("tier3": {"TierLevel": 12, "TierName": "c", "MaxFPS": true, "Shadows": true, "Details": true, "HighRes": true}})");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tier3.TierLevel, 2);
 }

@@ -123,8 +123,8 @@ TEST_F(AnimatorTest, ParametersOfEveryKindDriveTransitionsAndUnknownNamesWarnOnc
     auto c = std::make_shared<AnimatorController>();
     auto clip = std::make_shared<AnimationClip>();
     clip->length = 1.0f;
-    c->parameters = {{"grounded", ParameterType::Bool}, {"gear", ParameterType::Int, 0, 1},
-                     {"speed", ParameterType::Float}};
+    c->parameters = {
+        {"grounded", ParameterType::Bool}, {"gear", ParameterType::Int, 0, 1}, {"speed", ParameterType::Float}};
     c->states = {{"Idle", clip}, {"Drive", clip}, {"Fast", clip}, {"Air", clip}};
     c->defaultState = "Idle";
     c->transitions = {

@@ -110,9 +110,7 @@ struct ClampCase {
     float value;
     float expected;
 };
-void PrintTo(const ClampCase& c, std::ostream* os) {
-    *os << c.value << " -> " << c.expected;
-}
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.value << " -> " << c.expected; }
 class ParameterClamp : public AudioSystemTest, public testing::WithParamInterface<ClampCase> {};
 
 TEST_P(ParameterClamp, KeepsValuesInsideTheBankRange) {
@@ -128,8 +126,8 @@ TEST_P(ParameterClamp, KeepsValuesInsideTheBankRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, ParameterClamp,
-                         testing::Values(ClampCase{-5, 0}, ClampCase{0, 0}, ClampCase{3.5f, 3.5f},
-                                         ClampCase{10, 10}, ClampCase{1e30f, 10}, ClampCase{-1e30f, 0}));
+                         testing::Values(ClampCase{-5, 0}, ClampCase{0, 0}, ClampCase{3.5f, 3.5f}, ClampCase{10, 10},
+                                         ClampCase{1e30f, 10}, ClampCase{-1e30f, 0}));
 
 TEST_F(AudioSystemTest, ValuesThatAreNotFiniteAreRefusedAndTheOldValueStays) {
     EventInstance loop = audio->CreateInstance("event:/Loop");

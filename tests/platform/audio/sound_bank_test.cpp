@@ -165,9 +165,7 @@ struct BadBank {
     std::string json;
     const char* reason;  // part of the error line
 };
-void PrintTo(const BadBank& bank, std::ostream* os) {
-    *os << bank.name;
-}
+void PrintTo(const BadBank& bank, std::ostream* os) { *os << bank.name; }
 
 std::string WithEvent(const std::string& event, const std::string& buses = R"([{"path":"bus:/SFX"}])") {
     return R"({"version":1,"buses":)" + buses + R"(,"events":[)" + event + "]}";
@@ -190,47 +188,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadBank{"CutShort", ShippedBank().substr(0, ShippedBank().size() / 2), "not valid JSON"},
         BadBank{"WrongVersion", R"({"version":2,"events":[]})", "version"},
         BadBank{"NoEvents", R"({"version":1})", "\"events\""},
-        BadBank{
-            "BusWithoutParent",
-            WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}", R"([{"path":"bus:/SFX/Car"}])"),
-            "enclosing bus"},
+        BadBank{"BusWithoutParent",
+                WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}", R"([{"path":"bus:/SFX/Car"}])"),
+                "enclosing bus"},
         BadBank{"BusTwice",
                 WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}",
                           R"([{"path":"bus:/SFX"},{"path":"bus:/SFX"}])"),
                 "listed twice"},
         BadBank{"NegativeBusVolume",
-                WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}",
-                          R"([{"path":"bus:/SFX","volume":-1}])"),
+                WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}", R"([{"path":"bus:/SFX","volume":-1}])"),
                 "negative"},
         BadBank{"EmptySegment",
                 WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + "}",
                           R"([{"path":"bus:/SFX"},{"path":"bus:/SFX//Car"}])"),
                 "not a bus path"},
-        BadBank{"NotAnEventPath", WithEvent(R"({"path":"bus:/A","duration":1,)" + kLayer + "}"),
-                "not an event path"},
+        BadBank{"NotAnEventPath", WithEvent(R"({"path":"bus:/A","duration":1,)" + kLayer + "}"), "not an event path"},
         BadBank{"EventTwice",
-                WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer +
-                          R"(},{"path":"event:/A","duration":1,)" + kLayer + "}"),
+                WithEvent(R"({"path":"event:/A","duration":1,)" + kLayer + R"(},{"path":"event:/A","duration":1,)" +
+                          kLayer + "}"),
                 "listed twice"},
-        BadBank{"UnknownBus",
-                WithEvent(R"({"path":"event:/A","bus":"bus:/Nope","duration":1,)" + kLayer + "}"),
+        BadBank{"UnknownBus", WithEvent(R"({"path":"event:/A","bus":"bus:/Nope","duration":1,)" + kLayer + "}"),
                 "no bus \"bus:/Nope\""},
-        BadBank{"NeitherLoopNorLength", WithEvent(R"({"path":"event:/A",)" + kLayer + "}"),
-                "positive \"duration\""},
+        BadBank{"NeitherLoopNorLength", WithEvent(R"({"path":"event:/A",)" + kLayer + "}"), "positive \"duration\""},
         BadBank{"NoLayers", WithEvent(R"({"path":"event:/A","duration":1,"layers":[]})"), "\"layers\""},
         BadBank{"EmptyRange",
-                WithEvent(R"({"path":"event:/A","loop":true,"parameters":[{"name":"RPM","min":5,"max":5}],)" +
-                          kLayer + "}"),
+                WithEvent(R"({"path":"event:/A","loop":true,"parameters":[{"name":"RPM","min":5,"max":5}],)" + kLayer +
+                          "}"),
                 "not below"},
         BadBank{
             "DefaultOutOfRange",
-            WithEvent(
-                R"({"path":"event:/A","loop":true,"parameters":[{"name":"RPM","min":0,"max":1,"default":2}],)" +
-                kLayer + "}"),
+            WithEvent(R"({"path":"event:/A","loop":true,"parameters":[{"name":"RPM","min":0,"max":1,"default":2}],)" +
+                      kLayer + "}"),
             "out of range"},
         BadBank{"ParameterTwice",
-                WithEvent(R"({"path":"event:/A","loop":true,"parameters":[{"name":"P"},{"name":"P"}],)" +
-                          kLayer + "}"),
+                WithEvent(R"({"path":"event:/A","loop":true,"parameters":[{"name":"P"},{"name":"P"}],)" + kLayer + "}"),
                 "listed twice"},
         BadBank{"StringForNumber", WithEvent(R"({"path":"event:/A","duration":"long",)" + kLayer + "}"),
                 "not a number"},
@@ -244,28 +235,24 @@ INSTANTIATE_TEST_SUITE_P(
                           R"("layers":[{"kind":"tone","pitch":{"parameter":"RPM","from":0,"to":2}}]})"),
                 "pitch factor"},
         BadBank{"ZeroFrequency",
-                WithEvent(R"({"path":"event:/A","duration":1,"layers":[{"kind":"tone","frequency":0}]})"),
-                "frequency"},
+                WithEvent(R"({"path":"event:/A","duration":1,"layers":[{"kind":"tone","frequency":0}]})"), "frequency"},
         BadBank{"UnknownKind", WithEvent(R"({"path":"event:/A","duration":1,"layers":[{"kind":"chord"}]})"),
                 "unknown kind"},
         BadBank{
             "ZeroNoteLength",
-            WithEvent(
-                R"({"path":"event:/A","duration":1,"layers":[{"kind":"tone","notes":[0,2],"noteSeconds":0}]})"),
+            WithEvent(R"({"path":"event:/A","duration":1,"layers":[{"kind":"tone","notes":[0,2],"noteSeconds":0}]})"),
             "noteSeconds"},
         BadBank{"NoAudibleDistance",
-                WithEvent(
-                    R"({"path":"event:/A","duration":1,"positional":true,"minDistance":5,"maxDistance":5,)" +
-                    kLayer + "}"),
+                WithEvent(R"({"path":"event:/A","duration":1,"positional":true,"minDistance":5,"maxDistance":5,)" +
+                          kLayer + "}"),
                 "maxDistance"}),
     [](const testing::TestParamInfo<BadBank>& info) { return std::string(info.param.name); });
 
 TEST(SoundBank, NestedBusesFindTheirParentsWhateverTheOrder) {
     std::string error;
-    auto bank =
-        ParseSoundBank(WithEvent(R"({"path":"event:/A","bus":"bus:/SFX/Car","duration":1,)" + kLayer + "}",
-                                 R"([{"path":"bus:/SFX/Car"},{"path":"bus:/SFX","volume":0.5}])"),
-                       &error);
+    auto bank = ParseSoundBank(WithEvent(R"({"path":"event:/A","bus":"bus:/SFX/Car","duration":1,)" + kLayer + "}",
+                                         R"([{"path":"bus:/SFX/Car"},{"path":"bus:/SFX","volume":0.5}])"),
+                               &error);
     ASSERT_TRUE(bank) << error;
     const int car = bank->FindBus("bus:/SFX/Car");
     const int sfx = bank->FindBus("bus:/SFX");

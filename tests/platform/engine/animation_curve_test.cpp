@@ -76,8 +76,7 @@ TEST(AnimationCurve, AddKeyKeepsOrderAndRefusesDuplicates) {
     EXPECT_FALSE(curve.RemoveKey(-1));
 
     // Two keys at one time (from editor data) make a jump, never a division by zero.
-    const AnimationCurve jump(
-        {Keyframe{0, 0, 0, 0}, Keyframe{1, 1, 0, 0}, Keyframe{1, 5, 0, 0}, Keyframe{2, 5, 0, 0}});
+    const AnimationCurve jump({Keyframe{0, 0, 0, 0}, Keyframe{1, 1, 0, 0}, Keyframe{1, 5, 0, 0}, Keyframe{2, 5, 0, 0}});
     EXPECT_TRUE(std::isfinite(jump.Evaluate(0.99f)));
     EXPECT_EQ(jump.Evaluate(1.0f), 5.0f);
     EXPECT_EQ(jump.Evaluate(1.5f), 5.0f);

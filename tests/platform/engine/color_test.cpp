@@ -36,8 +36,7 @@ TEST(Color, Hex) {
     EXPECT_EQ(engine::Color32FromHex("#ff08Ab"), Color32(255, 8, 171, 255));
     EXPECT_EQ(engine::Color32FromHex("#FF08AB10"), Color32(255, 8, 171, 16));
     EXPECT_EQ(engine::FromHex("#000000"), Color::Black());
-    for (const char* bad :
-         {"", "#", "FF08AB", "#FF08A", "#FF08ABC", "#GG0000", "#FF08AB1Z", " #FF08AB", "#-F0000"}) {
+    for (const char* bad : {"", "#", "FF08AB", "#FF08A", "#FF08ABC", "#GG0000", "#FF08AB1Z", " #FF08AB", "#-F0000"}) {
         EXPECT_FALSE(engine::FromHex(bad).has_value()) << '"' << bad << '"';
     }
 }
@@ -50,8 +49,7 @@ TEST(Color, HsvRoundTrip) {
     for (const Case& c :
          {Case{{0.0f, 1.0f, 1.0f}, Color::Red()}, Case{{1.0f / 3, 1.0f, 1.0f}, Color::Green()},
           Case{{2.0f / 3, 1.0f, 0.5f}, Color(0, 0, 0.5f)}, Case{{0.0f, 0.0f, 0.5f}, Color::Gray()},
-          Case{{0.5f, 0.5f, 1.0f}, Color(0.5f, 1.0f, 1.0f)},
-          Case{{0.9f, 0.25f, 0.8f}, Color(0.8f, 0.6f, 0.72f)}}) {
+          Case{{0.5f, 0.5f, 1.0f}, Color(0.5f, 1.0f, 1.0f)}, Case{{0.9f, 0.25f, 0.8f}, Color(0.8f, 0.6f, 0.72f)}}) {
         ExpectNear(engine::HsvToRgb(c.hsv), c.rgb);
         const engine::Hsv back = engine::RgbToHsv(c.rgb);
         EXPECT_NEAR(back.h, c.hsv.h, 1e-5f);

@@ -21,8 +21,7 @@ namespace {
 engine::EnvironmentLookup Env(std::map<std::string, std::string> vars) {
     return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
         const auto it = vars.find(std::string(name));
-        if (it == vars.end())
-            return std::nullopt;
+        if (it == vars.end()) return std::nullopt;
         return it->second;
     };
 }

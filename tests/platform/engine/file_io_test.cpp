@@ -18,13 +18,9 @@ using testing_support::TempDir;
 
 namespace {
 
-void Put(const fs::path& path, const std::string& text) {
-    ASSERT_TRUE(engine::WriteFileAtomic(path, text));
-}
+void Put(const fs::path& path, const std::string& text) { ASSERT_TRUE(engine::WriteFileAtomic(path, text)); }
 
-std::string Get(const fs::path& path) {
-    return engine::ReadFile(path).value_or("<unreadable>");
-}
+std::string Get(const fs::path& path) { return engine::ReadFile(path).value_or("<unreadable>"); }
 
 int Mode(const fs::path& path) {
     struct stat info {};

@@ -19,8 +19,8 @@ void ExpectNear(const Color& a, const Color& b) {
 
 // Red at 0.2, blue at 0.6, green at 1; alpha 1 at 0, 0 at 1. Given out of order on purpose.
 Gradient ThreeColours(GradientMode mode) {
-    return Gradient({{Color::Blue(), 0.6f}, {Color::Red(), 0.2f}, {Color::Green(), 1.0f}},
-                    {{0.0f, 1.0f}, {1.0f, 0.0f}}, mode);
+    return Gradient({{Color::Blue(), 0.6f}, {Color::Red(), 0.2f}, {Color::Green(), 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}},
+                    mode);
 }
 
 }  // namespace

@@ -183,9 +183,7 @@ TEST_F(Lifecycle, DisablingAnotherComponentDuringUpdateSkipsIt) {
 TEST(Scenes, LoadAndUnloadAdditivelyWithFindInLoadAndHierarchyOrder) {
     Journal journal;
     Engine engine;
-    engine.RegisterScene("Main", [&](Scene&) {
-        AddRecorder(GameObject::Create("main"), journal);
-    });
+    engine.RegisterScene("Main", [&](Scene&) { AddRecorder(GameObject::Create("main"), journal); });
     engine.RegisterScene("Garage", [&](Scene&) {
         GameObject& root = GameObject::Create("garage");
         AddRecorder(GameObject::Create("garage-child", &root.transform()), journal);
@@ -326,23 +324,21 @@ TEST_P(LookupAfterAMiss, FindsWhatArrivesAndWhatRemainsWhenTheFoundOneGoes) {
     EXPECT_EQ(lookup.Get(engine), &second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, LookupAfterAMiss,
-    testing::Values(
-        LookupCase{"ComponentAdded", [](GameObject&, GameObject&) {},
-                   [](GameObject& holder) { holder.AddComponent<Target>(); }},
-        LookupCase{"ObjectActivated",
-                   [](GameObject& holder, GameObject&) {
-                       holder.SetActive(false);
-                       holder.AddComponent<Target>();
-                   },
-                   [](GameObject& holder) { holder.SetActive(true); }},
-        LookupCase{"MovedOutFromUnderAnInactiveParent",
-                   [](GameObject& holder, GameObject& hiddenParent) {
-                       holder.transform().SetParent(&hiddenParent.transform());
-                       holder.AddComponent<Target>();
-                   },
-                   [](GameObject& holder) { holder.transform().SetParent(nullptr); }}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, LookupAfterAMiss,
+                         testing::Values(LookupCase{"ComponentAdded", [](GameObject&, GameObject&) {},
+                                                    [](GameObject& holder) { holder.AddComponent<Target>(); }},
+                                         LookupCase{"ObjectActivated",
+                                                    [](GameObject& holder, GameObject&) {
+                                                        holder.SetActive(false);
+                                                        holder.AddComponent<Target>();
+                                                    },
+                                                    [](GameObject& holder) { holder.SetActive(true); }},
+                                         LookupCase{"MovedOutFromUnderAnInactiveParent",
+                                                    [](GameObject& holder, GameObject& hiddenParent) {
+                                                        holder.transform().SetParent(&hiddenParent.transform());
+                                                        holder.AddComponent<Target>();
+                                                    },
+                                                    [](GameObject& holder) { holder.transform().SetParent(nullptr); }}),
+                         [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

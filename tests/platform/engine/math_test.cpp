@@ -29,9 +29,7 @@ void ExpectSameRotation(const Quaternion& actual, const Quaternion& expected, fl
 }
 
 // Angles in [0, 360) compared across the wrap.
-float AngleGap(float a, float b) {
-    return std::fabs(Mathf::DeltaAngle(a, b));
-}
+float AngleGap(float a, float b) { return std::fabs(Mathf::DeltaAngle(a, b)); }
 
 }  // namespace
 
@@ -69,8 +67,8 @@ TEST(Mathf, Rounding) {
         float value;
         int round, floor, ceil;
     };
-    for (const Case& c : {Case{2.5f, 2, 2, 3}, Case{3.5f, 4, 3, 4}, Case{-2.5f, -2, -3, -2},
-                          Case{-0.4f, 0, -1, 0}, Case{1.2f, 1, 1, 2}, Case{7.0f, 7, 7, 7}}) {
+    for (const Case& c : {Case{2.5f, 2, 2, 3}, Case{3.5f, 4, 3, 4}, Case{-2.5f, -2, -3, -2}, Case{-0.4f, 0, -1, 0},
+                          Case{1.2f, 1, 1, 2}, Case{7.0f, 7, 7, 7}}) {
         EXPECT_EQ(Mathf::RoundToInt(c.value), c.round) << c.value;
         EXPECT_EQ(Mathf::FloorToInt(c.value), c.floor) << c.value;
         EXPECT_EQ(Mathf::CeilToInt(c.value), c.ceil) << c.value;

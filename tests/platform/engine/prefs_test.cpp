@@ -22,13 +22,9 @@ using testing_support::TempDir;
 
 namespace {
 
-void Write(const fs::path& path, const std::string& text) {
-    ASSERT_TRUE(engine::WriteFileAtomic(path, text));
-}
+void Write(const fs::path& path, const std::string& text) { ASSERT_TRUE(engine::WriteFileAtomic(path, text)); }
 
-void SaveOrFail(Prefs& prefs) {
-    ASSERT_TRUE(prefs.Save());
-}
+void SaveOrFail(Prefs& prefs) { ASSERT_TRUE(prefs.Save()); }
 
 }  // namespace
 
@@ -168,18 +164,18 @@ TEST_P(PrefsCorruptFile, IsSetAsideWithOneWarning) {
     EXPECT_EQ(engine::ReadFile(dir / "prefs.json.bad-1"), GetParam().contents);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prefs, PrefsCorruptFile,
-    testing::Values(CorruptCase{"cut short", R"({"settingMAXFPS": {"int": 1}, "settingSh)"},
-                    CorruptCase{"empty", ""}, CorruptCase{"array", R"([{"settingMAXFPS": {"int": 1}}])"},
-                    CorruptCase{"number", "60"},
-                    CorruptCase{"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
-                    CorruptCase{"bad utf-8", "{\"settingMAXFPS\": {\"string\": \"\xff\"}}"}),
-    [](const testing::TestParamInfo<CorruptCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Prefs, PrefsCorruptFile,
+                         testing::Values(CorruptCase{"cut short", R"({"settingMAXFPS": {"int": 1}, "settingSh)"},
+                                         CorruptCase{"empty", ""},
+                                         CorruptCase{"array", R"([{"settingMAXFPS": {"int": 1}}])"},
+                                         CorruptCase{"number", "60"},
+                                         CorruptCase{"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
+                                         CorruptCase{"bad utf-8", "{\"settingMAXFPS\": {\"string\": \"\xff\"}}"}),
+                         [](const testing::TestParamInfo<CorruptCase>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST(Prefs, BadEntriesAreDroppedAndGoodOnesKept) {
     TempDir dir;
@@ -203,8 +199,7 @@ TEST(Prefs, BadEntriesAreDroppedAndGoodOnesKept) {
     Prefs prefs(file);
     EXPECT_EQ(log.Count(LogLevel::Warning), 7);
     EXPECT_EQ(log.Count(LogLevel::Warning, file.string()), 7);
-    for (const char* bad :
-         {"wordInt", "fractionInt", "hugeInt", "bare", "twoTypes", "unknownTag", "hugeFloat"}) {
+    for (const char* bad : {"wordInt", "fractionInt", "hugeInt", "bare", "twoTypes", "unknownTag", "hugeFloat"}) {
         EXPECT_EQ(log.Count(LogLevel::Warning, std::string("\"") + bad + "\""), 1) << bad;
         EXPECT_FALSE(prefs.HasKey(bad)) << bad;
     }

@@ -38,10 +38,10 @@ TEST_P(FixedLoop, RunsWholeStepsOfAccumulatedScaledTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Time, FixedLoop,
-                         testing::Values(FixedCase{1.0f / 60, 1.0f, 60, 50},   // one second of frames
-                                         FixedCase{0.02f, 0.5f, 100, 50},      // slow motion
-                                         FixedCase{0.02f, 0.0f, 100, 0},       // paused
-                                         FixedCase{5.0f, 1.0f, 1, 16}));       // a long frame is cut to 1/3 s
+                         testing::Values(FixedCase{1.0f / 60, 1.0f, 60, 50},  // one second of frames
+                                         FixedCase{0.02f, 0.5f, 100, 50},     // slow motion
+                                         FixedCase{0.02f, 0.0f, 100, 0},      // paused
+                                         FixedCase{5.0f, 1.0f, 1, 16}));      // a long frame is cut to 1/3 s
 
 TEST(Time, ATinyFixedStepIsFlooredAndNeverSpins) {
     Engine engine;

@@ -13,7 +13,8 @@ namespace {
 TEST(GlDevice, NamesTheRendererWithoutItsDriverDetails) {
     EXPECT_EQ(render::GlDeviceName("llvmpipe (LLVM 15.0.6, 256 bits)"), "llvmpipe");
     EXPECT_EQ(render::GlDeviceName("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), "Mesa Intel UHD Graphics 620");
-    EXPECT_EQ(render::GlDeviceName("  NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2 "), "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2");
+    EXPECT_EQ(render::GlDeviceName("  NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2 "),
+              "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2");
     EXPECT_EQ(render::GlDeviceName("Adreno (TM) 640"), "Adreno 640");
     EXPECT_EQ(render::GlDeviceName(""), "");
 }

@@ -65,7 +65,8 @@ TEST_F(GlRun, AfterFiveSecondsShowsSkyRoadCarAndLabel) {
     EXPECT_NEAR(CarPosition().z, 50.0f, 0.5f);
 
     // The sky across the top, away from the interface.
-    for (float x : {700.0f, 900.0f, 1270.0f}) EXPECT_LT(ColorDistance(pic.At({x, kHeight - 3.0f}), testing_support::kSky), 2.5f / 255) << x;
+    for (float x : {700.0f, 900.0f, 1270.0f})
+        EXPECT_LT(ColorDistance(pic.At({x, kHeight - 3.0f}), testing_support::kSky), 2.5f / 255) << x;
 
     // The camera follows the car, so the car sits in the middle of the picture, lit red.
     const glm::vec2 carAt = Screen(CarPosition());
@@ -126,33 +127,40 @@ TEST_P(GlRunProperty, ReachesThePixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gl, GlRunProperty,
-    testing::Values(
-        PropertyCase{"Color", [](render::MeshRenderer& r) { r.material()->SetColor({0.1f, 0.2f, 0.9f, 1.0f}); },
-                     [](engine::Color c) { return c.b > 0.4f && c.b > 2.0f * c.r; }},
-        PropertyCase{"PaintChannels",
-                     [](render::MeshRenderer& r) {
-                         // White vertex colours take the sum of the three paint colours.
-                         r.material()->SetColor(engine::Color::White());
-                         r.material()->SetColor("_ColorR", {0.0f, 0.5f, 0.0f, 1.0f});
-                         r.material()->SetColor("_ColorG", {0.0f, 0.4f, 0.0f, 1.0f});
-                         r.material()->SetColor("_ColorB", {0.0f, 0.0f, 0.0f, 1.0f});
-                     },
-                     [](engine::Color c) { return c.g > 0.5f && c.r < 0.15f && c.b < 0.15f; }},
-        PropertyCase{"Cutoff", [](render::MeshRenderer& r) { r.material()->SetFloat("_Cutoff", 0.5f);
-                                                             r.material()->SetFloat("_Opacity", 0.2f); },
-                     // Cut away: the sky shows where the car was.
-                     [](engine::Color c) { return ColorDistance(c, testing_support::kSky) < 0.02f; }},
-        PropertyCase{"ColorTint", [](render::MeshRenderer&) {
-                         render::Shader::SetGlobalColor("_ColorTint", {0.0f, 0.0f, 1.0f, 1.0f}); },
-                     // Red paint tinted pure blue leaves almost nothing.
-                     [](engine::Color c) { return c.r < 0.02f && c.g < 0.02f; }},
-        PropertyCase{"PropertyBlock",
-                     [](render::MeshRenderer& r) {
-                         render::MaterialPropertyBlock b;
-                         b.SetColor("_Color", {0.1f, 0.9f, 0.1f, 1.0f});
-                         r.SetPropertyBlock(b);
-                     },
-                     [](engine::Color c) { return c.g > 0.4f && c.g > 2.0f * c.r; }}),
+    testing::Values(PropertyCase{"Color",
+                                 [](render::MeshRenderer& r) {
+                                     r.material()->SetColor({0.1f, 0.2f, 0.9f, 1.0f});
+                                 },
+                                 [](engine::Color c) { return c.b > 0.4f && c.b > 2.0f * c.r; }},
+                    PropertyCase{"PaintChannels",
+                                 [](render::MeshRenderer& r) {
+                                     // White vertex colours take the sum of the three paint colours.
+                                     r.material()->SetColor(engine::Color::White());
+                                     r.material()->SetColor("_ColorR", {0.0f, 0.5f, 0.0f, 1.0f});
+                                     r.material()->SetColor("_ColorG", {0.0f, 0.4f, 0.0f, 1.0f});
+                                     r.material()->SetColor("_ColorB", {0.0f, 0.0f, 0.0f, 1.0f});
+                                 },
+                                 [](engine::Color c) { return c.g > 0.5f && c.r < 0.15f && c.b < 0.15f; }},
+                    PropertyCase{"Cutoff",
+                                 [](render::MeshRenderer& r) {
+                                     r.material()->SetFloat("_Cutoff", 0.5f);
+                                     r.material()->SetFloat("_Opacity", 0.2f);
+                                 },
+                                 // Cut away: the sky shows where the car was.
+                                 [](engine::Color c) { return ColorDistance(c, testing_support::kSky) < 0.02f; }},
+                    PropertyCase{"ColorTint",
+                                 [](render::MeshRenderer&) {
+                                     render::Shader::SetGlobalColor("_ColorTint", {0.0f, 0.0f, 1.0f, 1.0f});
+                                 },
+                                 // Red paint tinted pure blue leaves almost nothing.
+                                 [](engine::Color c) { return c.r < 0.02f && c.g < 0.02f; }},
+                    PropertyCase{"PropertyBlock",
+                                 [](render::MeshRenderer& r) {
+                                     render::MaterialPropertyBlock b;
+                                     b.SetColor("_Color", {0.1f, 0.9f, 0.1f, 1.0f});
+                                     r.SetPropertyBlock(b);
+                                 },
+                                 [](engine::Color c) { return c.g > 0.4f && c.g > 2.0f * c.r; }}),
     [](const testing::TestParamInfo<PropertyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlRun, MeshChangeIsUploadedAgainAndSkyShowsWithoutCamera) {
@@ -176,9 +184,9 @@ TEST_F(GlRun, GameWritesScreenshotAfterFrames) {
     const std::string shot = (dir / "shot.png").string();
     // The game's process meets the same system GL and D-Bus allocations as this one (see
     // xvfb_display.cpp), so it runs without the leak check too.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) + " --frames 400 --screenshot " + shot +
-                                " --data-dir " + dir.path().string() + " --assets-dir " + TW_ASSETS_DIR +
-                                " > " + (dir / "log.txt").string() + " 2>&1";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TW_GAME_BINARY) +
+                                " --frames 400 --screenshot " + shot + " --data-dir " + dir.path().string() +
+                                " --assets-dir " + TW_ASSETS_DIR + " > " + (dir / "log.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << engine::ReadFile(dir / "log.txt").value_or("");

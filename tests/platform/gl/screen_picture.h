@@ -95,7 +95,7 @@ private:
     text::GlyphAtlas glyphs_;
     engine::Engine* engine_ = nullptr;
     std::unique_ptr<window::Window> window_;
-    render::GlBackend* gl_ = nullptr;  // owned by renderer_
+    render::GlBackend* gl_ = nullptr;   // owned by renderer_
     ScreenBackend* backend_ = nullptr;  // owned by renderer_
     std::unique_ptr<render::RenderSystem> renderer_;
 };

@@ -64,8 +64,8 @@ bool XvfbDisplay::StartOn(int from, int width, int height, std::string* error, i
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                "-noreset", static_cast<char*>(nullptr));
+        ::execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (pid_ < 0) {

@@ -88,8 +88,8 @@ TEST_F(LocalizationTest, TheLanguageAtStartIsTheKeptOneElseTheDevicesElseTheDefa
         int warnings;
     };
     const Case cases[] = {
-        {"", std::nullopt, "en", 0},   {"", "de", "de", 0},     {"", "ja", "en", 0},
-        {"hi", "de", "hi", 0},          {"xx", "de", "de", 1},  {"xx", std::nullopt, "en", 1},
+        {"", std::nullopt, "en", 0}, {"", "de", "de", 0},   {"", "ja", "en", 0},
+        {"hi", "de", "hi", 0},       {"xx", "de", "de", 1}, {"xx", std::nullopt, "en", 1},
     };
     engine::Prefs& prefs = engine.prefs();  // the table keeps a link to it: the engine's outlives it
     for (const Case& c : cases) {
@@ -154,8 +154,8 @@ TEST(LocalizationFormat, PlaceholdersAndBraces) {
         const char* expected;
     };
     const Case cases[] = {
-        {"{0}/{1}", "3/10"}, {"{1}{0}", "103"}, {"{2} left", "{2} left"}, {"{{0}}", "{0}"},
-        {"{x}", "{x}"},      {"{0", "{0"},      {"", ""},
+        {"{0}/{1}", "3/10"}, {"{1}{0}", "103"}, {"{2} left", "{2} left"}, {"{{0}}", "{0}"}, {"{x}", "{x}"},
+        {"{0", "{0"},        {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Format(c.pattern, {"3", "10"}), c.expected) << c.pattern;
 }
@@ -174,9 +174,9 @@ TEST(LocalizationAssets, EveryKeyOfTheShippedTableHasEveryLanguage) {
         EXPECT_FALSE(l.nativeName.empty()) << l.code;
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"en", "de", "fr", "es", "pt", "ru", "tr", "hi"}));
-    for (const char* key : {"UI Enabled", "UI Disabled", "UI Connected", "UI Disconnected", "UI Timer Hours",
-                            "UI Timer Minutes", "UI Timer Seconds", "UI Toast No Ads Available",
-                            "UI Skip Tutorial Intro", "UI Meter Letter", "UI Free"}) {
+    for (const char* key :
+         {"UI Enabled", "UI Disabled", "UI Connected", "UI Disconnected", "UI Timer Hours", "UI Timer Minutes",
+          "UI Timer Seconds", "UI Toast No Ads Available", "UI Skip Tutorial Intro", "UI Meter Letter", "UI Free"}) {
         EXPECT_TRUE(loc.HasKey(key)) << key;
     }
     EXPECT_EQ(Format(loc.Get("UI Meter Letter"), {"120"}), "120m");

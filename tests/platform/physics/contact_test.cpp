@@ -48,9 +48,7 @@ private:
 // Destroys its own object on the first contact.
 class SelfDestruct : public engine::Component {
 public:
-    void OnCollisionEnter(const Collision&) override {
-        engine::Engine::Current()->DestroyImmediate(&gameObject());
-    }
+    void OnCollisionEnter(const Collision&) override { engine::Engine::Current()->DestroyImmediate(&gameObject()); }
 };
 
 using Contacts = PhysicsTest;
@@ -68,8 +66,8 @@ TEST_F(Contacts, LandingGivesEnterThenStayEachStepThenExitWhenLifted) {
     EXPECT_EQ(boxLog.lastObject, &ground);
     // Fell 1.5 m: about 5.4 m/s into the ground, 10 kg, so roughly 54 N·s to stop it.
     EXPECT_NEAR(boxLog.lastImpulse, 54.0f, 12.0f);
-    EXPECT_GT(boxLog.lastNormal.y, 0.99f);              // from the ground toward the box
-    EXPECT_GT(boxLog.lastRelativeVelocity.y, 4.5f);     // the ground rises toward the box
+    EXPECT_GT(boxLog.lastNormal.y, 0.99f);           // from the ground toward the box
+    EXPECT_GT(boxLog.lastRelativeVelocity.y, 4.5f);  // the ground rises toward the box
     const int stays = boxLog.Count("stay");
     Steps(1);
     EXPECT_EQ(boxLog.Count("stay"), stays + 1);

@@ -109,7 +109,8 @@ TEST_F(Joints, CharacterJointKeepsTheAnchorsTogetherWithinSwingLimits) {
     Steps(100);  // gravity swings the arm down until the limit stops it
     const glm::vec3 shoulderPoint = arm.transform().TransformPoint({-0.5f, 0, 0});
     EXPECT_NEAR(glm::length(shoulderPoint - glm::vec3(0.5f, 10, 0)), 0.0f, 0.02f);
-    const float droop = glm::degrees(std::acos(glm::clamp(glm::dot(arm.transform().right(), glm::vec3(1, 0, 0)), -1.0f, 1.0f)));
+    const float droop =
+        glm::degrees(std::acos(glm::clamp(glm::dot(arm.transform().right(), glm::vec3(1, 0, 0)), -1.0f, 1.0f)));
     EXPECT_NEAR(droop, 20.0f, 3.0f);
 }
 

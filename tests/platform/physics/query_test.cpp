@@ -21,8 +21,8 @@ TEST_F(Queries, RayReportsPointNormalDistanceAndCollider) {
     EXPECT_EQ(hit.collider, ground.GetComponent<Collider>());
     EXPECT_EQ(hit.rigidbody(), nullptr);
     EXPECT_EQ(hit.triangleIndex, -1);
-    EXPECT_FALSE(Physics::Raycast({1, 10, 2}, {0, -1, 0}, 9.5f));  // too short
-    EXPECT_FALSE(Physics::Raycast({1, 10, 2}, {0, 0, 0}, 100.0f)); // no direction
+    EXPECT_FALSE(Physics::Raycast({1, 10, 2}, {0, -1, 0}, 9.5f));   // too short
+    EXPECT_FALSE(Physics::Raycast({1, 10, 2}, {0, 0, 0}, 100.0f));  // no direction
 }
 
 TEST_F(Queries, LayerMaskAndTriggersFilterHits) {
@@ -42,8 +42,8 @@ TEST_F(Queries, LayerMaskAndTriggersFilterHits) {
     // The default mask skips "Ignore Raycast"; triggers are hit by default.
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, &trigger);
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f, kDefaultRaycastLayers,
-                                 QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider, ground.GetComponent<Collider>());
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100.0f, LayerMask(1u << 8)));
     EXPECT_EQ(hit.collider, ground.GetComponent<Collider>());
@@ -56,7 +56,8 @@ TEST_F(Queries, RayOnATriangleMeshGivesTheTriangleIndex) {
     engine::GameObject& terrain = engine::GameObject::Create("terrain");
     auto& mesh = terrain.AddComponent<MeshCollider>();
     // Two triangles covering x in [0, 2], z in [0, 1]: left square then right square.
-    mesh.SetMesh({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1}}, {0, 2, 1, 1, 2, 5, 1, 5, 4, 0, 3, 2});
+    mesh.SetMesh({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1}},
+                 {0, 2, 1, 1, 2, 5, 1, 5, 4, 0, 3, 2});
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({1.8f, 1, 0.1f}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, &mesh);

@@ -50,8 +50,8 @@ TEST_P(SideCameraViewport, MapsWorldPointsAndBack) {
 // Looking along -x, the camera's right is +z (forward along the track).
 INSTANTIATE_TEST_SUITE_P(Render, SideCameraViewport,
                          testing::Values(ViewportCase{{0, 1, 0}, {0.5f, 0.5f, 10}},
-                                         ViewportCase{{0, 1, 20}, {1.0f, 0.5f, 10}},   // half width: 2 × 10 m
-                                         ViewportCase{{0, 11, 0}, {0.5f, 1.0f, 10}},   // half height: 10 m
+                                         ViewportCase{{0, 1, 20}, {1.0f, 0.5f, 10}},  // half width: 2 × 10 m
+                                         ViewportCase{{0, 11, 0}, {0.5f, 1.0f, 10}},  // half height: 10 m
                                          ViewportCase{{5, 1, -10}, {0.0f, 0.5f, 5}},
                                          ViewportCase{{20, 1, 0}, {0.5f, 0.5f, -10}},  // behind the camera
                                          ViewportCase{{10, 1, 0}, {0.5f, 0.5f, 0}}));  // on the camera: finite

@@ -23,9 +23,9 @@ TEST(DesktopAnalytics, AppendsOneJsonLinePerEventWithValuesInOrder) {
     testing_support::TempDir dir;
     DesktopAnalytics analytics(dir.path());
     analytics.CustomEvent("GameOver", {{"state", std::string("OutOfFuel")}});
-    analytics.CustomEvent("Component Upgraded", {{"car", std::string("Tractor")},
-                                                 {"component", std::string("Engine")},
-                                                 {"level", int64_t(4)}});
+    analytics.CustomEvent(
+        "Component Upgraded",
+        {{"car", std::string("Tractor")}, {"component", std::string("Engine")}, {"level", int64_t(4)}});
     analytics.CustomEvent("Odd \"name\"\nwith a break", {{"ok", true}, {"ratio", 0.5}});
 
     auto text = engine::ReadFile(analytics.file());
@@ -90,8 +90,8 @@ TEST_P(CrashReport, IsWrittenWhenTheProcessDies) {
 
     auto report = engine::ReadFile(crash.crashFolder() / ("crash-" + std::to_string(child) + ".txt"));
     ASSERT_TRUE(report);
-    EXPECT_EQ(*report, std::string(GetParam().firstLine) +
-                           "\nscene: LevelScene\ndialog: line one\\nline two\ndistance: 1234\n");
+    EXPECT_EQ(*report,
+              std::string(GetParam().firstLine) + "\nscene: LevelScene\ndialog: line one\\nline two\ndistance: 1234\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, CrashReport,

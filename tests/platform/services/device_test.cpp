@@ -121,8 +121,8 @@ TEST(DesktopDevice, TheRealSpawnRunsNoShell) {
     config.openerProgram = opener.string();
     DesktopDevice device(config, Env({}));
     const auto marker = dir / "pwned";
-    const std::string url = "https://example.org/?q=$(touch%20" + marker.string() + ")&r=;touch${IFS}" +
-                            marker.string();
+    const std::string url =
+        "https://example.org/?q=$(touch%20" + marker.string() + ")&r=;touch${IFS}" + marker.string();
     ASSERT_TRUE(device.OpenUrl(url));
     std::optional<std::string> written;
     for (int i = 0; i < 200 && !(written = engine::ReadFile(out)); ++i)

@@ -30,7 +30,9 @@ struct Device {
     std::pair<SavedGameStatus, SavedGameMetadata> Open(const std::string& name) {
         std::pair<SavedGameStatus, SavedGameMetadata> got{SavedGameStatus::InternalError, {}};
         service.OpenSavedGame(name, DataSource::CacheOrNetwork, ConflictStrategy::LongestPlaytime,
-                              [&](SavedGameStatus s, const SavedGameMetadata& m) { got = {s, m}; });
+                              [&](SavedGameStatus s, const SavedGameMetadata& m) {
+                                  got = {s, m};
+                              });
         queue.Pump(0.0f);
         return got;
     }

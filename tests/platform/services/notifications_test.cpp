@@ -19,7 +19,9 @@ struct TestClock {
     }
 };
 
-NotificationChannel GameChannel() { return {"channel_id", "Default Channel", "Generic notifications", NotificationImportance::Low}; }
+NotificationChannel GameChannel() {
+    return {"channel_id", "Default Channel", "Generic notifications", NotificationImportance::Low};
+}
 
 Notification At(Clock::time_point when, std::string text) {
     Notification n;
@@ -137,8 +139,9 @@ TEST(DesktopNotifications, NumbersPastTheirRangeAndDeepFilesAreSurvived) {
     TestClock clock;
     ServiceQueue queue;
     const std::string entry = R"({"channel":"channel_id","title":"","text":"t","fireTimeMs":)";
-    const std::string file = R"({"nextId":9223372036854775807,"scheduled":[)" + entry + R"(9223372036854775807,"id":5},)" +
-                             entry + R"(-9223372036854775808,"id":6},)" + entry + R"(0,"id":2147483647}],"displayed":[]})";
+    const std::string file = R"({"nextId":9223372036854775807,"scheduled":[)" + entry +
+                             R"(9223372036854775807,"id":5},)" + entry + R"(-9223372036854775808,"id":6},)" + entry +
+                             R"(0,"id":2147483647}],"displayed":[]})";
     ASSERT_TRUE(engine::WriteFileAtomic(dir / "notifications.json", file));
     {
         DesktopNotifications notes(queue, dir.path(), clock.Source());

@@ -14,7 +14,7 @@ const std::string kKey = "0123456789abcdef0123456789ABCDEF01234567";
 TEST(SessionRecorder, KeyMustBeFortyHexDigits) {
     EXPECT_TRUE(IsValidRecorderKey(kKey));
     for (const std::string& bad : {std::string(), kKey.substr(1), kKey + "0", "g" + kKey.substr(1),
-                                  kKey.substr(0, 39) + " ", kKey.substr(0, 20) + "/" + kKey.substr(21)}) {
+                                   kKey.substr(0, 39) + " ", kKey.substr(0, 20) + "/" + kKey.substr(21)}) {
         EXPECT_FALSE(IsValidRecorderKey(bad)) << bad;
     }
 }

@@ -78,13 +78,12 @@ protected:
 };
 
 TEST_F(GameSprites, EveryNamedIconIsPaintedWithoutOverlap) {
-    const char* kNames[] = {"coin_bronze",       "coin_silver",     "coin_gold",      "coins",
-                            "ui_garage_coin",    "hard_currency",   "fuel",           "jerrycan",
-                            "battery",           "nitro",           "key",            "blueprint",
-                            "lootbox",           "lootbox_common",  "lootbox_uncommon", "lootbox_rare",
-                            "lootbox_elite",     "lootbox_legendary", "button",       "button_green",
-                            "button_red",        "panel",           "pedal_gas",      "pedal_brake",
-                            "pedals_off",        "white"};
+    const char* kNames[] = {"coin_bronze",   "coin_silver",   "coin_gold",         "coins",          "ui_garage_coin",
+                            "hard_currency", "fuel",          "jerrycan",          "battery",        "nitro",
+                            "key",           "blueprint",     "lootbox",           "lootbox_common", "lootbox_uncommon",
+                            "lootbox_rare",  "lootbox_elite", "lootbox_legendary", "button",         "button_green",
+                            "button_red",    "panel",         "pedal_gas",         "pedal_brake",    "pedals_off",
+                            "white"};
     std::vector<const sprites::SpriteRegion*> regions;
     for (const char* name : kNames) {
         const sprites::SpriteRegion* r = atlas_.Find(name);
@@ -140,7 +139,8 @@ TEST(SpriteAtlas, CoveredAndMissedShapesChangeNothing) {
         s.radius = radius;
         return s;
     };
-    const auto round = [&](sprites::ShapeKind kind, glm::vec2 center, float radius, float width, engine::Color32 color) {
+    const auto round = [&](sprites::ShapeKind kind, glm::vec2 center, float radius, float width,
+                           engine::Color32 color) {
         sprites::Shape s = shape(kind, color);
         s.center = center;
         s.radius = radius;
@@ -191,7 +191,7 @@ TEST(SpriteAtlas, EdgesAreSmoothAndShapesPaintInOrder) {
     const sprites::SpriteRegion& r = *atlas.Find("dot");
     auto at = [&](int x, int y) { return atlas.Pixel(r.x + x, r.y + y); };
     EXPECT_EQ(at(8, 8), engine::Color32(255, 0, 0, 255));  // the ring's hole shows the disc
-    EXPECT_GT(at(10, 8).b, 200);  // the ring, painted over the disc
+    EXPECT_GT(at(10, 8).b, 200);                           // the ring, painted over the disc
     EXPECT_LT(at(10, 8).r, 60);
     EXPECT_EQ(at(0, 0).a, 0);
     const uint8_t edge = at(12, 12).a;  // the disc's rim crosses this pixel
@@ -349,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sprites, DamagedAtlasCache,
     testing::Values(CacheDamage{"Empty", [](std::string& b) { b.clear(); }, "too short"},
                     CacheDamage{"CutShort", [](std::string& b) { b.resize(b.size() / 2); }, "checksum is wrong"},
-                    CacheDamage{"OnePixelChanged", [](std::string& b) { b[b.size() - 100] ^= 0x10; }, "checksum is wrong"},
+                    CacheDamage{"OnePixelChanged", [](std::string& b) { b[b.size() - 100] ^= 0x10; },
+                                "checksum is wrong"},
                     CacheDamage{"SomethingElse", [](std::string& b) { b.assign(4096, 'x'); }, "checksum is wrong"}),
     [](const testing::TestParamInfo<CacheDamage>& info) { return std::string(info.param.name); });
 

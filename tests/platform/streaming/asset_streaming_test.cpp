@@ -72,8 +72,8 @@ TEST_F(Streaming, ALoadCompletesOnALaterFrameAndItsTemplateMakesCopies) {
 
 TEST_F(Streaming, AnInstantiationIsDestroyedWhenItsHandleIsReleased) {
     GameObject& loader = GameObject::Create("Loader");
-    AsyncOperationHandle handle = service.InstantiateAsync("HillsMain_2", {0, 5, 900}, glm::quat(1, 0, 0, 0),
-                                                           &loader.transform());
+    AsyncOperationHandle handle =
+        service.InstantiateAsync("HillsMain_2", {0, 5, 900}, glm::quat(1, 0, 0, 0), &loader.transform());
     Frame();
     GameObject* segment = handle.Result();
     ASSERT_NE(segment, nullptr);
@@ -102,7 +102,7 @@ TEST_F(Streaming, AnInstantiationIsDestroyedWhenItsHandleIsReleased) {
 
 TEST_F(Streaming, OnlyAddressesOfItsOwnCatalogueResolve) {
     engine.templates().Register("HillsMain_9", [](GameObject&) {});  // a template, but no address
-    service.AddAddress("HillsClouds_0", "Templates/NotThere");      // an address without a template
+    service.AddAddress("HillsClouds_0", "Templates/NotThere");       // an address without a template
     EXPECT_FALSE(service.CanResolve("HillsMain_9"));
     EXPECT_FALSE(service.CanResolve("HillsClouds_0"));
     EXPECT_TRUE(service.CanResolve("HillsMain_0"));

@@ -151,10 +151,11 @@ TEST_P(DrawnMatchesMeasured, GlyphsFallInsideTheMeasuredLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Text, DrawnMatchesMeasured,
-    testing::Values(LayoutCase{"Latin", "Distance 1234 m", 2000, false},
-                    LayoutCase{"Wrapped", "Collect coins and fuel along the long hilly track", 260, true},
-                    LayoutCase{"Devanagari", "\u0926\u0942\u0930\u0940 \u0915\u094D\u0937\u0947\u0924\u094D\u0930", 2000, false},
-                    LayoutCase{"RichText", "Price <color=#ffcc00>250</color><sprite name=\"ui_garage_coin\"> now", 2000, false}),
+    testing::Values(
+        LayoutCase{"Latin", "Distance 1234 m", 2000, false},
+        LayoutCase{"Wrapped", "Collect coins and fuel along the long hilly track", 260, true},
+        LayoutCase{"Devanagari", "\u0926\u0942\u0930\u0940 \u0915\u094D\u0937\u0947\u0924\u094D\u0930", 2000, false},
+        LayoutCase{"RichText", "Price <color=#ffcc00>250</color><sprite name=\"ui_garage_coin\"> now", 2000, false}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Fonts, RichTextTintsGlyphsAndPlacesInlineSprites) {

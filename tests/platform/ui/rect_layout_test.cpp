@@ -44,8 +44,11 @@ TEST_F(RectLayout, CanvasScalerFitsTheReferenceResolutionToTheScreen) {
         float factor;
     };
     const Case cases[] = {
-        {{1920, 1080}, 0.0f, 1.0f}, {{960, 540}, 0.0f, 0.5f}, {{3840, 1080}, 0.0f, 2.0f},
-        {{3840, 1080}, 1.0f, 1.0f}, {{3840, 1080}, 0.5f, std::sqrt(2.0f)},
+        {{1920, 1080}, 0.0f, 1.0f},
+        {{960, 540}, 0.0f, 0.5f},
+        {{3840, 1080}, 0.0f, 2.0f},
+        {{3840, 1080}, 1.0f, 1.0f},
+        {{3840, 1080}, 0.5f, std::sqrt(2.0f)},
     };
     auto* scaler = canvas->GetComponent<CanvasScaler>();
     engine::GameObject& full = ui::CreateUIObject("Full", &canvas->gameObject().transform());
@@ -133,7 +136,8 @@ TEST_F(RectLayout, GridFillsRowsFromTheTopAndFitterSizesContent) {
     auto& fitter = grid.AddComponent<ContentSizeFitter>();
     fitter.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     std::vector<RectTransform*> cells;
-    for (int k = 0; k < 5; ++k) cells.push_back(ui::CreateUIObject("Cell", &grid.transform()).GetComponent<RectTransform>());
+    for (int k = 0; k < 5; ++k)
+        cells.push_back(ui::CreateUIObject("Cell", &grid.transform()).GetComponent<RectTransform>());
     LayoutRebuilder::ForceRebuildLayoutImmediate(*grid.GetComponent<RectTransform>());
     // 350 wide holds three columns; five cells make two rows: 5 + 80 + 20 + 80 + 5.
     EXPECT_EQ(g.CellCounts(5), glm::ivec2(3, 2));

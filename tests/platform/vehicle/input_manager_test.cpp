@@ -58,18 +58,17 @@ TEST_P(PedalRule, TheLiveClaimsGiveOnePedal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Claims, PedalRule,
-    testing::Values(PedalCase{"NoClaim", {}, 0.0f},
-                    PedalCase{"AnIdleFoot", {{kFoot, 0.0f, 0.0f}}, 0.0f},
-                    PedalCase{"Throttle", {{kFoot, 1.0f, 0.0f}}, 1.0f},
-                    PedalCase{"Brake", {{kFoot, 0.0f, 1.0f}}, -1.0f},
-                    PedalCase{"BothKeysBrake", {{kFoot, 1.0f, 1.0f}}, -1.0f},
-                    PedalCase{"BrakeBeatsAnotherSourcesThrottle", {{kFoot, 1.0f, 0.0f}, {kFoot, 0.0f, 0.5f}}, -0.5f},
-                    PedalCase{"TheDeepestThrottle", {{kFoot, 0.2f, 0.0f}, {kFoot, 1.0f, 0.0f}}, 1.0f},
-                    PedalCase{"OutOfRangeIsClamped", {{kFoot, 7.0f, -3.0f}}, 1.0f},
-                    PedalCase{"TheLaunchAlone", {{kAssist, 1.0f, 0.0f}}, 1.0f},
-                    PedalCase{"TheLaunchBesideAnIdleFoot", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.0f, 0.0f}}, 1.0f},
-                    PedalCase{"AFootOnTheGasTakesOverFromTheLaunch", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.2f, 0.0f}}, 0.2f},
-                    PedalCase{"AFootOnTheBrakeTakesOverFromTheLaunch", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.0f, 0.3f}}, -0.3f}),
+    testing::Values(
+        PedalCase{"NoClaim", {}, 0.0f}, PedalCase{"AnIdleFoot", {{kFoot, 0.0f, 0.0f}}, 0.0f},
+        PedalCase{"Throttle", {{kFoot, 1.0f, 0.0f}}, 1.0f}, PedalCase{"Brake", {{kFoot, 0.0f, 1.0f}}, -1.0f},
+        PedalCase{"BothKeysBrake", {{kFoot, 1.0f, 1.0f}}, -1.0f},
+        PedalCase{"BrakeBeatsAnotherSourcesThrottle", {{kFoot, 1.0f, 0.0f}, {kFoot, 0.0f, 0.5f}}, -0.5f},
+        PedalCase{"TheDeepestThrottle", {{kFoot, 0.2f, 0.0f}, {kFoot, 1.0f, 0.0f}}, 1.0f},
+        PedalCase{"OutOfRangeIsClamped", {{kFoot, 7.0f, -3.0f}}, 1.0f},
+        PedalCase{"TheLaunchAlone", {{kAssist, 1.0f, 0.0f}}, 1.0f},
+        PedalCase{"TheLaunchBesideAnIdleFoot", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.0f, 0.0f}}, 1.0f},
+        PedalCase{"AFootOnTheGasTakesOverFromTheLaunch", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.2f, 0.0f}}, 0.2f},
+        PedalCase{"AFootOnTheBrakeTakesOverFromTheLaunch", {{kAssist, 1.0f, 0.0f}, {kFoot, 0.0f, 0.3f}}, -0.3f}),
     [](const testing::TestParamInfo<PedalCase>& info) { return info.param.name; });
 
 // The autopilot works the pedals as one signed value, alone on the car.
@@ -86,9 +85,9 @@ TEST_P(AutopilotPedal, ItsSignedPedalIsWhatTheCarGets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Claims, AutopilotPedal,
-                         testing::Values(AutopilotCase{1.0f, 1.0f}, AutopilotCase{0.2f, 0.2f}, AutopilotCase{0.0f, 0.0f},
-                                         AutopilotCase{-0.4f, -0.4f}, AutopilotCase{-7.0f, -1.0f},
-                                         AutopilotCase{std::nanf(""), 0.0f}));
+                         testing::Values(AutopilotCase{1.0f, 1.0f}, AutopilotCase{0.2f, 0.2f},
+                                         AutopilotCase{0.0f, 0.0f}, AutopilotCase{-0.4f, -0.4f},
+                                         AutopilotCase{-7.0f, -1.0f}, AutopilotCase{std::nanf(""), 0.0f}));
 
 TEST(PedalClaims, TheHandOverIsForGoodAndTheNextLaunchCountsAgain) {
     Inputs in;

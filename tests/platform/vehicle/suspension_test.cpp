@@ -49,9 +49,9 @@ TEST_P(SuspensionSag, SettlesAtWeightShareOverRateAndStaysPut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vehicle, SuspensionSag,
-                         testing::Values(SagCase{1200.0f, 20000.0f, 0.3f},   // hatchback
-                                         SagCase{3500.0f, 60000.0f, 0.4f},   // tractor
-                                         SagCase{900.0f, 24000.0f, 0.15f})); // stiff sports car
+                         testing::Values(SagCase{1200.0f, 20000.0f, 0.3f},    // hatchback
+                                         SagCase{3500.0f, 60000.0f, 0.4f},    // tractor
+                                         SagCase{900.0f, 24000.0f, 0.15f}));  // stiff sports car
 
 TEST(Suspension, BumpCompressesTheWheelsAndTheCarRidesOverUpright) {
     TestWorld world;
