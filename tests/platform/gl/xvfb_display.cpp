@@ -60,7 +60,8 @@ bool XvfbDisplay::StartOn(int from, int width, int height, std::string* error, i
     }
     const int chosen = number;
     number = -1;  // failures before the server runs are not worth another number
-    display_ = ":" + std::to_string(chosen);
+    display_ = ":";
+    display_ += std::to_string(chosen);  // appended: GCC's -O3 warns falsely on ":" + string
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid_ = ::fork();
     if (pid_ == 0) {
