@@ -1,9 +1,10 @@
 #pragma once
-// The paint of a car model: its recolourable materials, each taking one colour of a paint
-// scheme (the body the first, the cabin the second, the trim the third). The materials are
-// shared by every model of the car (the showroom, the road, the cards), so a scheme applied to
-// one shows on all of them. Each material keeps the whole scheme too, as "_ColorR", "_ColorG"
-// and "_ColorB".
+// The paint of a car model: its recolourable materials, which hold a paint scheme's three
+// colours as "_ColorR", "_ColorG" and "_ColorB". The car's meshes carry paint masks in their
+// vertex colours (red, green and blue weigh the scheme's first, second and third colour), and
+// the lit shader mixes the scheme by them, so one material paints the body and the cabin
+// differently. The materials are shared by every model of the car (the showroom, the road, the
+// cards), so a scheme applied to one shows on all of them.
 
 #include <array>
 #include <memory>
@@ -22,13 +23,13 @@ struct PaintColors {
 
 class CarPaint : public engine::Component {
 public:
-    struct Part {
-        std::shared_ptr<render::Material> material;
-        int channel = 0;  // 0, 1 or 2: which colour of a scheme it takes
-    };
-    std::vector<Part> parts;
+    std::vector<std::shared_ptr<render::Material>> materials;
 
     void Apply(const PaintColors& colors);
-    // The scheme the materials hold now (white without parts).
+    // The scheme the materials hold now (white without materials).
     PaintColors Current() const;
+
+    // Gives one material the scheme's three colours.
+    static void SetScheme(render::Material& material, const PaintColors& colors);
+    static PaintColors SchemeOf(const render::Material& material);
 };

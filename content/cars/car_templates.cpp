@@ -70,7 +70,7 @@ struct CarLooks {
     const CarUpgradeSteps* upgrades = nullptr;
     DerivedTuning derived;
     std::shared_ptr<render::Mesh> body, cabin, frontTyre, rearTyre;
-    std::shared_ptr<render::Material> paint, cabinPaint, tyre;
+    std::shared_ptr<render::Material> paint, tyre;
 };
 
 void AddVisual(GameObject& object, const std::shared_ptr<render::Mesh>& mesh,
@@ -195,14 +195,13 @@ glm::vec3 WindResistOf(const CarTuning& t) {
 
 void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
     const CarTuning& t = *looks.tuning;
-    auto& paint = root.AddComponent<CarPaint>();
-    paint.parts = {{looks.paint, 0}, {looks.cabinPaint, 1}};
+    root.AddComponent<CarPaint>().materials = {looks.paint};
     GameObject& body = GameObject::Create("Body", &root.transform());
     body.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
     AddVisual(body, looks.body, looks.paint);
     GameObject& cabin = GameObject::Create("Cabin", &root.transform());
     cabin.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y * 0.5f, t.cabinForward});
-    AddVisual(cabin, looks.cabin, looks.cabinPaint);
+    AddVisual(cabin, looks.cabin, looks.paint);
     if (physics) {
         body.AddComponent<physics::BoxCollider>().SetSize({t.body.x, t.body.y, t.body.z});
         cabin.AddComponent<physics::BoxCollider>().SetSize({t.cabin.x, t.cabin.y, t.cabin.z});
@@ -354,6 +353,17 @@ engine::Color PaintOf(const CarProperties& car, int channel) {
     return channel == 0 ? s.colorR : channel == 1 ? s.colorG : s.colorB;
 }
 
+// The paint masks: a vertex colour's red, green and blue are the weights of the scheme's first,
+// second and third colour. The body takes the first, the cabin the second.
+constexpr engine::Color kBodyMask{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr engine::Color kCabinMask{0.0f, 1.0f, 0.0f, 1.0f};
+
+std::shared_ptr<render::Mesh> PaintMasked(std::shared_ptr<render::Mesh> mesh, engine::Color mask) {
+    const std::vector<engine::Color> colors(mesh->vertices().size(), mask);
+    if (!mesh->SetColors(colors)) engine::Debug::LogError("car model: paint mask refused");
+    return mesh;
+}
+
 }  // namespace
 
 std::shared_ptr<render::Mesh> BoxMesh(std::string name, Size3 size) {
@@ -493,22 +503,15 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
         looks->upgrades = upgrades;
         looks->derived = Derive(*tuning);
         const std::string name(ToString(car.type));
-        looks->body = BoxMesh(name + "Body", tuning->body);
-        looks->cabin = BoxMesh(name + "Cabin", tuning->cabin);
+        looks->body = PaintMasked(BoxMesh(name + "Body", tuning->body), kBodyMask);
+        looks->cabin = PaintMasked(BoxMesh(name + "Cabin", tuning->cabin), kCabinMask);
         looks->frontTyre = CylinderMesh("Tyre", tuning->frontRadius, tuning->wheelWidth);
         looks->rearTyre = tuning->rearRadius == tuning->frontRadius
                               ? looks->frontTyre
                               : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
-        looks->paint = ColourMaterial(name + "Paint", PaintOf(car, 0));
-        looks->cabinPaint = ColourMaterial(name + "Cabin", PaintOf(car, 1));
-        for (const auto& material : {looks->paint, looks->cabinPaint}) {
-            for (int channel = 0; channel < 3; ++channel) {
-                material->SetColor(channel == 0   ? "_ColorR"
-                                   : channel == 1 ? "_ColorG"
-                                                  : "_ColorB",
-                                   PaintOf(car, channel));
-            }
-        }
+        // One paint material per car: the masks in the meshes pick the scheme's colours.
+        looks->paint = ColourMaterial(name + "Paint", engine::Color::White());
+        CarPaint::SetScheme(*looks->paint, {{PaintOf(car, 0), PaintOf(car, 1), PaintOf(car, 2)}});
         looks->tyre = tyreMaterial;
 
         engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),

@@ -697,6 +697,8 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
         fillRect.sizeDelta = {-PartsProgress::kBarWidth, 48};
         fill.raycastTarget = false;
         card.progressBar = &bar;
+        // The bar sits at its anchor's origin, so the counters' shake leaves it where it was.
+        card.progressBarAnimator = &AddCounterAnimator(bar);
         card.progressBarFill = &fill;
         card.stuckNumText = &Label(name + "PartsText", bar.transform(), Fill(), 28, c.mainText);
         Stretch(card.stuckNumText->gameObject());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/unlock_vehicle.h"
@@ -363,6 +366,18 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
     EXPECT_EQ(int(game.Data().CoinsProperty()), 5000 - price);
     EXPECT_EQ(TextOf(game, "InventoryMainCard3Level"), "3");
+
+    // Parts short for the next level: the card's parts bar shakes and comes back to its place.
+    auto* bar = game.Object("InventoryMainCard3Parts")->GetComponent<ui::RectTransform>();
+    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
+    float farthest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        game.Frame();
+        farthest = std::max(farthest, std::fabs(bar->anchoredPosition.x));
+    }
+    EXPECT_GT(farthest, 5.0f);
+    EXPECT_FLOAT_EQ(bar->anchoredPosition.x, 0.0f);
 
     ASSERT_TRUE(game.Click(names::kUnequip));
     EXPECT_FALSE(game.Data().IsEquipped(EquipmentEnum::Magnet));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "content/garage/loot_box_slots.h"
 #include "core/dialogs/dialogs_manager.h"
@@ -247,6 +248,19 @@ TEST_F(GarageScreenshot, ThePaintShopShowsASchemeForSaleOnTheCar) {
     // The car on show in the previewed scheme's body colour.
     const ColorScheme& sale = game_->Data().GetCurrentCarProperties()->colors[1];
     EXPECT_GT(pic.Count({0, 0, float(kWidth), float(kHeight)}, sale.colorR, 0.15f), 3000);
+    // One material paints the car, its masks pick the colours: the body takes the scheme's
+    // first, the cabin its second.
+    auto* camera = render::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const engine::Transform& car = game_->Switcher()->CurrentVehicle->transform();
+    for (const auto& [part, own, other] :
+         {std::tuple{"Body", sale.colorR, sale.colorG}, std::tuple{"Cabin", sale.colorG, sale.colorR}}) {
+        const engine::Transform* shape = car.Find(part);
+        ASSERT_NE(shape, nullptr) << part;
+        const engine::Color seen = pic.At(glm::vec2(camera->WorldToScreenPoint(shape->position())));
+        EXPECT_LT(ColorDistance(seen, own), ColorDistance(seen, other))
+            << part << ": " << seen.r << " " << seen.g << " " << seen.b;
+    }
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ TEST_P(PaintPreviewExit, PutsTheAppliedSchemeBack) {
         EXPECT_EQ(g.Body(), g.Scheme(0).colorR);
     } else {
         CarPaint& paint = g.Paint();
-        std::shared_ptr<render::Material> body = paint.parts.front().material;
+        std::shared_ptr<render::Material> body = paint.materials.front();
         g.game.engine.DestroyImmediate(g.game.Object(names::kEquipmentScreen));
-        EXPECT_EQ(body->color(), g.Scheme(0).colorR);
+        EXPECT_EQ(CarPaint::SchemeOf(*body).rgb[0], g.Scheme(0).colorR);
     }
     EXPECT_EQ(g.State(0), CarColorState::Applied);
     EXPECT_EQ(g.State(2), CarColorState::Unlocked);
