@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/save/save_cipher.h"
 #include "core/save/save_data.h"
@@ -79,6 +80,30 @@ TEST(SaveCipher, KnownVectorsAndPadding) {
     const std::string unicode = "{\"Name\":\"Öl-Wechsel \xe2\x9c\x93\"}";
     EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode, Game()), Game()).value_or(""),
               unicode);
+}
+
+TEST(SaveCipher, EachSettingsKeepTheirOwnKeyAcrossThreads) {
+    // Another set of settings in turn with the game's: every text must be the one its own key gives.
+    AesSettings other = Game();
+    other.Password = "another-password";
+    const std::string otherText = AESEncryption::EncryptString("{}", other);
+    ASSERT_FALSE(otherText.empty());
+    ASSERT_NE(otherText, "NO7KvxfEEPnFJR/K4GuOjw==");
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const bool game = (i + t) % 2 == 0;
+                const std::string text = AESEncryption::EncryptString("{}", game ? Game() : other);
+                if (text != (game ? "NO7KvxfEEPnFJR/K4GuOjw==" : otherText)) ++wrong[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(AESEncryption::DecryptString(otherText, other).value_or(""), "{}");
+    EXPECT_NE(AESEncryption::DecryptString(otherText, Game()).value_or(""), "{}");
 }
 
 TEST(SaveCipher, Base64IsStrict) {
