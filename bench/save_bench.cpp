@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/save/save_data.h"
@@ -77,16 +78,23 @@ void BM_EncryptedText(benchmark::State& state) {
 }
 BENCHMARK(BM_EncryptedText);
 
-// The whole write: text, cipher, check of the old file, backup and atomic replace with syncs.
+// What a save costs the thread that makes it, as the game saves at a scene change: text, cipher,
+// check of the old file, backup and atomic replace with syncs, over and over into one folder (the
+// real time is the figure; most of it is waiting on the disk). TW_SAVE_BENCH_DIR names another
+// folder to measure, so a disk other than the one holding the temporary folder can be compared.
 void BM_SaveFile(benchmark::State& state) {
     engine::LogCapture quiet;
-    const fs::path folder = BenchFolder();
+    const char* chosen = std::getenv("TW_SAVE_BENCH_DIR");
+    const fs::path folder =
+        chosen && *chosen ? fs::path(chosen) / ("tw_save_bench_" + std::to_string(::getpid())) : BenchFolder();
+    fs::create_directories(folder);
     const DataContainer d = FullContainer();
     std::string json;
     for (auto _ : state) benchmark::DoNotOptimize(SaveData::Save(folder / "game_data.json", d, json));
+    state.counters["stored_bytes"] = double(json.size());
     fs::remove_all(folder);
 }
-BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadFile(benchmark::State& state) {
     const fs::path folder = BenchFolder();

@@ -1,7 +1,14 @@
 #include "core/save/save_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
+#include "platform/crypto/digest.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 
@@ -37,6 +44,66 @@ bool SetAsideUnreadable(const fs::path& path, const std::string& why) {
     Debug::LogError("save: " + path.filename().string() + " cannot be read (" + why + "); kept as " +
                     aside.filename().string());
     return true;
+}
+
+// What this process last wrote to each save file: the file as it stood on disk and the digest of
+// its text. A file that still matches both is a good save without being decrypted again.
+struct WrittenSave {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    Security::Sha256Digest digest{};
+};
+
+std::mutex writtenMutex;
+std::map<std::string, WrittenSave> writtenSaves;
+
+std::optional<struct stat> StatFile(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info;
+}
+
+bool SameFile(const WrittenSave& written, const struct stat& info) {
+    return written.device == info.st_dev && written.inode == info.st_ino && written.size == info.st_size &&
+           written.modified.tv_sec == info.st_mtim.tv_sec && written.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+void RememberWritten(const fs::path& path, std::string_view text) {
+    const auto info = StatFile(path);
+    std::lock_guard lock(writtenMutex);
+    if (!info) {
+        writtenSaves.erase(path.string());
+        return;
+    }
+    writtenSaves[path.string()] = {info->st_dev, info->st_ino, info->st_size, info->st_mtim, Security::Sha256(text)};
+}
+
+// True when `text`, just read from `path`, is the save this process wrote there last.
+bool IsLastWritten(const fs::path& path, std::string_view text) {
+    const auto info = StatFile(path);
+    if (!info) return false;
+    std::lock_guard lock(writtenMutex);
+    const auto it = writtenSaves.find(path.string());
+    return it != writtenSaves.end() && SameFile(it->second, *info) && it->second.digest == Security::Sha256(text);
+}
+
+// Makes the good save at `path` the backup. A second name for the same file is enough, as no save
+// is ever written in place; where the file system has no such names, the text is written out.
+// The main file's own write syncs the folder afterwards, which makes this rename durable too.
+bool RefreshBackup(const fs::path& path, std::string_view text) {
+    const fs::path backup = SaveData::BackupPath(path);
+    fs::path temp = backup;
+    temp += ".tmp-link-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());  // one a killed process of the same number left
+    if (::link(path.c_str(), temp.c_str()) == 0) {
+        const bool renamed = ::rename(temp.c_str(), backup.c_str()) == 0;
+        // Renaming onto another name of the same file does nothing, and leaves the temporary.
+        ::unlink(temp.c_str());
+        if (renamed) return true;
+    }
+    return engine::WriteFileAtomic(backup, text, true);
 }
 
 }  // namespace
@@ -81,10 +148,15 @@ bool SaveData::Save(const fs::path& path, const DataContainer& container, std::s
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) {
         const auto old = engine::ReadFile(path, kMaxSaveFileBytes);
+        // The file this process wrote last, still as written, needs no decrypting to be trusted.
         SaveLoadResult check;
-        if (old) check = SecureJsonSerializer::DeserializeFromJson(*old, true);
+        if (old && IsLastWritten(path, *old)) {
+            check.status = SaveLoadStatus::Loaded;
+        } else if (old) {
+            check = SecureJsonSerializer::DeserializeFromJson(*old, true);
+        }
         if (old && check.status == SaveLoadStatus::Loaded) {
-            if (!engine::WriteFileAtomic(BackupPath(path), *old, true))
+            if (!RefreshBackup(path, *old))
                 Debug::LogWarning("save: the backup could not be refreshed; writing the save anyway");
         } else if (!SetAsideUnreadable(path, old ? check.error : "the file cannot be read")) {
             Debug::LogError("save: nothing written, so the unreadable file is not lost");
@@ -92,6 +164,7 @@ bool SaveData::Save(const fs::path& path, const DataContainer& container, std::s
         }
     }
     if (!engine::WriteFileAtomic(path, text, true)) return false;
+    RememberWritten(path, text);
     json = std::move(text);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/engine/log.h"
 
@@ -23,6 +24,29 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// The key of the settings last used. A game keeps to one set of settings, so after the first save
+// or load no cipher call pays for the derivation again; other settings simply derive afresh.
+std::optional<AESEncryption::Bytes> CachedKey(const AesSettings& settings) {
+    struct Entry {
+        std::string password, salt;
+        int keyLength = 0;
+        AESEncryption::Bytes key;
+    };
+    static std::mutex mutex;
+    static std::optional<Entry> last;
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->password == settings.Password && last->salt == settings.SaltKey &&
+            last->keyLength == settings.KeyLength)
+            return last->key;
+    }
+    auto key = AESEncryption::DeriveKey(settings);
+    if (!key) return std::nullopt;
+    std::lock_guard lock(mutex);
+    last = Entry{settings.Password, settings.SaltKey, settings.KeyLength, *key};
+    return key;
+}
+
 // Runs AES-128-CBC over whole blocks, padding disabled.
 std::optional<AESEncryption::Bytes> RunCipher(std::span<const uint8_t> input, const AesSettings& settings, bool encrypt,
                                               std::string* error) {
@@ -30,7 +54,7 @@ std::optional<AESEncryption::Bytes> RunCipher(std::span<const uint8_t> input, co
         if (error) *error = why;
         return std::nullopt;
     };
-    const auto key = AESEncryption::DeriveKey(settings);
+    const auto key = CachedKey(settings);
     if (!key) return fail("unusable cipher settings: " + settings.Problem());
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return fail("no cipher context");

@@ -4,6 +4,7 @@
 // text padded with zero bytes to whole blocks, and the cipher text written as standard Base64 on
 // one line. Decrypting removes no padding; the trailing NUL characters are stripped from the
 // decoded text instead. The caller owns the settings; files written with them depend on them.
+// The key of the settings used last is kept, so a game that keeps to one set derives it once.
 
 #include <cstdint>
 #include <optional>

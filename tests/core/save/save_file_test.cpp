@@ -2,11 +2,16 @@
 // round trip, and what happens to files that cannot be read.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/save/save_cipher.h"
 #include "core/save/save_data.h"
@@ -79,6 +84,30 @@ TEST(SaveCipher, KnownVectorsAndPadding) {
     const std::string unicode = "{\"Name\":\"Öl-Wechsel \xe2\x9c\x93\"}";
     EXPECT_EQ(AESEncryption::DecryptString(AESEncryption::EncryptString(unicode, Game()), Game()).value_or(""),
               unicode);
+}
+
+TEST(SaveCipher, EachSettingsKeepTheirOwnKeyAcrossThreads) {
+    // Another set of settings in turn with the game's: every text must be the one its own key gives.
+    AesSettings other = Game();
+    other.Password = "another-password";
+    const std::string otherText = AESEncryption::EncryptString("{}", other);
+    ASSERT_FALSE(otherText.empty());
+    ASSERT_NE(otherText, "NO7KvxfEEPnFJR/K4GuOjw==");
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const bool game = (i + t) % 2 == 0;
+                const std::string text = AESEncryption::EncryptString("{}", game ? Game() : other);
+                if (text != (game ? "NO7KvxfEEPnFJR/K4GuOjw==" : otherText)) ++wrong[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(AESEncryption::DecryptString(otherText, other).value_or(""), "{}");
+    EXPECT_NE(AESEncryption::DecryptString(otherText, Game()).value_or(""), "{}");
 }
 
 TEST(SaveCipher, Base64IsStrict) {
@@ -281,6 +310,64 @@ TEST(SaveFile, BackupHoldsThePreviousGoodSaveAndStandsInForABadOne) {
     EXPECT_FALSE(loaded.data);
     EXPECT_TRUE(fs::exists(dir / "game_data.json.bad-2"));
     EXPECT_TRUE(fs::exists(dir / "game_data.json.bak.bad-1"));
+}
+
+ino_t Inode(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(SaveFile, TheBackupIsThePreviousFileItselfNotACopy) {
+    testing_support::TempDir dir;
+    const fs::path path = dir / "game_data.json";
+    const fs::path backup = SaveData::BackupPath(path);
+    std::string first, second;
+    ASSERT_TRUE(SaveData::Save(path, SomeProgress(), first));
+    const ino_t firstFile = Inode(path);
+    DataContainer newer = SomeProgress();
+    newer.Coins = Security::SafeInt(9999);
+    ASSERT_TRUE(SaveData::Save(path, newer, second));
+    EXPECT_EQ(Inode(backup), firstFile);
+    EXPECT_NE(Inode(path), firstFile);
+    EXPECT_EQ(engine::ReadFile(backup).value_or(""), first);
+
+    // A write that stopped after the backup was made leaves both names on one file; the next
+    // save still leaves a good backup and no stray name behind.
+    ASSERT_EQ(::unlink(backup.c_str()), 0);
+    ASSERT_EQ(::link(path.c_str(), backup.c_str()), 0);
+    ASSERT_TRUE(SaveData::Save(path, SomeProgress(), first));
+    EXPECT_EQ(engine::ReadFile(backup).value_or(""), second);
+    EXPECT_EQ(engine::ReadFile(path).value_or(""), first);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game_data.json", "game_data.json.bak"}));
+}
+
+TEST(SaveFile, ASaveChangedBehindTheGameIsCheckedAgainEvenWithItsSizeAndTimeKept) {
+    testing_support::TempDir dir;
+    const fs::path path = dir / "game_data.json";
+    std::string stored;
+    ASSERT_TRUE(SaveData::Save(path, SomeProgress(), stored));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // Damaged in place: same file, same size, and its time set back to what it was.
+    std::string damaged = stored;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    damaged.replace(0, 4, "%%%%");
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(damaged.data(), std::streamsize(damaged.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    engine::LogCapture log;
+    ASSERT_TRUE(SaveData::Save(path, SomeProgress(), stored));
+    EXPECT_EQ(engine::ReadFile(dir / "game_data.json.bad-1").value_or(""), damaged);
+    EXPECT_FALSE(fs::exists(SaveData::BackupPath(path)));
+    EXPECT_TRUE(log.Contains("cannot be read"));
 }
 
 TEST(SaveFile, LeftoverTemporariesOfACutWriteAreRemovedOnLoad) {
