@@ -371,7 +371,6 @@ TW_SAVE_ENUM(RarityEnum, IsValidRarity)
 TW_SAVE_ENUM(LootBoxSubtype, IsValidLootBoxSubtype)
 TW_SAVE_ENUM(LootBoxSlotStateEnum, IsValidLootBoxSlotState)
 TW_SAVE_ENUM(OfferStateEnum, IsValidOfferState)
-TW_SAVE_ENUM(TaskState, IsValidTaskState)
 #undef TW_SAVE_ENUM
 
 template <class E>

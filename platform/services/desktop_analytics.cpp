@@ -133,8 +133,8 @@ void DesktopAnalytics::CustomEvent(std::string_view name, const AnalyticsValues&
     line["time"] = UtcNow();
     line["event"] = std::string(name);
     ordered_json fields = ordered_json::object();
-    for (const auto& [key, value] : values) {
-        std::visit([&](const auto& v) { fields[key] = v; }, value);
+    for (const auto& entry : values) {
+        std::visit([&](const auto& v) { fields[entry.first] = v; }, entry.second);
     }
     line["values"] = std::move(fields);
     if (!file_.parent_path().empty() && !EnsurePrivateFolder(file_.parent_path())) return;

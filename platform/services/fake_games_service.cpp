@@ -91,7 +91,8 @@ bool FakeGamesService::AnswerRead(SavedGameStatus status, std::optional<Bytes> b
 
 bool FakeGamesService::AnswerCommit(SavedGameStatus status) {
     if (commits_.empty()) return false;
-    auto [game, done] = std::move(commits_.front());
+    SavedGameMetadata game = std::move(commits_.front().first);
+    CommitCallback done = std::move(commits_.front().second);
     commits_.pop_front();
     game.isOpen = false;
     channel_.Post([done = std::move(done), status, game] {
