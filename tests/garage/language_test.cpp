@@ -180,14 +180,9 @@ TEST_F(GarageInLanguages, ALanguageChangeWritesEveryShownTextAgain) {
 
 TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
     auto game = Open([](DataController& data) { data.SetCoinsProperty(100000); });
-    const std::vector<localization::Language> languages = Texts().languages();
     auto check = [&](const char* where) {
-        for (const localization::Language& l : languages) {
-            Texts().SetCurrentLanguage(l.code);
-            const std::vector<std::string> over = testing_support::TextsOutsideTheirElements(game->engine);
-            EXPECT_TRUE(over.empty()) << where << " in " << l.code << ": " << testing::PrintToString(over);
-        }
-        Texts().SetCurrentLanguage("en");
+        const std::vector<std::string> over = testing_support::TextsOutsideTheirElementsInEveryLanguage(game->engine);
+        EXPECT_TRUE(over.empty()) << where << ": " << testing::PrintToString(over);
     };
     check("the garage");
     // A new player's first day brings the daily gift; taking it clears the way.

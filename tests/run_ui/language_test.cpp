@@ -75,14 +75,9 @@ TEST_F(RunInLanguages, ALanguageChangeWritesEveryShownTextAgain) {
 }
 
 TEST_F(RunInLanguages, EveryTextFitsItsElementInEveryLanguage) {
-    const std::vector<localization::Language> languages = Texts().languages();
     auto check = [&](const char* where) {
-        for (const localization::Language& l : languages) {
-            Texts().SetCurrentLanguage(l.code);
-            const std::vector<std::string> over = testing_support::TextsOutsideTheirElements(game->engine);
-            EXPECT_TRUE(over.empty()) << where << " in " << l.code << ": " << testing::PrintToString(over);
-        }
-        Texts().SetCurrentLanguage("en");
+        const std::vector<std::string> over = testing_support::TextsOutsideTheirElementsInEveryLanguage(game->engine);
+        EXPECT_TRUE(over.empty()) << where << ": " << testing::PrintToString(over);
     };
     ShowAStunt();
     check("the display");

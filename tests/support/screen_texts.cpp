@@ -61,6 +61,19 @@ std::vector<std::string> TextsOutsideTheirElements(engine::Engine& engine) {
     return out;
 }
 
+std::vector<std::string> TextsOutsideTheirElementsInEveryLanguage(engine::Engine& engine) {
+    localization::Localization* table = localization::Localization::Current();
+    if (!table) return {"no text table"};
+    std::vector<std::string> out;
+    const std::vector<localization::Language> languages = table->languages();
+    for (const localization::Language& l : languages) {
+        table->SetCurrentLanguage(l.code);
+        for (const std::string& over : TextsOutsideTheirElements(engine)) out.push_back(l.code + ": " + over);
+    }
+    table->SetCurrentLanguage(table->defaultLanguageCode());
+    return out;
+}
+
 void AddMarkedLanguage() {
     localization::Localization* table = localization::Localization::Current();
     if (!table) return;

@@ -14,6 +14,9 @@ namespace testing_support {
 // Texts drawn outside their element: wider than it (a single line) or taller (a wrapped one),
 // each described by object name, text and sizes. Lays the interface out first.
 std::vector<std::string> TextsOutsideTheirElements(engine::Engine& engine);
+// The same in every language of the loaded table, each entry led by its language's code; the
+// default language is current again afterwards.
+std::vector<std::string> TextsOutsideTheirElementsInEveryLanguage(engine::Engine& engine);
 
 // Adds the language "zz" to the loaded table: every text is the default language's text with
 // kMark in front, so a text that still lacks the mark after switching to it was not written
