@@ -3,7 +3,8 @@
 // camera in depth order, the renderers it sees (enabled, on an active object, on a layer of its
 // culling mask, with a mesh and a material, bounds inside its view), the lights, the particle
 // systems with particles, and the instanced draws asked for during the frame. It hands that to
-// its backend and marks which renderers were seen. A backend that wants no frames (headless)
+// its backend and marks which renderers were seen. World texts and sprites are gathered with the
+// meshes, one draw each. A backend that wants no frames (headless)
 // gets none, and the gather is skipped.
 //
 // Graphics::DrawMeshInstanced queues a draw for the current frame only, as grass does every
@@ -62,6 +63,7 @@ private:
     std::vector<Camera*> cameraOrder_;
     glm::mat4 lastView_{0.0f};  // the first camera's, last frame: whether it stands still
     std::vector<const Material*> warnedMaterials_;
+    std::vector<int> writerQueue_;  // per stencil reference, while a camera is gathered
 };
 
 struct Graphics {
