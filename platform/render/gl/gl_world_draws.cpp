@@ -31,7 +31,7 @@ void GlBackend::Impl::DrawWorldText(const MeshDraw& d) {
     WorldTextEntry& e = worldTexts[&t];
     e.lastFrame = frame;
     if (e.stamp != l.stamp || e.atlasResets != glyphs->resets()) {
-        const text::PlacedText placed{l.codePoints, l.lines, l.origins, l.fontSize, t.font, l.metrics,
+        const text::PlacedText placed{l.codePoints,          l.lines, l.origins, l.fontSize, t.font, l.metrics,
                                       engine::Color::White()};
         e.quads.clear();
         if (!layout.AppendPlaced(placed, kWorldGlyphPixels, e.quads)) {
