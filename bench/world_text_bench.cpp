@@ -68,9 +68,7 @@ void CardTexts(benchmark::State& state, bool relaid) {
             const render::TextMesh::Layout& l = t.layout();
             if (shaped[k].stamp != l.stamp) {
                 shaped[k].quads.clear();
-                const text::PlacedText placed{l.codePoints, l.lines,   l.origins,
-                                              l.fontSize,   t.font,    l.metrics,
-                                              t.color};
+                const text::PlacedText placed{l.codePoints, l.lines, l.origins, l.fontSize, t.font, l.metrics, t.color};
                 layout.AppendPlaced(placed, 64, shaped[k].quads);
                 shaped[k].stamp = l.stamp;
             }
