@@ -1,12 +1,13 @@
 // The frames of a scene change, by the wall clock, in the whole headless game.
 //
-// The autopilot plays short runs from a fresh data folder in the temporary folder (TMPDIR picks
-// the disk: an ordinary one, not a memory file system, is the figure that counts), so every change between the garage and a level
-// carries a save. A change is every frame from the one that starts the switch to the one that
-// ends it; its cost is its slowest frame. Reported: `worst_ms`, the slowest frame of all changes,
-// and `median_ms`, the median of the changes' slowest frames, over `changes` changes (the first
-// scene at start-up is not one); `leave_worst_ms` and `leave_median_ms` are the same over the
-// frames that leave a scene, which are the ones that save.
+// The autopilot plays short runs from a fresh data folder in the temporary folder, so every
+// change between the garage and a level carries a save; TMPDIR picks the disk (an ordinary one,
+// not a memory file system, gives the figure that counts). A change is every frame from the one
+// that starts the switch to the one that ends it; its cost is its slowest frame. Reported:
+// `worst_ms`, the slowest frame of all changes, and `median_ms`, the median of the changes'
+// slowest frames, over `changes` changes (the first scene at start-up is not one);
+// `leave_worst_ms` and `leave_median_ms` are the same over the frames that leave a scene, which
+// are the ones that save.
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +47,8 @@ void BM_SceneChangeFrames(benchmark::State& state) {
         for (int i = 0; i < kMostFrames && going && int(changeWorst.size()) < kChanges; ++i) {
             const auto begin = std::chrono::steady_clock::now();
             going = game.Frame();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
             const SceneController* scenes = SceneController::Instance();
             const bool switching = scenes && scenes->IsSwitching();
             if (!started) {
