@@ -6,11 +6,12 @@
 //
 // A save runs OnBeforeSave, then SaveDataEvent, so every manager copies its state into the
 // container first; then a copy of the container goes to the save writer, whose thread makes its
-// text, encrypts and writes it while the game goes on. A save is finished once it is on disk: the first frame after
-// that (or WaitForPendingSave) sends the same text to the cloud and raises OnAfterSave, once for
-// every save the write carried. When a cloud copy is adopted, GameDataReplaced runs before that
-// copy is saved, so the managers take up the adopted state instead of writing this device's over
-// it. Loading, quitting and the controller's end wait for the saves still being written.
+// text, encrypts and writes it while the game goes on. A save is finished once it is on disk:
+// the first frame after that (or WaitForPendingSave) sends the same text to the cloud and raises
+// OnAfterSave, once for every save the write carried. When a cloud copy is adopted,
+// GameDataReplaced runs before that copy is saved, so the managers take up the adopted state
+// instead of writing this device's over it. Loading, quitting and the controller's end wait for
+// the saves still being written.
 //
 // The queries and changes the rest of the game uses on the container are the member functions in
 // the second half of the class; none of them saves.

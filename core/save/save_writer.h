@@ -29,8 +29,7 @@ class SaveWriter {
 public:
     // Writes the container to the file; the stored text, or nullopt (logged) when nothing was
     // written. Runs on the writer's thread.
-    using WriteFunction =
-        std::function<std::optional<std::string>(const std::filesystem::path&, const DataContainer&)>;
+    using WriteFunction = std::function<std::optional<std::string>(const std::filesystem::path&, const DataContainer&)>;
 
     struct Finished {
         std::filesystem::path path;
