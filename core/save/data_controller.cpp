@@ -139,6 +139,11 @@ bool DataController::WaitForPendingSave() {
     return lastSaveWritten_;
 }
 
+void DataController::SetSaveWriter(std::unique_ptr<SaveWriter> writer) {
+    WaitForPendingSave();
+    writer_ = std::move(writer);
+}
+
 void DataController::DeliverFinishedSaves() {
     for (SaveWriter::Finished& done : writer_->TakeFinished()) {
         lastSaveWritten_ = done.written;

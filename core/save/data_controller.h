@@ -84,6 +84,9 @@ public:
     // finishing does (cloud copies, OnAfterSave). False when the last of them failed: the
     // progress stays in GameData and the next save writes it.
     bool WaitForPendingSave();
+    // The writer the saves go through, in place of the one made with the first save (tests hand
+    // in one that writes elsewhere, or at their pace). Waits for the saves of the one it replaces.
+    void SetSaveWriter(std::unique_ptr<SaveWriter> writer);
     void OnBeforeSceneUnload(SceneNamesEnum scene);
     void OnAfterLoadFromCloud(std::string data);
     void OnDataSyncWithCloudSuccessDelayed() { OnDataSyncWithCloudSuccess.Invoke(); }

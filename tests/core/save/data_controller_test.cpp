@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include "core/save/save_data.h"
 #include "core/save/save_json.h"
+#include "core/save/save_writer.h"
 #include "platform/engine/log.h"
 #include "tests/core/save/save_world.h"
 
@@ -245,6 +248,37 @@ TEST(DataController, UnreadableCloudTextIsIgnored) {
     EXPECT_EQ(log.Count("the cloud copy is ignored"), 3);
     EXPECT_TRUE(world.cloud.written.empty());
     EXPECT_FALSE(std::filesystem::exists(world.SavePath()));
+}
+
+TEST(DataController, ASaveIsReportedByTheFirstFrameAfterItIsOnDisk) {
+    std::binary_semaphore writing{0}, written{0};
+    World world;
+    DataController& controller = world.MakeController();
+    world.engine->Step(0.02f);
+    // A disk the test holds until it lets the write finish.
+    auto writer = std::make_unique<SaveWriter>(
+        [&](const std::filesystem::path&, const DataContainer& save) -> std::optional<std::string> {
+            writing.release();
+            written.acquire();
+            return "stored " + std::to_string(save.Coins.GetValue());
+        });
+    SaveWriter& disk = *writer;
+    controller.SetSaveWriter(std::move(writer));
+    int saves = 0;
+    controller.OnAfterSave.Add([&] { ++saves; });
+    controller.SetCoinsProperty(SafeInt(int32_t(9)));
+    ASSERT_TRUE(controller.SaveGameData());
+    controller.SetCoinsProperty(SafeInt(int32_t(10)));  // after the save: not in it
+    writing.acquire();
+    world.engine->Step(0.02f);
+    EXPECT_EQ(saves, 0);  // not on disk yet
+    EXPECT_TRUE(world.cloud.written.empty());
+    written.release();
+    disk.WaitUntilIdle();
+    EXPECT_EQ(saves, 0);  // on disk, and told on the main thread by the next frame
+    world.engine->Step(0.02f);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(world.cloud.written, std::vector<std::string>{"stored 9"});
 }
 
 TEST(DataController, SavesInARowAreAllReportedAndTheFileHoldsTheLast) {
