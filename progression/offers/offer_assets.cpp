@@ -86,7 +86,8 @@ std::unique_ptr<IOfferReward> ReadReward(const json& j, const std::string& at, c
         if (j.contains("PityLootBox")) box->PityLootBox = Box(j["PityLootBox"], at + ".PityLootBox", boxes);
         // The pity step divides the purchase count: 0 would fail after the payment was taken.
         if (j.contains("PityValue")) box->PityValue = Int(j["PityValue"], at + ".PityValue", -1'000'000'000);
-        if (box->PityValue < 1) Fail(at + ".PityValue", "a pity step of " + std::to_string(box->PityValue) + " is below 1");
+        if (box->PityValue < 1)
+            Fail(at + ".PityValue", "a pity step of " + std::to_string(box->PityValue) + " is below 1");
         box->ApplyReward = Flag(j, "ApplyReward", at);
         return box;
     }

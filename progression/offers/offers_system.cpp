@@ -78,11 +78,13 @@ void OffersSystem::LoadActiveOffers() {
 
 void OffersSystem::BuildNewOffersList() {
     if (OffersCollectionSoft) OffersCollectionSoft->Init(true);
-    std::vector<BasicOffer*> soft = Candidates(OffersCollectionSoft, {OfferStateEnum::Active, OfferStateEnum::Eligible});
+    std::vector<BasicOffer*> soft =
+        Candidates(OffersCollectionSoft, {OfferStateEnum::Active, OfferStateEnum::Eligible});
     Extensions::Shuffle(soft, SeededBytes);
     CutTo(soft, MaxSoftOffers);
     if (OffersCollectionHard) OffersCollectionHard->Init(false);
-    std::vector<BasicOffer*> hard = Candidates(OffersCollectionHard, {OfferStateEnum::Active, OfferStateEnum::Eligible});
+    std::vector<BasicOffer*> hard =
+        Candidates(OffersCollectionHard, {OfferStateEnum::Active, OfferStateEnum::Eligible});
     CutTo(hard, MaxHardOffers);
     ActiveSoftOffersList = soft;
     ActiveHardOffersList = hard;

@@ -22,7 +22,8 @@ struct Offers : ::testing::Test, OffersWorld {
     // Soft offers 1..soft, hard offers 101..100+hard, all free coins.
     static Json Lists(int soft, int hard) {
         Json file = {{"Soft", Json::array()}, {"Hard", Json::array()}};
-        for (int i = 1; i <= soft; ++i) file["Soft"].push_back(OfferJson("soft" + std::to_string(i), i, Free(), CoinsReward(10 * i)));
+        for (int i = 1; i <= soft; ++i)
+            file["Soft"].push_back(OfferJson("soft" + std::to_string(i), i, Free(), CoinsReward(10 * i)));
         for (int i = 1; i <= hard; ++i) {
             file["Hard"].push_back(OfferJson("hard" + std::to_string(i), 100 + i, Free(), NutsReward(i)));
         }
@@ -36,7 +37,8 @@ struct Offers : ::testing::Test, OffersWorld {
     void Tick() {
         if (!clockStarted) {
             clockStarted = true;
-            if (data->GetSessionsData().NextDayString.empty()) data->GetSessionsData().SetNextDayDate(device->now + hours(12));
+            if (data->GetSessionsData().NextDayString.empty())
+                data->GetSessionsData().SetNextDayDate(device->now + hours(12));
             Seconds(2.0f);
         }
         const int before = clock->TotalSecondsPlayed;
@@ -60,7 +62,8 @@ TEST(OffersMerge, HardOffersFollowTheFirstOfThreeSoftOffersAndLeadFewer) {
         {{&s1, &s2, &s3}, {}, {&s1, &s2, &s3}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OffersSystem::Merge(c.soft, c.hard), c.merged) << c.soft.size() << " soft, " << c.hard.size() << " hard";
+        EXPECT_EQ(OffersSystem::Merge(c.soft, c.hard), c.merged)
+            << c.soft.size() << " soft, " << c.hard.size() << " hard";
     }
 }
 
@@ -95,19 +98,14 @@ TEST_P(OfferInit, DerivesTheStateFromTheRecordAndTheConditions) {
 using S = OfferStateEnum;
 INSTANTIATE_TEST_SUITE_P(
     Offers, OfferInit,
-    ::testing::Values(InitCase{false, false, S::Inactive, true, S::Eligible},
-                      InitCase{false, false, S::Inactive, false, S::Inactive},
-                      InitCase{false, false, S::Eligible, true, S::Eligible},
-                      InitCase{false, false, S::Eligible, false, S::Inactive},
-                      InitCase{false, false, S::Active, true, S::Active},
-                      InitCase{false, false, S::Active, false, S::Inactive},
-                      InitCase{false, true, S::Active, true, S::Eligible},
-                      InitCase{false, false, S::Purchased, true, S::Purchased},
-                      InitCase{false, true, S::Purchased, true, S::Eligible},
-                      InitCase{false, true, S::Purchased, false, S::Inactive},
-                      InitCase{false, true, S::Expired, true, S::Expired},
-                      InitCase{true, false, S::Inactive, false, S::Active},
-                      InitCase{true, true, S::Purchased, true, S::Active}));
+    ::testing::Values(
+        InitCase{false, false, S::Inactive, true, S::Eligible}, InitCase{false, false, S::Inactive, false, S::Inactive},
+        InitCase{false, false, S::Eligible, true, S::Eligible}, InitCase{false, false, S::Eligible, false, S::Inactive},
+        InitCase{false, false, S::Active, true, S::Active}, InitCase{false, false, S::Active, false, S::Inactive},
+        InitCase{false, true, S::Active, true, S::Eligible}, InitCase{false, false, S::Purchased, true, S::Purchased},
+        InitCase{false, true, S::Purchased, true, S::Eligible}, InitCase{false, true, S::Purchased, false, S::Inactive},
+        InitCase{false, true, S::Expired, true, S::Expired}, InitCase{true, false, S::Inactive, false, S::Active},
+        InitCase{true, true, S::Purchased, true, S::Active}));
 
 TEST_F(Offers, WritingActiveTwiceKeepsTheFirstExpiryAndAPermanentOfferIgnoresWrites) {
     Json file = Lists(0, 1);
@@ -272,7 +270,8 @@ TEST_F(Offers, AFreeOfferPaysATenthOfASecondAfterTheClickAndSavesOnce) {
     int saves = 0;
     data->OnAfterSave.Add([&] { ++saves; });
     std::vector<std::pair<int, bool>> coinEvents;
-    economy->CoinsAmountChangedEvent.Add([&](int, int change, bool income) { coinEvents.emplace_back(change, income); });
+    economy->CoinsAmountChangedEvent.Add(
+        [&](int, int change, bool income) { coinEvents.emplace_back(change, income); });
     BasicOffer& offer = Offer(1);
     int payHeard = 0;
     offer.BindPayReward([&] { ++payHeard; }, this);

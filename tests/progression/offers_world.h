@@ -30,8 +30,12 @@ using Json = nlohmann::ordered_json;
 
 // An offer entry of the offers file.
 inline Json OfferJson(const std::string& name, int hash, Json payment, Json reward, Json extra = Json::object()) {
-    Json j = {{"name", name},           {"Hash", hash},       {"LifeTime", 30},
-              {"OfferPrefab", "UI/Offers/Free"}, {"Payment", std::move(payment)}, {"Reward", std::move(reward)}};
+    Json j = {{"name", name},
+              {"Hash", hash},
+              {"LifeTime", 30},
+              {"OfferPrefab", "UI/Offers/Free"},
+              {"Payment", std::move(payment)},
+              {"Reward", std::move(reward)}};
     for (auto& [key, value] : extra.items()) j[key] = value;
     return j;
 }
