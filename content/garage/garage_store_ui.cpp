@@ -46,13 +46,10 @@ GameObject& Part(const std::string& name, engine::Transform& tile, const Box& bo
 
 engine::Color PriceColor(PaymentKind kind, const Style::Colors& c) {
     switch (kind) {
-        case PaymentKind::Free:
-            return c.buttonColorPositive;
-        case PaymentKind::Ad:
-            return c.buttonColorNeutral;
+        case PaymentKind::Free: return c.buttonColorPositive;
+        case PaymentKind::Ad: return c.buttonColorNeutral;
         case PaymentKind::Coins:
-        case PaymentKind::Nuts:
-            break;
+        case PaymentKind::Nuts: break;
     }
     return c.progressBarFilled;
 }
@@ -111,7 +108,8 @@ Adapter& BuildTile(GameObject& root, PaymentKind kind) {
     ui::Text& sold = Label("OfferSold", soldPart.transform(), Fill(), 44, c.buttonColorNegative);
     Stretch(sold.gameObject());
     Localized(sold, "UI Offer Sold");
-    GameObject& expiredPart = Part("OfferExpiredPart", t, Box{{0.5f, 0}, {0.5f, 0}, {0, 24}, {260, 100}}, State::Expired);
+    GameObject& expiredPart =
+        Part("OfferExpiredPart", t, Box{{0.5f, 0}, {0.5f, 0}, {0, 24}, {260, 100}}, State::Expired);
     ui::Text& expired = Label("OfferExpired", expiredPart.transform(), Fill(), 36, c.subText);
     Stretch(expired.gameObject());
     Localized(expired, "UI Offer Expired");
@@ -180,9 +178,9 @@ StoreDialog& BuildStoreDialog(GameObject& canvas, const Style::Colors& c, UIDial
     Localized(Label("NextDealsLabel", next.transform(), Box{{0, 0.5f}, {0, 0.5f}, {0, 0}, {600, 60}}, 32, c.subText,
                     ui::TextAnchor::MiddleRight),
               "UI Store Next Deals");
-    ui::Text& nextTime = Label(garage_names::kDailyDealsTimer, next.transform(),
-                               Box{{0, 0.5f}, {0, 0.5f}, {620, 0}, {380, 60}}, 32, c.dialogTitle,
-                               ui::TextAnchor::MiddleLeft);
+    ui::Text& nextTime =
+        Label(garage_names::kDailyDealsTimer, next.transform(), Box{{0, 0.5f}, {0, 0.5f}, {620, 0}, {380, 60}}, 32,
+              c.dialogTitle, ui::TextAnchor::MiddleLeft);
     auto& dailyTimer = nextTime.gameObject().AddComponent<DailyDealsTimer>();
     dailyTimer.timerText = &nextTime;
     dailyTimer.longForm = true;
@@ -195,7 +193,8 @@ StoreDialog& BuildStoreDialog(GameObject& canvas, const Style::Colors& c, UIDial
         OffersGridUIAdapter::OffersAdapter list;
     };
     const Fixed fixed[] = {
-        {garage_names::kStoreBoxesTab, "UI Store Boxes", "StoreBoxesPage", OffersGridUIAdapter::OffersAdapter::LootBoxes},
+        {garage_names::kStoreBoxesTab, "UI Store Boxes", "StoreBoxesPage",
+         OffersGridUIAdapter::OffersAdapter::LootBoxes},
         {garage_names::kStoreHardTab, "UI Store Hard Currency", "StoreHardCurrencyPage",
          OffersGridUIAdapter::OffersAdapter::Nuts},
         {garage_names::kStoreCoinsTab, "UI Store Coins", "StoreCoinsPage", OffersGridUIAdapter::OffersAdapter::Coins},
@@ -247,9 +246,9 @@ void RegisterStoreTemplates(engine::Engine& engine) {
 void BuildStoreInterface(GameObject& canvas, const Style& style, UIDialogsManager& dialogs) {
     const Style::Colors& c = style.colors;
     // Above the play button, at the right edge.
-    MadeButton shop = MakeButton(garage_names::kShopButton, canvas.transform(),
-                                 Box{{1, 0}, {1, 0}, {-40, 240}, {300, 110}}, c.buttonColorNeutral, "UI Store", 40,
-                                 c.mainText);
+    MadeButton shop =
+        MakeButton(garage_names::kShopButton, canvas.transform(), Box{{1, 0}, {1, 0}, {-40, 240}, {300, 110}},
+                   c.buttonColorNeutral, "UI Store", 40, c.mainText);
     ui::Image& badge = Picture(garage_names::kShopBadge, shop.image->transform(),
                                Box{{1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44}}, c.buttonColorNegative, "button");
     badge.raycastTarget = false;

@@ -39,6 +39,7 @@ OfferAdapter* MakeTile(BasicOffer& offer, engine::Transform& layout) {
         if (tile) e->Destroy(tile);
         return nullptr;
     }
+    tile->name = OfferTileName(offer.Hash);
     tile->transform().SetLocalPosition({0, 0, 0});
     adapter->Initialize(offer);
     return adapter;
@@ -154,7 +155,8 @@ void OfferAdapter::UpdateOffer() {
     if (ui::Text* value = dealValue.Get()) value->SetText(std::to_string(offer->Reward->GetRewardValue()));
     if (ui::Image* icon = rewardIcon.Get()) {
         const Style* style = Style::Instance();
-        const CurrencyType currency = offer->Reward->GetRewardType() == "nuts" ? CurrencyType::Hard : CurrencyType::Soft;
+        const CurrencyType currency =
+            offer->Reward->GetRewardType() == "nuts" ? CurrencyType::Hard : CurrencyType::Soft;
         if (style && style->currencySprites.contains(currency)) icon->sprite = style->currencySprites.at(currency);
     }
     if (ui::Text* text = price.Get()) text->SetText(offer->Payment->GetPaymentCost());
@@ -192,10 +194,11 @@ void OfferAdapter::OnClick() {
 void OfferAdapter::OnPayReward() {
     if (!offerObject || !offerObject->Permanent) return;
     _buttonEnabled = false;
-    Invoke([self = engine::Ref<OfferAdapter>(this)] {
-        if (self) self->ActivateButton();
-    },
-           kPermanentLockSeconds);
+    Invoke(
+        [self = engine::Ref<OfferAdapter>(this)] {
+            if (self) self->ActivateButton();
+        },
+        kPermanentLockSeconds);
 }
 
 void OfferAdapter::Unsubscribe() {
@@ -279,18 +282,11 @@ std::vector<BasicOffer*> OffersGridUIAdapter::DefineOffersList() const {
     if (!system) return {};
     const OffersCollection* fixed = system->OffersCollectionLootBoxes;
     switch (AdapterType) {
-        case OffersAdapter::SoftOffers:
-            return system->ActiveSoftOffersList;
-        case OffersAdapter::HardOffers:
-            return system->ActiveHardOffersList;
-        case OffersAdapter::Nuts:
-            fixed = system->OffersCollectionNuts;
-            break;
-        case OffersAdapter::Coins:
-            fixed = system->OffersCollectionCoins;
-            break;
-        case OffersAdapter::LootBoxes:
-            break;
+        case OffersAdapter::SoftOffers: return system->ActiveSoftOffersList;
+        case OffersAdapter::HardOffers: return system->ActiveHardOffersList;
+        case OffersAdapter::Nuts: fixed = system->OffersCollectionNuts; break;
+        case OffersAdapter::Coins: fixed = system->OffersCollectionCoins; break;
+        case OffersAdapter::LootBoxes: break;
     }
     return fixed ? fixed->OfferCollection : std::vector<BasicOffer*>{};
 }

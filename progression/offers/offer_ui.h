@@ -8,6 +8,7 @@
 // button carries a badge while a soft deal of the day is waiting, until it is tapped.
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "core/dialogs/abstract_dialog.h"
@@ -23,6 +24,9 @@ class Button;
 class Image;
 class Text;
 }  // namespace ui
+
+// A tile is named after the offer it shows: "Offer24001".
+inline std::string OfferTileName(int hash) { return "Offer" + std::to_string(hash); }
 
 // One bit per offer state: bit n is the state numbered n.
 enum class OfferUIStateEnum : int32_t {
@@ -71,9 +75,9 @@ namespace Quoravel::UI::Garage {
 
 class OfferAdapter : public engine::Component {
 public:
-    engine::Ref<OfferTimer> timer;   // optional
+    engine::Ref<OfferTimer> timer;  // optional
     engine::Ref<ui::Text> price;
-    engine::Ref<ui::Text> dealValue;  // optional
+    engine::Ref<ui::Text> dealValue;    // optional
     engine::Ref<ui::Image> rewardIcon;  // optional: the rewarded currency's sprite
     std::vector<engine::Ref<OfferUIComponent>> uiComponents;
     BasicOffer* offerObject = nullptr;

@@ -30,9 +30,8 @@ namespace names = content::garage_names;
 class Store : public testing::Test {
 protected:
     void SetUp() override {
-        game_ = std::make_unique<GarageGame>(folder_.path(), [](DataController& data) {
-            data.SetCoinsProperty(20000);
-        });
+        game_ =
+            std::make_unique<GarageGame>(folder_.path(), [](DataController& data) { data.SetCoinsProperty(20000); });
         ASSERT_TRUE(game_->InGarage());
     }
     GarageGame& game() { return *game_; }
@@ -60,9 +59,9 @@ protected:
         game().Frames(1);
     }
     BasicOffer* Find(const std::string& name) {
-        for (OffersCollection* list : {offers().OffersCollectionSoft, offers().OffersCollectionHard,
-                                       offers().OffersCollectionLootBoxes, offers().OffersCollectionNuts,
-                                       offers().OffersCollectionCoins}) {
+        for (OffersCollection* list :
+             {offers().OffersCollectionSoft, offers().OffersCollectionHard, offers().OffersCollectionLootBoxes,
+              offers().OffersCollectionNuts, offers().OffersCollectionCoins}) {
             for (BasicOffer* offer : list->OfferCollection) {
                 if (offer->name == name) return offer;
             }
@@ -117,10 +116,10 @@ TEST_F(Store, StatePartsShowForTheirFlagsAndNeverForAnInactiveOffer) {
     };
     const OfferUIStateEnum activeOrBought = OfferUIStateEnum::Active | OfferUIStateEnum::Purchased;
     const Case cases[] = {
-        {activeOrBought, S::Active, true},         {activeOrBought, S::Purchased, true},
-        {activeOrBought, S::Eligible, false},      {activeOrBought, S::Expired, false},
-        {activeOrBought, S::Inactive, false},      {OfferUIStateEnum::Inactive, S::Inactive, false},
-        {OfferUIStateEnum::Done, S::Done, true},   {OfferUIStateEnum::Cooldown, S::Done, false},
+        {activeOrBought, S::Active, true},       {activeOrBought, S::Purchased, true},
+        {activeOrBought, S::Eligible, false},    {activeOrBought, S::Expired, false},
+        {activeOrBought, S::Inactive, false},    {OfferUIStateEnum::Inactive, S::Inactive, false},
+        {OfferUIStateEnum::Done, S::Done, true}, {OfferUIStateEnum::Cooldown, S::Done, false},
     };
     for (const Case& c : cases) {
         part.turnOnAtSlotState = c.flags;
