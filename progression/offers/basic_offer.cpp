@@ -45,7 +45,7 @@ void BasicOffer::SetState(OfferStateEnum value) {
 OfferData* BasicOffer::LoadOfferData() {
     DataController* data = DataController::Instance();
     if (!data) {
-        engine::Debug::LogError("offer " + name + ": no data controller");
+        engine::Debug::LogError(std::string("offer ") + name + ": no data controller");
         return nullptr;
     }
     OfferData* record = data->GetOfferData(Hash);
@@ -60,7 +60,7 @@ OfferData* BasicOffer::LoadOfferData() {
 OfferData* BasicOffer::SaveOfferData() {
     DataController* data = DataController::Instance();
     if (!data) {
-        engine::Debug::LogError("offer " + name + ": no data controller");
+        engine::Debug::LogError(std::string("offer ") + name + ": no data controller");
         return nullptr;
     }
     if (!data->GetOfferData(Hash)) data->SetOfferData(Hash, OfferData{name, state_, JsonDateTime{}, 0});
@@ -117,18 +117,18 @@ void BasicOffer::Activate() {
 
 void BasicOffer::OnClick() {
     if (!Payment || !Reward) {
-        engine::Debug::LogError("offer " + name + ": no payment or reward");
+        engine::Debug::LogError(std::string("offer ") + name + ": no payment or reward");
         return;
     }
     if (purchaseUnderWay_) {
-        engine::Debug::Log("offer " + name + ": the purchase is still under way");
+        engine::Debug::Log(std::string("offer ") + name + ": the purchase is still under way");
         return;
     }
     if (Reward->OpensLootBox()) {
         const LootBoxSystem* boxes = LootBoxSystem::Instance();
         const OffersSystem* system = OffersSystem::Instance();
         if ((boxes && boxes->UnboxingInProgress) || (system && system->BoxPurchasePending())) {
-            engine::Debug::Log("offer " + name + ": a loot box is opening; try again after it");
+            engine::Debug::Log(std::string("offer ") + name + ": a loot box is opening; try again after it");
             return;
         }
     }
@@ -139,7 +139,8 @@ void BasicOffer::OnClick() {
 void BasicOffer::PayRewardWrapper() {
     OffersSystem* system = OffersSystem::Instance();
     if (!system) {
-        engine::Debug::LogError("offer " + name + ": paid, but there is no offers system to pay the reward");
+        engine::Debug::LogError(std::string("offer ") + name +
+                                ": paid, but there is no offers system to pay the reward");
         return;
     }
     system->StartPurchase(*this);

@@ -32,7 +32,7 @@ std::string TypeOf(const json& j, const std::string& at) { return Text(Need(j, "
 
 int Price(const json& j, const std::string& at) {
     const int price = Int(Need(j, "Price", at), at + ".Price", -1'000'000'000);
-    if (price < 0) Fail(at + ".Price", "a price of " + std::to_string(price) + " is negative");
+    if (price < 0) Fail(at + ".Price", std::string("a price of ") + std::to_string(price) + " is negative");
     return price;
 }
 
@@ -52,7 +52,7 @@ std::unique_ptr<AbstractOfferPayment> ReadPayment(const json& j, const std::stri
     } else if (type == "OfferPaymentFree") {
         payment = std::make_unique<OfferPaymentFree>();
     } else {
-        Fail(at + ".type", "unknown payment \"" + type + "\"");
+        Fail(at + ".type", std::string("unknown payment \"") + type + "\"");
     }
     payment->IsConsumable = Flag(j, "IsConsumable", at);
     return payment;
@@ -65,7 +65,7 @@ const LootBoxScriptableObj* Box(const json& j, const std::string& at, const Loot
             if (box->name == name) return box.get();
         }
     }
-    Fail(at, "no loot box \"" + name + "\"");
+    Fail(at, std::string("no loot box \"") + name + "\"");
 }
 
 std::unique_ptr<IOfferReward> ReadReward(const json& j, const std::string& at, const LootBoxesDropCycle* boxes) {
@@ -87,11 +87,11 @@ std::unique_ptr<IOfferReward> ReadReward(const json& j, const std::string& at, c
         // The pity step divides the purchase count: 0 would fail after the payment was taken.
         if (j.contains("PityValue")) box->PityValue = Int(j["PityValue"], at + ".PityValue", -1'000'000'000);
         if (box->PityValue < 1)
-            Fail(at + ".PityValue", "a pity step of " + std::to_string(box->PityValue) + " is below 1");
+            Fail(at + ".PityValue", std::string("a pity step of ") + std::to_string(box->PityValue) + " is below 1");
         box->ApplyReward = Flag(j, "ApplyReward", at);
         return box;
     }
-    Fail(at + ".type", "unknown reward \"" + type + "\"");
+    Fail(at + ".type", std::string("unknown reward \"") + type + "\"");
 }
 
 std::unique_ptr<IOfferCondition> ReadCondition(const json& j, const std::string& at) {
@@ -100,7 +100,7 @@ std::unique_ptr<IOfferCondition> ReadCondition(const json& j, const std::string&
         auto c = std::make_unique<OfferConditionCarLocked>();
         const std::string car = Text(Need(j, "vehicle", at), at + ".vehicle");
         const auto value = CarFromName(car);
-        if (!value) Fail(at + ".vehicle", "unknown car \"" + car + "\"");
+        if (!value) Fail(at + ".vehicle", std::string("unknown car \"") + car + "\"");
         c->vehicle = *value;
         return c;
     }
@@ -125,7 +125,7 @@ std::unique_ptr<IOfferCondition> ReadCondition(const json& j, const std::string&
         c->SessionsCount = Range(Need(j, "SessionsCount", at), at + ".SessionsCount");
         return c;
     }
-    Fail(at + ".type", "unknown condition \"" + type + "\"");
+    Fail(at + ".type", std::string("unknown condition \"") + type + "\"");
 }
 
 std::unique_ptr<BasicOffer> ReadOffer(const json& j, const std::string& at, const LootBoxesDropCycle* boxes) {
@@ -172,7 +172,9 @@ std::unique_ptr<OffersAsset> LoadOffersTable(std::string_view jsonText, const Lo
             EachOptional(root, list.key, "offers", [&](const json& j, const std::string& at) {
                 std::string named = at;
                 if (j.is_object() && j.contains("name") && j["name"].is_string()) {
-                    named += " (\"" + j["name"].get<std::string>() + "\")";
+                    named += " (\"";
+                    named += j["name"].get<std::string>();
+                    named += "\")";
                 }
                 try {
                     std::unique_ptr<BasicOffer> offer = ReadOffer(j, at, boxes);
@@ -183,7 +185,8 @@ std::unique_ptr<OffersAsset> LoadOffersTable(std::string_view jsonText, const Lo
                     collection.OfferCollection.push_back(offer.get());
                     asset->offers.push_back(std::move(offer));
                 } catch (const TableError& e) {
-                    engine::Debug::LogWarning("offers: " + named + ": " + e.what() + "; the offer is left out");
+                    engine::Debug::LogWarning(std::string("offers: ") + named + ": " + e.what() +
+                                              "; the offer is left out");
                 }
             });
         }

@@ -35,7 +35,8 @@ OfferAdapter* MakeTile(BasicOffer& offer, engine::Transform& layout) {
     engine::GameObject* tile = e ? e->templates().Instantiate(offer.OfferPrefab, &layout) : nullptr;
     OfferAdapter* adapter = tile ? tile->GetComponent<OfferAdapter>() : nullptr;
     if (!adapter) {
-        engine::Debug::LogWarning("offers: no tile template \"" + offer.OfferPrefab + "\" for " + offer.name);
+        engine::Debug::LogWarning(std::string("offers: no tile template \"") + offer.OfferPrefab + "\" for " +
+                                  offer.name);
         if (tile) e->Destroy(tile);
         return nullptr;
     }
@@ -309,7 +310,9 @@ void OffersGridUIAdapter::RebuildOffers() {
     }
 }
 
-void OffersGridUIAdapter::OnEnable() {
+void OffersGridUIAdapter::OnEnable() { UpdateOffers(); }
+
+void OffersGridUIAdapter::UpdateOffers() {
     for (const auto& tile : tiles_) {
         if (OfferAdapter* t = tile.Get()) t->UpdateOffer();
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/data/car_properties.h"
 #include "core/save/save_json.h"
 #include "platform/engine/log.h"
@@ -76,6 +78,11 @@ struct InitCase {
     bool conditionsHold;
     OfferStateEnum after;  // as the offer reads
 };
+
+void PrintTo(const InitCase& c, std::ostream* out) {
+    *out << (c.permanent ? "permanent, " : "") << (c.reset ? "reset, " : "") << "before " << int(c.before)
+         << (c.conditionsHold ? ", conditions hold" : ", conditions fail") << ": after " << int(c.after);
+}
 
 class OfferInit : public Offers, public ::testing::WithParamInterface<InitCase> {};
 
