@@ -8,6 +8,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "content/garage/garage_scene.h"
+#include "content/garage/garage_store_ui.h"
 #include "content/garage/garage_tasks_ui.h"
 #include "content/garage/loot_box_slots.h"
 #include "core/audio/music.h"
@@ -33,6 +34,9 @@
 #include "platform/ui/ui_system.h"
 #include "progression/loot_box_system.h"
 #include "progression/loot_box_ui.h"
+#include "progression/offers/offer_kinds.h"
+#include "progression/offers/offer_ui.h"
+#include "progression/offers/offers_system.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/services/desktop_ads.h"
@@ -132,6 +136,8 @@ std::string ToJson(const AutoplayReport& r) {
            ", \"rewardsCollected\": {\"daily\": " +
            (r.dailyCollected < 0 ? std::string("null") : std::to_string(r.dailyCollected)) +
            ", \"tasks\": " + Hashes(r.tasksCollected) + "}, \"boxOpened\": " + BoxJson(r.boxOpened) +
+           ", \"store\": " + Hashes(r.store) +
+           ", \"offerBought\": " + (r.offerBought ? std::to_string(*r.offerBought) : std::string("null")) +
            ", \"frames\": " + std::to_string(r.frames) + ", \"seconds\": " + seconds + "}";
 }
 
@@ -470,6 +476,85 @@ bool Autopilot::TendLootBox(engine::Engine& engine) {
     return true;
 }
 
+namespace {
+
+// Whether the offer's price can be paid now without watching an advert.
+bool PayableWithoutAd(const BasicOffer& offer, const DataController& data) {
+    const OfferStateEnum state = offer.State();
+    if (state != OfferStateEnum::Active && state != OfferStateEnum::Eligible) return false;
+    if (offer.Reward && offer.Reward->OpensLootBox() && LootBoxSystem::Instance() &&
+        LootBoxSystem::Instance()->UnboxingInProgress) {
+        return false;
+    }
+    const AbstractOfferPayment* payment = offer.Payment.get();
+    if (dynamic_cast<const OfferPaymentFree*>(payment)) return true;
+    if (const auto* coins = dynamic_cast<const OfferPaymentCoins*>(payment)) {
+        return data.CoinsProperty().GetValue() >= coins->Price;
+    }
+    if (const auto* nuts = dynamic_cast<const OfferPaymentNuts*>(payment)) {
+        return data.HardCurrency().GetValue() >= nuts->Price;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Autopilot::VisitStore(engine::Engine& engine) {
+    if (storeStep_ == StoreStep::Done) return false;
+    const StoreDialog* store = engine.FindObjectOfType<StoreDialog>();
+    const DataController* data = DataController::Instance();
+    if (!store || !data || !OffersSystem::Instance()) {
+        storeStep_ = StoreStep::Done;
+        return false;
+    }
+    ++storeFrames_;
+    auto next = [this](StoreStep step) {
+        storeStep_ = step;
+        storeFrames_ = 0;
+    };
+    switch (storeStep_) {
+        case StoreStep::Open:
+            if (Tap(engine, content::garage_names::kShopButton)) next(StoreStep::Look);
+            return true;
+        case StoreStep::Look: {
+            if (!store->visible || storeFrames_ < kScreenFrames) return true;
+            report_.store.clear();
+            const BasicOffer* chosen = nullptr;
+            for (const auto& tile : store->tiles()) {
+                const BasicOffer* offer = tile ? tile->offerObject : nullptr;
+                if (!offer) continue;
+                report_.store.push_back(offer->Hash);
+                if (!chosen && PayableWithoutAd(*offer, *data)) chosen = offer;
+            }
+            if (!chosen) {
+                next(StoreStep::Closing);
+                return true;
+            }
+            if (Tap(engine, OfferTileName(chosen->Hash).c_str())) {
+                report_.offerBought = chosen->Hash;
+                next(StoreStep::Buying);
+            }
+            return true;
+        }
+        case StoreStep::Buying: {
+            // The purchase pays after a tenth of a second; a box it opens is shown to the end.
+            const LootBoxSystem* boxes = LootBoxSystem::Instance();
+            const bool busy = boxes && boxes->UnboxingInProgress;
+            if (storeFrames_ >= kScreenFrames && (!busy || storeFrames_ >= kWaitFrames / 2)) next(StoreStep::Closing);
+            return true;
+        }
+        case StoreStep::Closing:
+            if (!store->visible) {
+                next(StoreStep::Done);
+                return false;
+            }
+            Tap(engine, content::garage_names::kStoreClose);
+            return true;
+        case StoreStep::Done: break;
+    }
+    return false;
+}
+
 void Autopilot::Leave(engine::Engine& engine) {
     engine.SetFocus(false);
     engine.RequestQuit();
@@ -552,6 +637,7 @@ void Autopilot::EndRun(int64_t frame) {
     equipmentTaps_ = 0;
     boxStep_ = BoxStep::Look;
     streetAsked_ = false;
+    storeStep_ = StoreStep::Open;
     if (int(reports_.size()) >= runs_) {
         Enter(Phase::Done, frame);
         return;
@@ -594,6 +680,8 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             const bool collected = settled && activeName == "Garage" && carShown && CollectRewards(engine);
             // Then the loot boxes in their slots: open, start or speed up what a player would.
             if (collected && TendLootBox(engine)) break;
+            // Then the store: the first deal it can pay without an advert.
+            if (collected && VisitStore(engine)) break;
             if (collected && !equipmentDone_) {
                 // Then what the equipment screen marks, as a player would before driving.
                 equipmentDone_ = true;

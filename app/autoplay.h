@@ -99,7 +99,11 @@ struct AutoplayReport {
     int dailyCollected = -1;
     std::vector<int> tasksCollected;
     std::optional<OpenedBox> boxOpened;  // in the garage before this run
-    int64_t frames = 0;                  // of this run, from the end of the one before (or the game's start)
+    // The store as the autopilot saw it in the garage before this run: the offers' hashes in the
+    // order of their tiles, and the one it bought (the first it could pay without an advert).
+    std::vector<int> store;
+    std::optional<int> offerBought;
+    int64_t frames = 0;  // of this run, from the end of the one before (or the game's start)
     double seconds = 0.0;
 };
 
@@ -194,6 +198,10 @@ private:
     // when that costs at most kMostHardForBox and opens a delivered one. True while it is busy.
     bool TendLootBox(engine::Engine& engine);
     void WatchOpenings();
+    // In the garage before play: opens the store with the shop button, notes its tiles, taps the
+    // first one it can pay without an advert, waits for the purchase and closes the store. True
+    // while it is busy.
+    bool VisitStore(engine::Engine& engine);
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
     // The daily gift, then every waiting task reward; true once nothing is left to collect.
@@ -224,6 +232,9 @@ private:
     bool streetAsked_ = false;  // the street view, where the slots stand, was asked for
     int boxSlot_ = -1;
     bool watchingOpenings_ = false;
+    enum class StoreStep { Open, Look, Buying, Closing, Done };
+    StoreStep storeStep_ = StoreStep::Open;
+    int64_t storeFrames_ = 0;        // frames in the present store step
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

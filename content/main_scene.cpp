@@ -30,6 +30,8 @@
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/offers/offer_assets.h"
+#include "progression/offers/offers_system.h"
 #include "services/ads/ad_manager.h"
 #include "services/ads/ads_settings.h"
 #include "services/ads/advert_panel_view.h"
@@ -117,6 +119,9 @@ void BuildMainScene(engine::Scene&) {
         achievements.ApplySettings(*table);
     }
     GameObject::Create("DailyRewardsDayListener").AddComponent<DailyRewardsDayListener>();
+    // Without the offers file the shop is empty.
+    auto& offers = GameObject::Create("OffersSystem").AddComponent<OffersSystem>();
+    if (auto* table = engine::Engine::Current()->assets().Find<OffersAsset>()) offers.ApplySettings(*table);
 }
 
 }  // namespace
@@ -159,6 +164,7 @@ bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    ok = LoadOffersAssets(assets) && ok;  // names boxes of the loot-box file
     ok = LoadAdsSettings(assets) && ok;
     ok = LoadTasksAssets(assets) && ok;
     ok = LoadDailyRewardsAssets(assets) && ok;

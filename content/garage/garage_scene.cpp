@@ -13,6 +13,7 @@
 
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
+#include "content/garage/garage_store_ui.h"
 #include "content/garage/garage_tasks_ui.h"
 #include "content/garage/garage_ui_parts.h"
 #include "content/ui_animations.h"
@@ -851,6 +852,7 @@ Garage::PaintShop& BuildPaintShop(GameObject& content, const Style& style, Garag
 void RegisterGarageTemplates(engine::Engine& engine) {
     engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
     RegisterTasksTemplates(engine);
+    RegisterStoreTemplates(engine);
 }
 
 void BuildGarageScene(engine::Scene& scene) {
@@ -1044,6 +1046,8 @@ void BuildGarageScene(engine::Scene& scene) {
                             [s = engine::Ref<SettingsDialog>(&settings), m = engine::Ref<UIDialogsManager>(&dialogs)] {
                                 if (s && m) m->PostDialog(*s.Get());
                             });
+    // The shop last: its window covers the buttons along the top.
+    BuildStoreInterface(canvas, style, dialogs);
 }
 
 }  // namespace content

@@ -137,21 +137,8 @@ GameObject& Page(const std::string& name, engine::Transform& window) {
 
 ui::Toggle& Tab(const std::string& name, const std::string& key, engine::Transform& window, float x,
                 ui::ToggleGroup& group, GameObject& page, const Style::Colors& c) {
-    ui::Image& image = Picture(name, window, Box{{0.5f, 1}, {0.5f, 1}, {x, -30}, {400, 90}}, c.tabNormal, "button");
-    image.type = ui::Image::Type::Sliced;
-    Localized(Label(name + "Label", image.transform(), Fill(), 40, c.mainText), key);
-    Stretch(image.transform().GetChild(0)->gameObject());
-    auto& toggle = image.gameObject().AddComponent<ui::Toggle>();
-    toggle.targetGraphic = &image;
-    toggle.SetGroup(&group);
-    const engine::Ref<GameObject> pageRef(&page);
-    const engine::Ref<ui::Image> imageRef(&image);
-    const engine::Color normal = c.tabNormal, selected = c.tabSelected;
-    toggle.onValueChanged.Add([pageRef, imageRef, normal, selected](bool on) {
-        if (pageRef) pageRef->SetActive(on);
-        if (imageRef) imageRef->color = on ? selected : normal;
-    });
-    return toggle;
+    return MakeTab(name, key, window, Box{{0.5f, 1}, {0.5f, 1}, {x, -30}, {400, 90}}, group, page,
+                   TabLook{c.tabNormal, c.tabSelected, c.mainText, 40});
 }
 
 TasksAchievementsDialog& BuildTasksDialog(GameObject& canvas, const Style::Colors& c, UIDialogsManager& dialogs) {

@@ -67,4 +67,22 @@ MadeButton MakeButton(const std::string& name, engine::Transform& parent, const 
     return made;
 }
 
+ui::Toggle& MakeTab(const std::string& name, const std::string& labelKey, engine::Transform& parent, const Box& box,
+                    ui::ToggleGroup& group, engine::GameObject& page, const TabLook& look) {
+    ui::Image& image = Picture(name, parent, box, look.normal, "button");
+    image.type = ui::Image::Type::Sliced;
+    Localized(Label(name + "Label", image.transform(), Fill(), look.fontSize, look.text), labelKey);
+    Stretch(image.transform().GetChild(0)->gameObject());
+    auto& toggle = image.gameObject().AddComponent<ui::Toggle>();
+    toggle.targetGraphic = &image;
+    toggle.SetGroup(&group);
+    const engine::Ref<engine::GameObject> pageRef(&page);
+    const engine::Ref<ui::Image> imageRef(&image);
+    toggle.onValueChanged.Add([pageRef, imageRef, look](bool on) {
+        if (pageRef) pageRef->SetActive(on);
+        if (imageRef) imageRef->color = on ? look.selected : look.normal;
+    });
+    return toggle;
+}
+
 }  // namespace content

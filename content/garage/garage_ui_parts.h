@@ -19,7 +19,9 @@ class LocalizedText;
 }
 namespace ui {
 class Button;
-}
+class Toggle;
+class ToggleGroup;
+}  // namespace ui
 
 namespace content {
 
@@ -49,5 +51,15 @@ struct MadeButton {
 
 MadeButton MakeButton(const std::string& name, engine::Transform& parent, const Box& box, engine::Color color,
                       const std::string& labelKey, float fontSize, engine::Color textColor);
+
+// A tab of `group` in the tab colours: it shows `page` while it is on, and wears `selected`.
+struct TabLook {
+    engine::Color normal;
+    engine::Color selected;
+    engine::Color text;
+    float fontSize = 40.0f;
+};
+ui::Toggle& MakeTab(const std::string& name, const std::string& labelKey, engine::Transform& parent, const Box& box,
+                    ui::ToggleGroup& group, engine::GameObject& page, const TabLook& look);
 
 }  // namespace content

@@ -48,6 +48,8 @@ public:
 
 protected:
     void StartUp();
+    // The content is laid out again after this frame's updates.
+    void RequestLayout() { updateLayout_ = true; }
 
 private:
     std::vector<engine::Ref<ui::LayoutGroup>> layoutGroups_;

@@ -235,6 +235,9 @@ struct FormatError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The last moment of the year 9999 in save ticks: no later date is kept.
+constexpr int64_t kLastDateTicks = 3155378975999999999;
+
 std::string Join(const std::string& path, std::string_view member) {
     return path.empty() ? std::string(member) : path + "." + std::string(member);
 }
@@ -517,8 +520,27 @@ void Read(const Json& j, const std::string& path, TaskData& out) {
 void Read(const Json& j, const std::string& path, OfferData& out) {
     RequireObject(j, path);
     Member(j, path, "Name", out.Name);
-    Member(j, path, "State", out.State);
-    Member(j, path, "timeToBeExpired", out.timeToBeExpired);
+    // An offer record out of range is one offer's loss, not the whole save's: a state the game
+    // does not know reads as Inactive, an expiry that is no date as the zero date.
+    if (const auto state = j.find("State"); state != j.end()) {
+        const bool known = state->is_number_integer() && state->get<int64_t>() >= 0 &&
+                           state->get<int64_t>() <= int(OfferStateEnum::Done);
+        if (!known) {
+            engine::Debug::LogWarning(Join(path, "State") + ": offer state " + state->dump() +
+                                      " is out of range, read as inactive");
+        }
+        out.State = known ? OfferStateEnum(state->get<int32_t>()) : OfferStateEnum::Inactive;
+    }
+    if (const auto expiry = j.find("timeToBeExpired"); expiry != j.end()) {
+        const auto value = expiry->is_object() ? expiry->find("value") : expiry->end();
+        const bool date = expiry->is_object() && value != expiry->end() && value->is_number_integer() &&
+                          value->get<int64_t>() >= 0 && value->get<int64_t>() <= kLastDateTicks;
+        if (!date) {
+            engine::Debug::LogWarning(Join(path, "timeToBeExpired") + ": " + expiry->dump() +
+                                      " is not a date, read as the zero date");
+        }
+        out.timeToBeExpired = date ? JsonDateTime(value->get<int64_t>()) : JsonDateTime{};
+    }
     Member(j, path, "Cooldown", out.Cooldown);
     Bound(path, "Cooldown", out.Cooldown, 0, kMaxBalance);
 }

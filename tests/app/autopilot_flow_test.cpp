@@ -20,6 +20,8 @@
 #include "progression/daily_rewards.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
+#include "progression/offers/offer_kinds.h"
+#include "progression/offers/offers_system.h"
 #include "tests/run_ui/run_game.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/game_manager.h"
@@ -40,6 +42,22 @@ engine::GameObject* AnyObject(engine::Engine& engine, const std::string& name) {
         });
     }
     return found;
+}
+
+// The coins the store's purchase moved (its coin price taken, its coin reward paid).
+int StoreCoins(const app::AutoplayReport& report) {
+    const OffersSystem* offers = OffersSystem::Instance();
+    if (!report.offerBought || !offers) return 0;
+    for (const OffersCollection* list : {offers->OffersCollectionSoft, offers->OffersCollectionHard}) {
+        for (const BasicOffer* offer : list->OfferCollection) {
+            if (offer->Hash != *report.offerBought) continue;
+            int moved = 0;
+            if (const auto* price = dynamic_cast<const OfferPaymentCoins*>(offer->Payment.get())) moved -= price->Price;
+            if (const auto* reward = dynamic_cast<const OfferRewardCoins*>(offer->Reward.get())) moved += reward->Value;
+            return moved;
+        }
+    }
+    return 0;
 }
 
 bool Driving(RunGame& game) {
@@ -95,9 +113,109 @@ TEST(AutopilotFlow, AGameOverLeavesThroughThePanelAndItsBonusIsInTheReportAndThe
     int gift = 0;
     for (const TaskReward& reward : days->dailyRewards[0])
         gift += reward.currency == CurrencyType::Soft ? reward.value : 0;
-    EXPECT_EQ(int(save->Coins), report.coinsCollected + report.stuntsBonus + gift);
+    // The coins a box bought in the store brought are its coin cards.
+    int boxCoins = 0;
+    if (report.boxOpened) {
+        for (const app::OpenedBox::Card& card : report.boxOpened->cards)
+            boxCoins += card.type == "Coins" ? card.amount : 0;
+    }
+    const int storeCoins = StoreCoins(report);
+    EXPECT_EQ(int(save->Coins), report.coinsCollected + report.stuntsBonus + gift + boxCoins + storeCoins);
     const std::string json = app::ToJson(report);
     EXPECT_NE(json.find("\"stuntsBonus\": " + std::to_string(bonus)), std::string::npos) << json;
+}
+
+// In the garage the autopilot opens the store through the shop button and buys the first tile it
+// can pay without an advert: the report names the tiles in order and the one bought, the save
+// holds the day's offers Active with an expiry one lifetime on (the bought one Purchased), the
+// purchase moves the balances by exactly its price and reward, and the same seed shows the same
+// offers.
+TEST(AutopilotFlow, TheStoreIsVisitedAndItsFirstDealPayableWithoutAnAdvertBought) {
+    std::vector<int> firstStore;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testing_support::TempDir folder;
+        RunGame game(folder.path());
+        app::Autopilot pilot;
+        const DateTime start = std::chrono::system_clock::now();
+        bool ended = false;
+        // The balances the frame before a purchase began, and as it paid.
+        std::pair<int, int> before{0, 0}, last{0, 0}, paid{-1, -1};
+        bool subscribed = false, buying = false;
+        auto balances = [] {
+            const DataController* data = DataController::Instance();
+            return std::pair{data->CoinsProperty().GetValue(), data->HardCurrency().GetValue()};
+        };
+        Fly(game, pilot, 20000, [&] {
+            OffersSystem* offers = OffersSystem::Instance();
+            if (offers && !subscribed) {
+                subscribed = true;
+                offers->OfferPurchased.AddOwned(offers, [&](BasicOffer&) { paid = balances(); });
+            }
+            if (offers && !buying) {
+                for (const BasicOffer* offer : offers->ActiveOffersList) buying = buying || offer->PurchaseUnderWay();
+                if (buying) before = last;
+            }
+            last = balances();
+            if (!ended && Driving(game)) ended = game.manager()->GameOver(GameOverCasesEnum::OutOfFuel);
+        });
+        ASSERT_TRUE(ended);
+        ASSERT_FALSE(pilot.failed());
+        ASSERT_EQ(pilot.reports().size(), 1u);
+        const app::AutoplayReport& report = pilot.reports()[0];
+        ASSERT_EQ(report.store.size(), 5u) << "three soft deals and two first-days offers";
+        if (attempt == 0) firstStore = report.store;
+        EXPECT_EQ(report.store, firstStore) << "one seed, one day's offers";
+
+        const OffersSystem& offers = *OffersSystem::Instance();
+        std::vector<const BasicOffer*> shown;
+        for (int hash : report.store) {
+            for (const OffersCollection* list : {offers.OffersCollectionSoft, offers.OffersCollectionHard}) {
+                for (const BasicOffer* offer : list->OfferCollection) {
+                    if (offer->Hash == hash) shown.push_back(offer);
+                }
+            }
+        }
+        ASSERT_EQ(shown.size(), report.store.size());
+        // The first tile payable without an advert, on a fresh save's balances.
+        const BasicOffer* expected = nullptr;
+        for (const BasicOffer* offer : shown) {
+            const auto* payment = offer->Payment.get();
+            const bool noAd = dynamic_cast<const OfferPaymentAd*>(payment) == nullptr;
+            const int price = int(payment->GetPrice());
+            const bool affordable =
+                dynamic_cast<const OfferPaymentNuts*>(payment) ? price <= before.second : price <= before.first;
+            if (!expected && noAd && affordable) expected = offer;
+        }
+        ASSERT_NE(expected, nullptr);
+        ASSERT_TRUE(report.offerBought);
+        EXPECT_EQ(*report.offerBought, expected->Hash);
+
+        // Exactly the price and the reward: a box reward pays its cards afterwards, through the box.
+        const auto* payment = expected->Payment.get();
+        const int price = int(payment->GetPrice());
+        const bool inNuts = dynamic_cast<const OfferPaymentNuts*>(payment) != nullptr;
+        const auto* coinReward = dynamic_cast<const OfferRewardCoins*>(expected->Reward.get());
+        const auto* nutsReward = dynamic_cast<const OfferRewardNuts*>(expected->Reward.get());
+        EXPECT_EQ(paid.first - before.first, (coinReward ? coinReward->Value : 0) - (inNuts ? 0 : price));
+        EXPECT_EQ(paid.second - before.second, (nutsReward ? nutsReward->Value : 0) - (inNuts ? price : 0));
+
+        auto save = game.ReadSave();
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->OffersData);
+        for (const BasicOffer* offer : shown) {
+            const OfferData* record = save->OffersData->Find(offer->Hash);
+            ASSERT_NE(record, nullptr) << offer->name;
+            EXPECT_EQ(record->State, offer == expected ? OfferStateEnum::Purchased : OfferStateEnum::Active)
+                << offer->name;
+            const auto lifetime = std::chrono::minutes(offer->LifeTime);
+            const DateTime expiry = record->TimeToBeExpired();
+            EXPECT_GE(expiry, start + lifetime) << offer->name;
+            EXPECT_LE(expiry, std::chrono::system_clock::now() + lifetime) << offer->name;
+        }
+        const std::string json = app::ToJson(report);
+        EXPECT_NE(json.find("\"offerBought\": " + std::to_string(expected->Hash) + ", \"frames\""), std::string::npos)
+            << json;
+    }
 }
 
 struct Sabotage {

@@ -98,8 +98,21 @@ int PrefInt(const std::filesystem::path& folder, const std::string& key) {
     return prefs[key]["int"].get<int>();
 }
 
+// The offers file's entry of each offer, by hash.
+std::map<int, nlohmann::json> OffersByHash() {
+    const nlohmann::json file = nlohmann::json::parse(
+        engine::ReadFile(std::string(TW_ASSETS_DIR) + "/offers.json").value_or(""), nullptr, false);
+    std::map<int, nlohmann::json> offers;
+    for (const auto& [list, entries] : file.items()) {
+        if (!entries.is_array()) continue;
+        for (const nlohmann::json& offer : entries) offers[offer["Hash"].get<int>()] = offer;
+    }
+    return offers;
+}
+
 // The coins and hard currency the daily gifts and the task rewards the lines say were collected
-// are worth, by the game's own files.
+// are worth, by the game's own files, with what the store's purchases moved (price and reward)
+// and the cards of the boxes opened in the garage.
 struct Paid {
     int coins = 0;
     int hard = 0;
@@ -124,9 +137,25 @@ Paid Collected(const std::vector<nlohmann::json>& lines) {
             if (r["currency"] == "Hard") paid.hard += r["value"].get<int>();
         }
     };
+    const std::map<int, nlohmann::json> offers = OffersByHash();
     for (const nlohmann::json& line : lines) {
         if (!line["rewardsCollected"]["daily"].is_null()) pay(days[line["rewardsCollected"]["daily"].get<size_t>()]);
         for (const nlohmann::json& hash : line["rewardsCollected"]["tasks"]) pay(rewards.at(hash.get<int>()));
+        if (!line["offerBought"].is_null()) {
+            const nlohmann::json& offer = offers.at(line["offerBought"].get<int>());
+            const nlohmann::json& payment = offer["Payment"];
+            const nlohmann::json& reward = offer["Reward"];
+            if (payment["type"] == "OfferPaymentCoins") paid.coins -= payment["Price"].get<int>();
+            if (payment["type"] == "OfferPaymentNuts") paid.hard -= payment["Price"].get<int>();
+            if (reward["type"] == "OfferRewardCoins") paid.coins += reward["Value"].get<int>();
+            if (reward["type"] == "OfferRewardNuts") paid.hard += reward["Value"].get<int>();
+        }
+        if (line["boxOpened"].is_object()) {
+            for (const nlohmann::json& card : line["boxOpened"]["cards"]) {
+                if (card["type"] == "Coins") paid.coins += card["amount"].get<int>();
+                if (card["type"] == "HardCurrency") paid.hard += card["amount"].get<int>();
+            }
+        }
     }
     return paid;
 }
@@ -283,7 +312,10 @@ TEST(Autoplay, TheBoxOfOneRunIsOpenedBeforeTheNextAndTheSaveHoldsItsCards) {
     const Played played = Play(folder.path(), "--autoplay --runs 2 --seed 7");
     ASSERT_EQ(played.exitCode, 0) << played.errors;
     ASSERT_EQ(played.lines.size(), 2u);
-    EXPECT_TRUE(played.lines[0]["boxOpened"].is_null());
+    // Before the first run the store sold a box, opened at once.
+    ASSERT_FALSE(played.lines[0]["offerBought"].is_null()) << played.lines[0];
+    const nlohmann::json bought = OffersByHash().at(played.lines[0]["offerBought"].get<int>());
+    EXPECT_EQ(played.lines[0]["boxOpened"]["box"], bought["Reward"]["Value"]) << played.lines[0];
     ASSERT_EQ(played.lines[0]["lootBoxes"], 1) << played.lines[0];
     const nlohmann::json& box = played.lines[1]["boxOpened"];
     ASSERT_TRUE(box.is_object()) << played.lines[1];
@@ -297,12 +329,13 @@ TEST(Autoplay, TheBoxOfOneRunIsOpenedBeforeTheNextAndTheSaveHoldsItsCards) {
         if (card["type"] == "HardCurrency") hard += card["amount"].get<int>();
     }
     EXPECT_EQ(coins, 100);
+    coins = hard = 0;  // the cards are counted with what was collected
     for (const nlohmann::json& run : played.lines) {
         coins += run["coinsCollected"].get<int>() + run["stuntsBonus"].get<int>();
         hard += run["hardCollected"].get<int>();
     }
-    // The daily gift and the task rewards collected in the garage are paid too; the paint the
-    // box's card brought was bought before the second run.
+    // The daily gift, the task rewards, the store's purchase and the boxes' cards are paid too; the
+    // paint the box's card brought was bought before the second run.
     const Paid collected = Collected(played.lines);
     ASSERT_TRUE(played.lines[1].contains("paint")) << played.lines[1];
     const nlohmann::json cars =

@@ -11,6 +11,7 @@
 #include "content/garage/loot_box_slots.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
+#include "content/garage/garage_store_ui.h"
 #include "content/garage/garage_tasks_ui.h"
 #include "core/events/event_trigger_creator.h"
 #include "core/style/style.h"
@@ -22,6 +23,8 @@
 #include "platform/ui/graphic.h"
 #include "progression/daily_rewards.h"
 #include "progression/loot_box_system.h"
+#include "progression/offers/basic_offer.h"
+#include "progression/offers/offer_ui.h"
 #include "tests/garage/garage_game.h"
 #include "tests/platform/gl/screen_picture.h"
 #include "tests/support/temp_dir.h"
@@ -149,6 +152,34 @@ TEST_F(GarageScreenshot, ALockedCarShowsItsKeysAndTheRentOffer) {
     // No upgrade buttons for a car the player does not own.
     const ui::Rect upgrade = RectOf(names::UpgradeButtonName(0));
     EXPECT_LT(pic.Count(upgrade, c.buttonColorDark, 0.03f), int(upgrade.width * upgrade.height) / 10);
+}
+
+// The store over the garage: the day's five tiles, each with its value, its price on the pill of
+// its payment kind and its expiry countdown, and the time to the next deals above them.
+TEST_F(GarageScreenshot, TheStoreShowsTheDaysTilesWithPricesAndTimers) {
+    ASSERT_TRUE(game_->Click(names::kShopButton));
+    game_->Frames(200);  // the clock's first ticks reach the countdowns
+    const Picture pic = Capture("store.png");
+    const Style::Colors& c = Style::Instance()->colors;
+    const auto& tiles = game_->Object(names::kStoreDialog)->GetComponent<StoreDialog>()->tiles();
+    ASSERT_EQ(tiles.size(), 5u);
+    const engine::Color white{1, 1, 1, 1};
+    for (const auto& tile : tiles) {
+        ASSERT_TRUE(tile);
+        const std::string name = tile->offerObject->name;
+        const ui::Rect whole = tile->GetComponent<ui::RectTransform>()->ScreenRect();
+        EXPECT_GT(whole.width, 100.0f) << name;
+        EXPECT_LT(ColorDistance(pic.At({whole.x + 6, whole.center().y}), c.buttonColorDark), 0.12f) << name;
+        const ui::Rect price = tile->price->GetComponent<ui::RectTransform>()->ScreenRect();
+        EXPECT_GT(pic.Count(price, white, 0.05f), 40) << name << ": the price";
+        const ui::Rect timer = tile->timer->timerText->GetComponent<ui::RectTransform>()->ScreenRect();
+        EXPECT_FALSE(tile->timer->timerText->text().empty()) << name;
+        EXPECT_GT(pic.Count(timer, c.subText, 0.1f), 20) << name << ": the countdown";
+    }
+    ui::Text& next = *game_->Object(names::kDailyDealsTimer)->GetComponent<ui::Text>();
+    EXPECT_FALSE(next.text().empty());
+    EXPECT_GT(pic.Count(RectOf(names::kDailyDealsTimer), c.dialogTitle, 0.1f), 40);
+    EXPECT_GT(pic.Count(RectOf("StoreTitle"), c.dialogTitle, 0.1f), 80);
 }
 
 // The street view, where the garage opens at the game's start, in German: the selected track's

@@ -20,6 +20,7 @@
 #include "platform/text/freetype_text_metrics.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "content/garage/garage_store_ui.h"
 #include "content/garage/garage_tasks_ui.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/screen_texts.h"
@@ -202,6 +203,16 @@ TEST_F(GarageInLanguages, EveryTextFitsItsElementInEveryLanguage) {
     game->Frames(2);
     check("the achievements tab");
     ASSERT_TRUE(game->Click(names::kTasksDialogClose));
+    game->AwaitAnimations();
+    ASSERT_TRUE(game->Click(names::kShopButton));
+    game->AwaitAnimations();
+    check("the store's deals");
+    for (const char* tab : {names::kStoreBoxesTab, names::kStoreHardTab, names::kStoreCoinsTab}) {
+        ASSERT_TRUE(game->Click(tab));
+        game->Frames(2);
+        check(tab);
+    }
+    ASSERT_TRUE(game->Click(names::kStoreClose));
     game->AwaitAnimations();
     ASSERT_TRUE(game->Click(names::kNext));  // a locked car: the unlock panel
     game->Settle();
