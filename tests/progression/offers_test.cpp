@@ -290,6 +290,8 @@ TEST_F(Offers, AFreeOfferPaysATenthOfASecondAfterTheClickAndSavesOnce) {
     Seconds(0.1f);
     EXPECT_EQ(Coins(), 10);
     EXPECT_EQ(offer.State(), S::Purchased);
+    // A save is reported once it is on disk.
+    data->WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(coinEvents, (std::vector<std::pair<int, bool>>{{10, true}}));
 }
