@@ -131,6 +131,7 @@ public:
     // given to settle before the next tap.
     static constexpr int kEquipmentTaps = 40;
     static constexpr int64_t kScreenFrames = 30;
+    static constexpr int64_t kStageTapFrames = 70;  // a card shows and turns in about a second
     // Frames an advert stays in view before its close button is tapped.
     static constexpr int64_t kAdvertLookFrames = 30;
     // The most hard currency the autopilot pays to open a box at once.
@@ -194,6 +195,9 @@ private:
     // when that costs at most kMostHardForBox and opens a delivered one. True while it is busy.
     bool TendLootBox(engine::Engine& engine);
     void WatchOpenings();
+    // While a box is open on the stage: taps the stage for each card, then continue. True while
+    // the stage has the screen.
+    bool TapThroughStage(engine::Engine& engine, int64_t frame);
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
     // The daily gift, then every waiting task reward; true once nothing is left to collect.
@@ -224,6 +228,7 @@ private:
     bool streetAsked_ = false;  // the street view, where the slots stand, was asked for
     int boxSlot_ = -1;
     bool watchingOpenings_ = false;
+    int64_t stageTapFrame_ = -1;     // the frame of the last tap on the stage
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

@@ -30,6 +30,7 @@
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/loot_stage/loot_box_open_stage_preferences.h"
 #include "services/ads/ad_manager.h"
 #include "services/ads/ads_settings.h"
 #include "services/ads/advert_panel_view.h"
@@ -159,6 +160,7 @@ bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    ok = LoadLootBoxStageAssets(assets) && ok;
     ok = LoadAdsSettings(assets) && ok;
     ok = LoadTasksAssets(assets) && ok;
     ok = LoadDailyRewardsAssets(assets) && ok;

@@ -29,7 +29,8 @@ void LootBoxCardProgressBar::InitProgressBar(int stackValue, int totalValue, int
     total = totalValue;
     appendValue = append;
     if (render::SpriteRenderer* arrow = arrowColoredRenderer.Get()) arrow->color = StyleColor(stack >= total);
-    if (render::MeshRenderer* fill = progressFillRenderer.Get()) fill->SetPropertyBlock(render::MaterialPropertyBlock{});
+    if (render::MeshRenderer* fill = progressFillRenderer.Get())
+        fill->SetPropertyBlock(render::MaterialPropertyBlock{});
     ShowValue(float(stack));
 }
 

@@ -40,7 +40,8 @@ void ReadPlaces(const json& j, LootBoxOpenStagePreferences& prefs) {
         const json& list = Need(sets, kSets[s], "cardsFinalPos");
         if (!list.is_array() || list.empty()) Fail(at, "expected a list of places");
         std::vector<LootCardPlace> places;
-        for (size_t i = 0; i < list.size(); ++i) places.push_back(ReadPlace(list[i], at + "[" + std::to_string(i) + "]"));
+        for (size_t i = 0; i < list.size(); ++i)
+            places.push_back(ReadPlace(list[i], at + "[" + std::to_string(i) + "]"));
         prefs.cardsFinalPos.Set(s == 0 ? EvenOdd::Odd : EvenOdd::Even, std::move(places));
     }
 }
@@ -59,8 +60,8 @@ void ReadLayouts(const json& j, LootBoxOpenStagePreferences& prefs) {
         for (size_t i = 0; i < list.size(); ++i) {
             const int p = Int(list[i], at + "[" + std::to_string(i) + "]");
             if (size_t(p) >= places.size())
-                Fail(at + "[" + std::to_string(i) + "]", "no place " + std::to_string(p) + " in the " +
-                                                             (n % 2 ? "Odd" : "Even") + " set");
+                Fail(at + "[" + std::to_string(i) + "]",
+                     "no place " + std::to_string(p) + " in the " + (n % 2 ? "Odd" : "Even") + " set");
             if (std::find(indices.begin(), indices.end(), p) != indices.end())
                 Fail(at + "[" + std::to_string(i) + "]", "place " + std::to_string(p) + " is given twice");
             indices.push_back(p);
@@ -99,7 +100,8 @@ std::unique_ptr<LootBoxOpenStagePreferences> LoadLootBoxStagePreferences(std::st
         ReadKeyValues(j, *prefs);
         prefs->delayAfterAllLootReveal =
             Float(Need(j, "delayAfterAllLootReveal", "loot box stage"), "delayAfterAllLootReveal", 0.0, 60.0);
-        prefs->lootCardAnimationCurve = Curve(Need(j, "lootCardAnimationCurve", "loot box stage"), "lootCardAnimationCurve");
+        prefs->lootCardAnimationCurve =
+            Curve(Need(j, "lootCardAnimationCurve", "loot box stage"), "lootCardAnimationCurve");
         // The card moves divide by it.
         prefs->lootCardAnimationDuration =
             Float(Need(j, "lootCardAnimationDuration", "loot box stage"), "lootCardAnimationDuration", 0.01, 10.0);

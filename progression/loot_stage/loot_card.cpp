@@ -53,7 +53,8 @@ void LootCard::OnAnimationEvent(std::string_view function) {
 }
 
 const LootBoxOpenStagePreferences* LootCard::Prefs() const {
-    if (LootBoxOpenStage* stage = lbos.Get(); stage && stage->lootBoxOpenStagePrefs) return stage->lootBoxOpenStagePrefs;
+    if (LootBoxOpenStage* stage = lbos.Get(); stage && stage->lootBoxOpenStagePrefs)
+        return stage->lootBoxOpenStagePrefs;
     return LootBoxOpenStagePreferences::Instance();
 }
 

@@ -111,7 +111,8 @@ protected:
 private:
     engine::Routine Translate(LootCardPlace place, float duration);
     engine::Routine Leave(float delay, float duration);
-    engine::Routine PlaceCar(CarsEnum car, engine::Ref<engine::Transform> spawnPoint, std::optional<ColorScheme> scheme);
+    engine::Routine PlaceCar(CarsEnum car, engine::Ref<engine::Transform> spawnPoint,
+                             std::optional<ColorScheme> scheme);
 
     engine::Coroutine translateAnimation_;
     engine::Coroutine hideAnimation_;

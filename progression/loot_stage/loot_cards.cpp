@@ -121,7 +121,8 @@ void LootCardCarKey::UpdateCard(int index, const LootCardReward& cardReward) {
         }
     }
     UpdateAmountAndCardMaterial("×");
-    if (LootBoxCardProgressBar* bar = progressBar.Get()) bar->InitProgressBar(keys, car ? car->Keys.KeysNum : 0, reward.Amount);
+    if (LootBoxCardProgressBar* bar = progressBar.Get())
+        bar->InitProgressBar(keys, car ? car->Keys.KeysNum : 0, reward.Amount);
     ShowShining();
     ShowIsNew(isNew);
 }

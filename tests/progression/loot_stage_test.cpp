@@ -62,11 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Tamper{"no paint card", [](json& j) { j["LootCardPrefabs"].erase("CarPaint"); }, "LootCardPrefabs"},
         Tamper{"no layout for five", [](json& j) { j["CardsFinalPosRemap"].erase("5"); }, "CardsFinalPosRemap"},
-        Tamper{"a place outside its set", [](json& j) { j["CardsFinalPosRemap"]["2"] = {0, 40}; },
+        Tamper{"a place outside its set",
+               [](json& j) {
+                   j["CardsFinalPosRemap"]["2"] = {0, 40};
+               },
                "CardsFinalPosRemap.2[1]"},
-        Tamper{"two cards on one place", [](json& j) { j["CardsFinalPosRemap"]["3"] = {1, 1, 2}; },
+        Tamper{"two cards on one place",
+               [](json& j) {
+                   j["CardsFinalPosRemap"]["3"] = {1, 1, 2};
+               },
                "CardsFinalPosRemap.3[1]"},
-        Tamper{"a layout one card short", [](json& j) { j["CardsFinalPosRemap"]["4"] = {2, 3, 4}; },
+        Tamper{"a layout one card short",
+               [](json& j) {
+                   j["CardsFinalPosRemap"]["4"] = {2, 3, 4};
+               },
                "CardsFinalPosRemap.4"},
         Tamper{"no even places", [](json& j) { j["cardsFinalPos"].erase("Even"); }, "cardsFinalPos"},
         Tamper{"keys worth keys", [](json& j) { j["CarKeyValue"]["Rare"]["Type"] = "CarKey"; },
@@ -98,15 +107,18 @@ protected:
         engine::GameObject& fill = engine::GameObject::Create("Fill", &root.transform());
         bar_->progressFill = &fill.transform();
         bar_->progressFillRenderer = &fill.AddComponent<render::MeshRenderer>();
-        bar_->arrowColoredRenderer = &engine::GameObject::Create("Arrow", &root.transform()).AddComponent<render::SpriteRenderer>();
-        bar_->progressCounter = &engine::GameObject::Create("Counter", &root.transform()).AddComponent<render::TextMesh>();
+        bar_->arrowColoredRenderer =
+            &engine::GameObject::Create("Arrow", &root.transform()).AddComponent<render::SpriteRenderer>();
+        bar_->progressCounter =
+            &engine::GameObject::Create("Counter", &root.transform()).AddComponent<render::TextMesh>();
     }
     float Fill() const { return bar_->progressFill->localScale().x; }
     std::string Text() const { return bar_->progressCounter->text(); }
     bool Filled() const {
         const engine::Color filled = Style::Instance()->colors.progressBarFilled;
         return bar_->arrowColoredRenderer->color == filled &&
-               bar_->progressFillRenderer->propertyBlock().properties().GetColor(render::Shader::PropertyToID("_Color")) == filled;
+               bar_->progressFillRenderer->propertyBlock().properties().GetColor(
+                   render::Shader::PropertyToID("_Color")) == filled;
     }
 
     progression_test::World world_;
