@@ -54,9 +54,9 @@ using glm::vec3;
 
 // Where the stage stands: high above the garage floor, out of sight of the garage's two views.
 constexpr vec3 kStagePosition{0.0f, 50.0f, 0.0f};
-constexpr vec3 kCameraOffset{0.0f, 1.0f, -6.5f};
-constexpr vec3 kLookOffset{0.0f, 0.9f, 0.0f};
-constexpr vec3 kCardSpawn{0.0f, 0.9f, -0.5f};
+constexpr vec3 kCameraOffset{0.0f, 1.5f, -6.5f};
+constexpr vec3 kLookOffset{0.0f, 1.35f, 0.0f};
+constexpr vec3 kCardSpawn{0.0f, 1.35f, -0.5f};
 constexpr float kCardWidth = 0.9f;
 constexpr float kCardHeight = 1.15f;
 // The camera comes back once the cards have flown off.
@@ -212,9 +212,12 @@ std::shared_ptr<const anim::AnimatorController> StageAnimations() {
         c->parameters = {{LootBoxOpenStage::kOpenTrigger}};
         std::vector<anim::CurveBinding> open = {
             {"LootBox", Property::PositionY, Keys({{0.0f, 3.0f}, {0.35f, 0.0f}, {0.45f, 0.08f}, {0.55f, 0.0f}})},
-            {"LootBox", Property::ScaleY, Keys({{0.0f, 1.0f}, {0.35f, 1.0f}, {0.42f, 0.8f}, {0.55f, 1.0f}, {0.8f, 1.25f}})},
+            {"LootBox", Property::ScaleY,
+             Keys({{0.0f, 1.0f}, {0.35f, 1.0f}, {0.42f, 0.8f}, {0.55f, 1.0f}, {0.8f, 1.25f}})},
             {"LootBox", Property::ScaleX, Keys({{0.0f, 1.0f}, {0.55f, 1.0f}, {0.8f, 1.25f}})},
             {"LootBox", Property::ScaleZ, Keys({{0.0f, 1.0f}, {0.55f, 1.0f}, {0.8f, 1.25f}})},
+            // The signs go with the box's fade-out.
+            {"LootBox/Signs", Property::Active, Step(1.05f, 1.0f, 0.0f, 1.1f)},
         };
         c->states = {
             {"Idle", nullptr},
@@ -236,8 +239,7 @@ std::shared_ptr<const anim::AnimatorController> BoxAnimations() {
         auto c = std::make_shared<anim::AnimatorController>();
         c->parameters = {{"drop"}, {"hide"}};
         auto shown = [](float on) {
-            return std::vector<anim::CurveBinding>{{"Model", Property::Active, Keys({{0.0f, on}})},
-                                                   {"Signs", Property::Active, Keys({{0.0f, on}})}};
+            return std::vector<anim::CurveBinding>{{"Model", Property::Active, Keys({{0.0f, on}})}};
         };
         c->states = {{"Away", Clip("box away", 0.0f, shown(0.0f), {}, anim::WrapMode::ClampForever)},
                      {"Drop", Clip("box drop", 0.0f, shown(1.0f), {}, anim::WrapMode::ClampForever)}};
@@ -268,7 +270,7 @@ std::shared_ptr<CardLooks> MakeCardLooks() {
     cover.Rect(0, {0, 0}, {kCardWidth * 0.6f, kCardHeight * 0.6f}, -0.051f, {0.75f, 0.8f, 1.0f, 1});
     looks->cover = cover.Make("LootCardCover");
     FlatMesh shine;
-    shine.Rect(0, {0, 0}, {kCardWidth + 0.16f, kCardHeight + 0.16f}, 0.02f, {1, 1, 1, 1});
+    shine.Rect(0, {0, 0}, {kCardWidth + 0.08f, kCardHeight + 0.08f}, 0.02f, {1, 1, 1, 1});
     looks->shine = shine.Make("LootCardShine");
     FlatMesh badge;
     badge.Rect(0, {0, 0}, {0.2f, 0.2f}, -0.06f, {1, 1, 1, 1});
@@ -290,7 +292,7 @@ std::shared_ptr<CardLooks> MakeCardLooks() {
     looks->frame = Unlit("LootCardFrame", {1, 1, 1, 1});
     looks->coverPaint = Unlit("LootCardBack", {0.2f, 0.32f, 0.7f, 1});
     looks->coverPaint->EnableKeyword("_STENCIL_WRITE");
-    looks->shinePaint = Unlit("LootCardShining", {1.0f, 0.85f, 0.35f, 1});
+    looks->shinePaint = Unlit("LootCardShining", {1.0f, 0.95f, 0.7f, 1});
     looks->badgePaint = Unlit("LootCardNewSign", {0.35f, 0.85f, 0.35f, 1});
     looks->barBackPaint = Unlit("LootCardBarBack", {0.06f, 0.07f, 0.1f, 1});
     looks->barFillPaint = Unlit("LootCardBarFill", {0.3f, 0.6f, 1.0f, 1});
@@ -315,8 +317,8 @@ GameObject& CardBody(GameObject& root, LootCard& card, const CardLooks& looks) {
     Visual(badge, looks.badge, {looks.badgePaint});
     badge.SetActive(false);
     card.newSign = &badge;
-    card.amount = &Text3D("Amount", body.transform(), {0.0f, -0.3f, -0.04f}, 0.11f, {1, 1, 1, 1});
-    card.rarity = &Text3D("Rarity", body.transform(), {0.0f, 0.45f, -0.04f}, 0.07f, {1, 1, 1, 1});
+    card.amount = &Text3D("Amount", body.transform(), {0.0f, -0.3f, -0.04f}, 0.14f, {1, 1, 1, 1});
+    card.rarity = &Text3D("Rarity", body.transform(), {0.0f, 0.44f, -0.04f}, 0.09f, {1, 1, 1, 1});
     return body;
 }
 
@@ -340,6 +342,13 @@ engine::Transform& SpawnPoint(const std::string& name, engine::Transform& body, 
     return Child(name, body, position, vec3(scale)).transform();
 }
 
+// Cars stand side-on on their cards, bonnet to the left, a little turned to the player.
+engine::Transform& CarPoint(engine::Transform& body, vec3 position, float scale) {
+    engine::Transform& point = SpawnPoint("CarPoint", body, position, scale);
+    point.SetLocalEulerAngles({0.0f, -110.0f, 0.0f});
+    return point;
+}
+
 void BuildMoneyCard(GameObject& root, const CardLooks& looks, bool coins) {
     if (coins) {
         auto& c = root.AddComponent<LootCardCoins>();
@@ -359,7 +368,7 @@ void BuildMoneyCard(GameObject& root, const CardLooks& looks, bool coins) {
 void BuildBlueprintCard(GameObject& root, const CardLooks& looks) {
     auto& c = root.AddComponent<LootCardBlueprint>();
     GameObject& body = CardBody(root, c, looks);
-    c.spawnPointCar = &SpawnPoint("CarPoint", body.transform(), {-0.12f, 0.12f, -0.3f}, 0.1f);
+    c.spawnPointCar = &CarPoint(body.transform(), {-0.12f, 0.12f, -0.3f}, 0.1f);
     c.spawnPointEquipment = &SpawnPoint("EquipmentPoint", body.transform(), {0.24f, -0.02f, -0.3f}, 0.45f);
     c.subType = &Text3D("Kind", body.transform(), {0.0f, -0.16f, -0.04f}, 0.06f, {0.85f, 0.88f, 0.95f, 1});
     c.progressBar = &Bar(body.transform(), looks);
@@ -368,7 +377,7 @@ void BuildBlueprintCard(GameObject& root, const CardLooks& looks) {
 void BuildKeyCard(GameObject& root, const CardLooks& looks) {
     auto& c = root.AddComponent<LootCardCarKey>();
     GameObject& body = CardBody(root, c, looks);
-    c.spawnPointCar = &SpawnPoint("CarPoint", body.transform(), {-0.05f, 0.15f, -0.3f}, 0.11f);
+    c.spawnPointCar = &CarPoint(body.transform(), {-0.05f, 0.15f, -0.3f}, 0.11f);
     c.spawnPointKey = &SpawnPoint("KeyPoint", body.transform(), {0.25f, -0.08f, -0.2f}, 1.0f);
     c.keyPrefab = loot_stage_names::kKeyTemplate;
     c.progressBar = &Bar(body.transform(), looks);
@@ -377,7 +386,7 @@ void BuildKeyCard(GameObject& root, const CardLooks& looks) {
 void BuildPaintCard(GameObject& root, const CardLooks& looks) {
     auto& c = root.AddComponent<LootCardColor>();
     GameObject& body = CardBody(root, c, looks);
-    c.spawnPointCar = &SpawnPoint("CarPoint", body.transform(), {-0.08f, 0.12f, -0.3f}, 0.11f);
+    c.spawnPointCar = &CarPoint(body.transform(), {-0.08f, 0.12f, -0.3f}, 0.11f);
     GameObject& can = Child("PaintCan", body.transform(), {0.27f, -0.1f, -0.2f});
     can.transform().SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
     c.paintCan = &Visual(can, looks.can, {looks.canPaint});
@@ -403,7 +412,10 @@ std::shared_ptr<render::Texture2D> CrateTexture(const std::string& name) {
             // Planks with dark seams.
             const bool seam = y % 4 == 0 || x == 0;
             const float grain = 0.9f + 0.1f * float((x * 7 + y * 3) % 5) / 4.0f;
-            texture->SetPixel(x, y, seam ? Color{0.25f, 0.16f, 0.09f, 1} : Color{0.62f * grain, 0.43f * grain, 0.24f * grain, 1});
+            // Just short of opaque: a cut-off of 1 (the box faded out) hides every pixel.
+            texture->SetPixel(
+                x, y,
+                seam ? Color{0.25f, 0.16f, 0.09f, 0.99f} : Color{0.62f * grain, 0.43f * grain, 0.24f * grain, 0.99f});
         }
     }
     texture->filterMode = render::FilterMode::Point;
@@ -500,13 +512,14 @@ StageUi BuildStageInterface(GameObject& parent, const Style& style, LootBoxOpenS
         if (ref) ref->OnClickStage();
     });
 
-    ui::Text& hint = Label("LootBoxStageHint", root.transform(), Box{{0.5f, 0}, {0.5f, 0}, {0, 60}, {1000, 80}}, 48,
-                           c.mainText);
+    ui::Text& hint =
+        Label("LootBoxStageHint", root.transform(), Box{{0.5f, 0}, {0.5f, 0}, {0, 60}, {1000, 80}}, 48, c.mainText);
     hint.raycastTarget = false;
     ui.hint = &Localized(hint, "UI LootBox Tap Next Card");
 
-    MadeButton next = MakeButton(loot_stage_names::kContinue, root.transform(), Box{{1, 0}, {1, 0}, {-40, 40}, {360, 130}},
-                                 c.buttonColorPositive, "UI Continue", 52, c.mainText);
+    MadeButton next =
+        MakeButton(loot_stage_names::kContinue, root.transform(), Box{{1, 0}, {1, 0}, {-40, 40}, {360, 130}},
+                   c.buttonColorPositive, "UI Continue", 52, c.mainText);
     Garage::AddGuardedClick(*next.button, &stage, [ref] {
         if (ref) ref->OnClickContinue();
     });
@@ -527,10 +540,12 @@ struct CameraHold {
 
 void RegisterLootBoxStageTemplates(engine::Engine& engine) {
     std::shared_ptr<CardLooks> looks = MakeCardLooks();
-    engine.templates().Register("LootBox/Card/Coins", [looks](GameObject& root) { BuildMoneyCard(root, *looks, true); });
+    engine.templates().Register("LootBox/Card/Coins",
+                                [looks](GameObject& root) { BuildMoneyCard(root, *looks, true); });
     engine.templates().Register("LootBox/Card/HardCurrency",
                                 [looks](GameObject& root) { BuildMoneyCard(root, *looks, false); });
-    engine.templates().Register("LootBox/Card/Blueprint", [looks](GameObject& root) { BuildBlueprintCard(root, *looks); });
+    engine.templates().Register("LootBox/Card/Blueprint",
+                                [looks](GameObject& root) { BuildBlueprintCard(root, *looks); });
     engine.templates().Register("LootBox/Card/CarKey", [looks](GameObject& root) { BuildKeyCard(root, *looks); });
     engine.templates().Register("LootBox/Card/CarPaint", [looks](GameObject& root) { BuildPaintCard(root, *looks); });
     engine.templates().Register(loot_stage_names::kKeyTemplate, BuildKey);
@@ -553,7 +568,8 @@ LootBoxOpenStage* BuildLootBoxStage(GameObject& root, GameObject& garageCanvas, 
     stage.particleSystem = &BuildBurst(stageObject);
     BuildBackdrop(stageObject);
     stage.cardSpawnPoint = &Child("CardSpawnPoint", stageObject.transform(), kCardSpawn).transform();
-    stage.lootCounter = &Text3D("CardsLeft", stageObject.transform(), {0.0f, 1.1f, -0.5f}, 0.16f, style.colors.mainText);
+    stage.lootCounter =
+        &Text3D("CardsLeft", stageObject.transform(), {0.0f, 1.1f, -0.5f}, 0.16f, style.colors.mainText);
     stage.lootCounter->gameObject().SetActive(false);
     stage.tapToShowNextLoot = localization::LocalizedString("UI LootBox Tap Next Card");
     stage.tapToContinue = localization::LocalizedString("UI Tap To Continue");
@@ -608,7 +624,8 @@ LootBoxOpenStage* BuildLootBoxStage(GameObject& root, GameObject& garageCanvas, 
         if (GameObject* s = stageUi.Get()) s->SetActive(false);
         auto back = [=] {
             hold->returning = {};
-            if (engine::Transform* cam = eye.Get(); cam && hold->held) cam->SetPositionAndRotation(hold->position, hold->rotation);
+            if (engine::Transform* cam = eye.Get(); cam && hold->held)
+                cam->SetPositionAndRotation(hold->position, hold->rotation);
             hold->held = false;
             if (ui::CanvasGroup* g = garageUi.Get()) {
                 g->alpha = 1.0f;
