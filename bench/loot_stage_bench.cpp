@@ -124,7 +124,8 @@ void BM_GarageFrameWithSevenCardsGl(benchmark::State& state) {
     testing_support::TempDir folder;
     StageGarage garage(folder.path());
     sprites::SpriteAtlas sprites;
-    if (auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json")) (void)sprites.BuildFromJson(*sheet);
+    if (auto sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json"))
+        (void)sprites.BuildFromJson(*sheet);
     text::GlyphAtlas glyphs;
     window::WindowOptions options;
     options.vsync = false;
