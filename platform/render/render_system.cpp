@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -111,6 +112,20 @@ int QueueOf(const Material* m, int fallback) { return m && m->renderQueue >= 0 ?
 
 }  // namespace
 
+// A world sprite with nothing to show, or whose name the backend's atlas lacks (logged once per
+// renderer and name), is not drawn.
+bool RenderSystem::SpriteDrawable(SpriteRenderer& sprite) {
+    if (sprite.size.x == 0.0f || sprite.size.y == 0.0f) return false;
+    if (sprite.sprite.empty() || backend_->HasSprite(sprite.sprite)) return true;
+    if (sprite.warnedSprite_ != sprite.sprite) {
+        sprite.warnedSprite_ = sprite.sprite;
+        std::string line = "sprite renderer on \"";
+        line.append(sprite.gameObject().name).append("\": no sprite \"").append(sprite.sprite).append("\"");
+        engine::Debug::LogWarning(line);
+    }
+    return false;
+}
+
 void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
     const std::array<glm::vec4, 6> planes = camera.FrustumPlanes();
     const glm::vec3 eye = camera.transform().position();
@@ -119,61 +134,51 @@ void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
     for (Renderer* r : registry->renderers) {
         const int layer = r->gameObject().layer;
         if (layer < 0 || layer > 31 || (camera.cullingMask & (1u << uint32_t(layer))) == 0) continue;
-        const MaterialPropertyBlock* block = r->hasPropertyBlock() ? &r->propertyBlock() : nullptr;
-        MeshDraw d;
-        d.cameraIndex = cameraIndex;
-        d.renderer = r;
-        d.block = block;
-        d.shadowsOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
         // World texts and sprites: one see-through draw each, with an optional material.
         const auto* text = dynamic_cast<const TextMesh*>(r);
         auto* sprite = text ? nullptr : dynamic_cast<SpriteRenderer*>(r);
-        if (text || sprite) {
-            if (text && text->glyphCount() == 0) continue;
-            if (sprite && !(sprite->size.x != 0.0f && sprite->size.y != 0.0f)) continue;
-            if (sprite && !sprite->sprite.empty() && !backend_->HasSprite(sprite->sprite)) {
-                if (sprite->warnedSprite_ != sprite->sprite) {
-                    sprite->warnedSprite_ = sprite->sprite;
-                    engine::Debug::LogWarning("sprite renderer on \"" + r->gameObject().name + "\": no sprite \"" +
-                                              sprite->sprite + "\"");
-                }
-                continue;
-            }
-            const Bounds box = r->bounds();
-            if (!Camera::Intersects(planes, box)) continue;
-            r->visible_ = true;
-            const Material* m = r->sharedMaterial().get();
-            d.kind = text ? DrawKind::Text : DrawKind::Sprite;
-            d.material = m;
-            d.localToWorld = r->transform().localToWorldMatrix();
-            d.queue = QueueOf(m, kTransparentQueue);
-            d.distance = glm::length(box.center - eye);
-            d.stencil = StencilOf(m, block);
-            frame_.draws.push_back(d);
-            continue;
-        }
-        const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r);
+        const auto* meshRenderer = text || sprite ? nullptr : dynamic_cast<const MeshRenderer*>(r);
         const Mesh* mesh = meshRenderer ? meshRenderer->mesh() : nullptr;
-        if (!mesh || mesh->triangleCount() == 0 || r->sharedMaterials().empty()) continue;
+        if (text && text->glyphCount() == 0) continue;
+        if (sprite && !SpriteDrawable(*sprite)) continue;
+        if (!text && !sprite && (!mesh || mesh->triangleCount() == 0 || r->sharedMaterials().empty())) continue;
         const Bounds box = r->bounds();
         if (!Camera::Intersects(planes, box)) continue;
         r->visible_ = true;
+
+        MeshDraw d;
+        d.cameraIndex = cameraIndex;
+        d.renderer = r;
+        d.block = r->hasPropertyBlock() ? &r->propertyBlock() : nullptr;
+        d.shadowsOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
         d.localToWorld = r->transform().localToWorldMatrix();
         d.distance = glm::length(box.center - eye);
+        if (!mesh) {
+            d.kind = text ? DrawKind::Text : DrawKind::Sprite;
+            d.material = r->sharedMaterial().get();
+            d.queue = QueueOf(d.material, kTransparentQueue);
+            d.stencil = StencilOf(d.material, d.block);
+            frame_.draws.push_back(d);
+            continue;
+        }
         d.mesh = mesh;
-        const int subMeshes = mesh->subMeshCount();
         const auto& materials = r->sharedMaterials();
-        for (int s = 0; s < subMeshes && s < int(materials.size()); ++s) {
+        for (int s = 0; s < mesh->subMeshCount() && s < int(materials.size()); ++s) {
             const Material* m = materials[size_t(s)].get();
             if (!m || mesh->GetTriangles(s).empty()) continue;
             d.subMesh = s;
             d.material = m;
             d.queue = QueueOf(m, kOpaqueQueue);
-            d.stencil = StencilOf(m, block);
+            d.stencil = StencilOf(m, d.block);
             frame_.draws.push_back(d);
         }
     }
-    // A stencil test is ordered after the latest writer of its reference for this camera.
+    OrderStencilTests(first);
+}
+
+// Each stencil test of the camera's draws (from `first` on) is ordered after the latest writer
+// of its reference, so a card's content always follows its face.
+void RenderSystem::OrderStencilTests(size_t first) {
     writerQueue_.assign(256, INT_MIN);
     for (size_t i = first; i < frame_.draws.size(); ++i) {
         const MeshDraw& d = frame_.draws[i];

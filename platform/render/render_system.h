@@ -23,6 +23,8 @@
 
 namespace render {
 
+class SpriteRenderer;
+
 class RenderSystem : public engine::Subsystem {
 public:
     explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
@@ -53,6 +55,8 @@ private:
     };
 
     void GatherCamera(int cameraIndex, const Camera& camera);
+    bool SpriteDrawable(SpriteRenderer& sprite);
+    void OrderStencilTests(size_t first);
 
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;

@@ -38,8 +38,7 @@ void TextMesh::SetText(std::string text) {
 
 const TextMesh::Layout& TextMesh::layout() const {
     const ui::TextMetrics& metrics = CurrentMetrics();
-    if (dirty_ || laidSize_ != characterSize || laidAnchor_ != anchor || laidFont_ != font ||
-        laidMetrics_ != &metrics)
+    if (dirty_ || laidSize_ != characterSize || laidAnchor_ != anchor || laidFont_ != font || laidMetrics_ != &metrics)
         Relayout(metrics);
     return layout_;
 }

@@ -42,11 +42,11 @@ public:
     // The laid-out text, in the object's local units.
     struct Layout {
         std::u32string codePoints;
-        std::vector<ui::TextLine> lines;  // widths in local units
-        std::vector<glm::vec2> origins;   // lower-left corner of each line's box
-        float fontSize = 0.0f;            // local units per em
+        std::vector<ui::TextLine> lines;           // widths in local units
+        std::vector<glm::vec2> origins;            // lower-left corner of each line's box
+        float fontSize = 0.0f;                     // local units per em
         const ui::TextMetrics* metrics = nullptr;  // what the lines were measured with
-        glm::vec2 min{0.0f};              // the box of every line
+        glm::vec2 min{0.0f};                       // the box of every line
         glm::vec2 max{0.0f};
         int glyphCount = 0;  // characters that put ink down: all but blanks and line breaks
         uint64_t stamp = 0;  // unique to this layout in the process; a cache key for backends

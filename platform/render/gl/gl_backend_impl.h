@@ -135,6 +135,7 @@ struct GlBackend::Impl {
     bool sceneBlending = false;
     StencilUse stencilState;
     GLuint fogHorizontalTexture = 0, fogVerticalTexture = 0;
+    glm::mat4 sceneViewProjection{1.0f};  // the camera's being drawn
     ShadowMap shadow;
     SceneTarget sceneTarget;
     bool shadowsUnavailable = false;  // the device refused the shadow map once

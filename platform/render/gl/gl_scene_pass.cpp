@@ -207,6 +207,10 @@ void GlBackend::Impl::DrawScene(const RenderFrame& f) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    // Every frame starts without masks, whatever its cameras clear.
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glClear(GL_STENCIL_BUFFER_BIT);
     for (size_t ci = 0; ci < f.cameras.size(); ++ci) {
         const CameraView& view = f.cameras[ci];
         GLbitfield clear = 0;
@@ -215,7 +219,7 @@ void GlBackend::Impl::DrawScene(const RenderFrame& f) {
             glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, 1.0f);
             clear |= GL_COLOR_BUFFER_BIT;
         }
-        // The stencil goes with the depth: masks of one camera never reach the next frame's.
+        // The stencil goes with the depth: a camera that starts its depth afresh starts its masks too.
         if (flags != CameraClearFlags::Nothing) clear |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
         sceneBlending = false;
         glDisable(GL_BLEND);
@@ -226,6 +230,7 @@ void GlBackend::Impl::DrawScene(const RenderFrame& f) {
         if (clear) glClear(clear);
         SetGlobals(f, view);
         const glm::mat4 viewProjection = ViewProjection(view);
+        sceneViewProjection = viewProjection;
         // Draws arrive in queue order, opaque and see-through alike, each setting its own
         // blending and stencil; instanced draws (grass, opaque cut-outs) go once, before the
         // first see-through queue.

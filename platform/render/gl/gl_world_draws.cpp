@@ -31,12 +31,13 @@ void GlBackend::Impl::DrawWorldText(const MeshDraw& d) {
     WorldTextEntry& e = worldTexts[&t];
     e.lastFrame = frame;
     if (e.stamp != l.stamp || e.atlasResets != glyphs->resets()) {
-        const text::PlacedText placed{l.codePoints, l.lines, l.origins, l.fontSize, t.font, l.metrics,
+        // Laying out may empty the atlas: what is batched so far is drawn from it first.
+        FlushWorldFlat(sceneViewProjection);
+        const text::PlacedText placed{l.codePoints,          l.lines, l.origins, l.fontSize, t.font, l.metrics,
                                       engine::Color::White()};
         e.quads.clear();
         if (!layout.AppendPlaced(placed, kWorldGlyphPixels, e.quads)) {
-            // The atlas was emptied on the way: what was drawn earlier this frame is already
-            // drawn, this text is laid out again into the fresh atlas.
+            // The atlas was emptied on the way: this text is laid out again into the fresh one.
             e.quads.clear();
             layout.AppendPlaced(placed, kWorldGlyphPixels, e.quads);
         }

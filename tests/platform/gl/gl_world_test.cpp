@@ -71,7 +71,7 @@ protected:
         sprite.color = kSpriteTint;
         sprite_ = &sprite;
 
-        Quad("Card face", {1.6f, 0, 0}, {1.0f, 1.4f}, kFace, 100, true);
+        face_ = Quad("Card face", {1.6f, 0, 0}, {1.0f, 1.4f}, kFace, 100, true);
         Quad("Card content", {1.6f, 0, -0.5f}, {2.4f, 0.3f}, kContent, 100, false);
         Quad("Unmasked content", {1.6f, -1.2f, -0.5f}, {2.4f, 0.3f}, kContent, 101, false);
     }
@@ -82,7 +82,8 @@ protected:
         engine_.reset();
     }
 
-    void Quad(const char* name, glm::vec3 at, glm::vec2 size, engine::Color color, int stencil, bool write) {
+    render::MeshRenderer* Quad(const char* name, glm::vec3 at, glm::vec2 size, engine::Color color, int stencil,
+                               bool write) {
         engine::GameObject& o = engine::GameObject::Create(name);
         o.transform().SetPosition(at);
         o.AddComponent<render::MeshFilter>().SetSharedMesh(testing_support::BoxMesh({size, 0.01f}));
@@ -90,7 +91,9 @@ protected:
         m->SetColor(color);
         m->SetFloat("_Stencil", float(stencil));
         if (write) m->EnableKeyword("_STENCIL_WRITE");
-        o.AddComponent<render::MeshRenderer>().SetSharedMaterial(m);
+        auto& r = o.AddComponent<render::MeshRenderer>();
+        r.SetSharedMaterial(m);
+        return &r;
     }
 
     glm::vec2 Screen(glm::vec3 world) const { return glm::vec2(camera_->WorldToScreenPoint(world)); }
@@ -101,6 +104,7 @@ protected:
     render::Camera* camera_ = nullptr;
     render::TextMesh* label_ = nullptr;
     render::SpriteRenderer* sprite_ = nullptr;
+    render::MeshRenderer* face_ = nullptr;
 };
 
 TEST_P(GlWorld, MaskedContentShowsOnlyInsideItsCardBesideTextAndSprite) {
@@ -137,6 +141,14 @@ TEST_P(GlWorld, TextIsShapedOnceAndNotAgainWhileItStays) {
     EXPECT_EQ(label_->layoutCount(), laid);
     EXPECT_EQ(screen_.gl()->lastFrame().drawCalls, calls);
     EXPECT_EQ(screen_.gl()->lastFrame().uploads, 0);
+}
+
+// A card that goes takes its mask with it: the next frame's content finds nothing to show in.
+TEST_P(GlWorld, AMaskLastsOneFrame) {
+    const glm::vec2 middle = Screen({1.6f, 0, 0});
+    EXPECT_LT(ColorDistance(screen_.Capture().At(middle), kContent), 0.08f);
+    face_->SetEnabled(false);
+    EXPECT_LT(ColorDistance(screen_.Capture().At(middle), kBackdrop), 0.08f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, GlWorld, testing::Values(StageCase{"full", 1.0f}, StageCase{"offscreen", 0.5f}),

@@ -74,17 +74,16 @@ TEST_P(TextAnchors, PutTheirPointOfTheBoxOnTheOrigin) {
     EXPECT_NEAR(b.size().z, 0.0f, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Render, TextAnchors,
-    testing::Values(AnchorCase{TextAnchor::UpperLeft, {0, -0.12f}, {0.2f, 0}},
-                    AnchorCase{TextAnchor::UpperCenter, {-0.1f, -0.12f}, {0.1f, 0}},
-                    AnchorCase{TextAnchor::UpperRight, {-0.2f, -0.12f}, {0, 0}},
-                    AnchorCase{TextAnchor::MiddleLeft, {0, -0.06f}, {0.2f, 0.06f}},
-                    AnchorCase{TextAnchor::MiddleCenter, {-0.1f, -0.06f}, {0.1f, 0.06f}},
-                    AnchorCase{TextAnchor::MiddleRight, {-0.2f, -0.06f}, {0, 0.06f}},
-                    AnchorCase{TextAnchor::LowerLeft, {0, 0}, {0.2f, 0.12f}},
-                    AnchorCase{TextAnchor::LowerCenter, {-0.1f, 0}, {0.1f, 0.12f}},
-                    AnchorCase{TextAnchor::LowerRight, {-0.2f, 0}, {0, 0.12f}}));
+INSTANTIATE_TEST_SUITE_P(Render, TextAnchors,
+                         testing::Values(AnchorCase{TextAnchor::UpperLeft, {0, -0.12f}, {0.2f, 0}},
+                                         AnchorCase{TextAnchor::UpperCenter, {-0.1f, -0.12f}, {0.1f, 0}},
+                                         AnchorCase{TextAnchor::UpperRight, {-0.2f, -0.12f}, {0, 0}},
+                                         AnchorCase{TextAnchor::MiddleLeft, {0, -0.06f}, {0.2f, 0.06f}},
+                                         AnchorCase{TextAnchor::MiddleCenter, {-0.1f, -0.06f}, {0.1f, 0.06f}},
+                                         AnchorCase{TextAnchor::MiddleRight, {-0.2f, -0.06f}, {0, 0.06f}},
+                                         AnchorCase{TextAnchor::LowerLeft, {0, 0}, {0.2f, 0.12f}},
+                                         AnchorCase{TextAnchor::LowerCenter, {-0.1f, 0}, {0.1f, 0.12f}},
+                                         AnchorCase{TextAnchor::LowerRight, {-0.2f, 0}, {0, 0.12f}}));
 
 TEST_F(WorldDraws, LinesStackDownAndAlignByTheAnchorAndTheBoxTurnsWithTheObject) {
     TextMesh& t = Text("AB\nABCD", TextAnchor::LowerRight);
