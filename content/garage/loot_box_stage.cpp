@@ -177,14 +177,16 @@ std::shared_ptr<const anim::AnimatorController> CardAnimations() {
         auto c = std::make_shared<anim::AnimatorController>();
         c->parameters = {{LootCard::kShow}, {LootCard::kReplaceOut}, {LootCard::kReplaceIn}};
         std::vector<anim::CurveBinding> hidden = Scale("Body", Keys({{0.0f, 0.0f}}));
-        std::vector<anim::CurveBinding> show = {
-            {"Body", Property::PositionZ, Keys({{0.0f, 0.0f}, {0.3f, -1.2f}, {0.75f, -1.2f}, {1.0f, 0.0f}})},
-            {"Body", Property::PositionY, Keys({{0.0f, 0.0f}, {0.3f, 0.45f}, {0.75f, 0.45f}, {1.0f, 0.0f}})},
-            {"Body", Property::ScaleX, Keys({{0.0f, 0.0f}, {0.25f, 1.0f}, {0.4f, 1.0f}, {0.5f, 0.0f}, {0.6f, 1.0f}})},
-            {"Body", Property::ScaleY, Keys({{0.0f, 0.0f}, {0.25f, 1.0f}})},
-            {"Body", Property::ScaleZ, Keys({{0.0f, 0.0f}, {0.25f, 1.0f}})},
-            {"Body/Cover", Property::Active, Step(0.5f, 1.0f, 0.0f, 1.0f)},
-        };
+        std::vector<anim::CurveBinding> show = Scale("Body", Keys({{0.0f, 0.0f}, {0.25f, 1.0f}}));
+        Append(show,
+               {
+                   {"Body", Property::PositionZ, Keys({{0.0f, 0.0f}, {0.3f, -1.2f}, {0.75f, -1.2f}, {1.0f, 0.0f}})},
+                   {"Body", Property::PositionY, Keys({{0.0f, 0.0f}, {0.3f, 0.45f}, {0.75f, 0.45f}, {1.0f, 0.0f}})},
+                   // It turns about its upright: edge-on half-way, when the back gives way to the face.
+                   {"Body", Property::RotationY,
+                    Keys({{0.0f, 0.0f}, {0.4f, 0.0f}, {0.5f, 90.0f}, {0.501f, -90.0f}, {0.6f, 0.0f}})},
+                   {"Body/Cover", Property::Active, Step(0.5f, 1.0f, 0.0f, 1.0f)},
+               });
         std::vector<anim::CurveBinding> out = Scale("Body", Keys({{0.0f, 1.0f}, {0.3f, 0.0f}}));
         std::vector<anim::CurveBinding> in = Scale("Body", Keys({{0.0f, 0.0f}, {0.3f, 1.0f}}));
         Append(in, {{"Body/Cover", Property::Active, Keys({{0.0f, 0.0f}})}});
