@@ -11,6 +11,7 @@
 #include "content/garage/garage_store_ui.h"
 #include "content/garage/garage_tasks_ui.h"
 #include "content/garage/loot_box_slots.h"
+#include "content/garage/loot_box_stage.h"
 #include "core/audio/music.h"
 #include "core/data/car_properties.h"
 #include "core/data/track_props.h"
@@ -37,6 +38,7 @@
 #include "progression/offers/offer_kinds.h"
 #include "progression/offers/offer_ui.h"
 #include "progression/offers/offers_system.h"
+#include "progression/loot_stage/loot_box_open_stage.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/services/desktop_ads.h"
@@ -432,6 +434,17 @@ void Autopilot::WatchOpenings() {
     });
 }
 
+bool Autopilot::TapThroughStage(engine::Engine& engine, int64_t frame) {
+    const LootBoxOpenStage* stage = engine.FindObjectOfType<LootBoxOpenStage>();
+    if (!stage || !stage->opening()) return false;
+    // A tap for each card as a player would, once the last one has had time to turn.
+    if (stageTapFrame_ >= 0 && frame - stageTapFrame_ < kStageTapFrames) return true;
+    const bool allOut = stage->lootboxOpened() && stage->rewardCounter() == 0;
+    const char* button = allOut ? content::loot_stage_names::kContinue : content::loot_stage_names::kTapArea;
+    if (Tap(engine, button)) stageTapFrame_ = frame;
+    return true;
+}
+
 bool Autopilot::TendLootBox(engine::Engine& engine) {
     using State = LootBoxSlotStateEnum;
     LootBoxSystem* boxes = LootBoxSystem::Instance();
@@ -674,6 +687,7 @@ bool Autopilot::AfterFrame(engine::Engine& engine, int64_t frame, int64_t driveF
             }
             break;
         case Phase::InGarage: {
+            if (TapThroughStage(engine, frame)) break;
             const Garage::CarSwitcher* switcher = Garage::GarageLinks::Switcher();
             const bool carShown = switcher && switcher->CurrentVehicle && !switcher->SpawnPending();
             // The daily gift and the task rewards first: the gift's dialog covers the garage.

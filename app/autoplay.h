@@ -135,6 +135,7 @@ public:
     // given to settle before the next tap.
     static constexpr int kEquipmentTaps = 40;
     static constexpr int64_t kScreenFrames = 30;
+    static constexpr int64_t kStageTapFrames = 70;  // a card shows and turns in about a second
     // Frames an advert stays in view before its close button is tapped.
     static constexpr int64_t kAdvertLookFrames = 30;
     // The most hard currency the autopilot pays to open a box at once.
@@ -202,6 +203,9 @@ private:
     // first one it can pay without an advert, waits for the purchase and closes the store. True
     // while it is busy.
     bool VisitStore(engine::Engine& engine);
+    // While a box is open on the stage: taps the stage for each card, then continue. True while
+    // the stage has the screen.
+    bool TapThroughStage(engine::Engine& engine, int64_t frame);
     // The game goes to the background, then quits.
     void Leave(engine::Engine& engine);
     // The daily gift, then every waiting task reward; true once nothing is left to collect.
@@ -235,6 +239,7 @@ private:
     enum class StoreStep { Open, Look, Buying, Closing, Done };
     StoreStep storeStep_ = StoreStep::Open;
     int64_t storeFrames_ = 0;        // frames in the present store step
+    int64_t stageTapFrame_ = -1;     // the frame of the last tap on the stage
     vehicle_pkg::PedalClaim pedal_;  // held from the start of each drive until its run is left
     // Total distances of the jumps, wheelies and stoppies already counted.
     int jumpTotal_ = 0, wheelieTotal_ = 0, stoppieTotal_ = 0;

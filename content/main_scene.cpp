@@ -30,6 +30,7 @@
 #include "progression/economics_assets.h"
 #include "progression/economics_manager.h"
 #include "progression/loot_box_system.h"
+#include "progression/loot_stage/loot_box_open_stage_preferences.h"
 #include "progression/offers/offer_assets.h"
 #include "progression/offers/offers_system.h"
 #include "services/ads/ad_manager.h"
@@ -164,6 +165,7 @@ bool LoadDataAssets(engine::Engine& engine, std::string* fatal) {
     ok = LoadTable(assets, "items.json", LoadConsumableItemsTable) && ok;
     ok = LoadEconomicsAssets(assets) && ok;
     ok = LoadLootBoxAssets(assets) && ok;
+    ok = LoadLootBoxStageAssets(assets) && ok;
     ok = LoadOffersAssets(assets) && ok;  // names boxes of the loot-box file
     ok = LoadAdsSettings(assets) && ok;
     ok = LoadTasksAssets(assets) && ok;

@@ -1,5 +1,6 @@
 #include "content/garage/garage_scene.h"
 #include "content/garage/loot_box_slots.h"
+#include "content/garage/loot_box_stage.h"
 #include "content/service_overlay.h"
 
 #include <array>
@@ -123,6 +124,7 @@ GameObject& BuildGrass(GameObject& root) {
 
 struct World {
     GameObject* grass = nullptr;
+    engine::Transform* camera = nullptr;
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
 };
@@ -157,6 +159,7 @@ World BuildWorld(GameObject& root) {
     camera.fieldOfView = 40.0f;
     world.views = &cameraObject.AddComponent<GarageCameraViews>();
     world.views->ToStreet();
+    world.camera = &cameraObject.transform();
 
     GameObject::Create("GarageLinks", &root.transform()).AddComponent<Garage::GarageLinks>();
     GameObject& switcherObject = GameObject::Create("CarSwitcher", &root.transform());
@@ -853,6 +856,7 @@ void RegisterGarageTemplates(engine::Engine& engine) {
     engine.templates().Register(garage_names::kLanguageItemTemplate, BuildLanguageItem);
     RegisterTasksTemplates(engine);
     RegisterStoreTemplates(engine);
+    RegisterLootBoxStageTemplates(engine);
 }
 
 void BuildGarageScene(engine::Scene& scene) {
@@ -1034,6 +1038,7 @@ void BuildGarageScene(engine::Scene& scene) {
     // The slots belong to the street view and slide away with it; their dialog stays on the canvas.
     if (engine::Transform* slots = canvas.transform().Find("LootBoxSlots"))
         slots->SetParent(&outdoor.transform(), false);
+    BuildLootBoxStage(root, canvas, *world.camera, style, dialogs);
     BuildTasksInterface(canvas, style, dialogs, manager);
     LanguageSelectDialog& languages = BuildLanguageDialog(canvas, style, dialogs);
 

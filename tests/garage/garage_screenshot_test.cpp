@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "content/garage/loot_box_slots.h"
+#include "content/garage/loot_box_stage.h"
 #include "core/dialogs/dialogs_manager.h"
 #include "core/localization/language_select_dialog.h"
 #include "content/garage/garage_store_ui.h"
@@ -25,6 +26,9 @@
 #include "progression/loot_box_system.h"
 #include "progression/offers/basic_offer.h"
 #include "progression/offers/offer_ui.h"
+#include "progression/loot_stage/loot_box_open_stage.h"
+#include "progression/loot_stage/loot_card.h"
+#include "platform/engine/transform.h"
 #include "tests/garage/garage_game.h"
 #include "tests/platform/gl/screen_picture.h"
 #include "tests/support/temp_dir.h"
@@ -389,6 +393,55 @@ TEST_F(GarageScreenshot, TheLootBoxSlotsAndTheirDialog) {
     EXPECT_GT(dialog.Count(RectOf("LootBoxDialogTitle"), rare->Colors.normal, 0.1f), 80);
     EXPECT_GT(dialog.Count(RectOf("LootBoxDialogCoins"), white, 0.05f), 40);
     EXPECT_FALSE(game_->Object(content::loot_box_names::kUnlockNow)->activeInHierarchy());
+}
+
+TEST_F(GarageScreenshot, TheOpeningStageWithFiveCardsInPlace) {
+    ASSERT_TRUE(game_->TakeDailyGift());
+    auto* stage = game_->engine.FindObjectOfType<LootBoxOpenStage>();
+    ASSERT_NE(stage, nullptr);
+    const CarProperties* tractor = game_->Data().GetCarProperties(CarsEnum::Tractor);
+    ASSERT_TRUE(tractor && !tractor->InventoryEquipment.empty());
+    const int kind = int(tractor->InventoryEquipment[0].InventoryEquipment->TypeName);
+    const std::vector<LootCardReward> cards = {
+        {LootType::Coins, 150, RarityEnum::Common, CarsEnum::Tractor, std::nullopt},
+        {LootType::HardCurrency, 3, RarityEnum::Uncommon, CarsEnum::Tractor, std::nullopt},
+        {LootType::Blueprint, 6, RarityEnum::Rare, CarsEnum::Tractor, kind},
+        {LootType::CarKey, 2, RarityEnum::Elite, CarsEnum::SmartFortwo, std::nullopt},
+        {LootType::CarPaint, 1, RarityEnum::Legendary, CarsEnum::Tractor, 1},
+    };
+    LootBoxDescription record;
+    record.Rarity = RarityEnum::Rare;
+    LootBoxSystem::Instance()->UnboxingInProgress = true;
+    LootBoxSystem::Instance()->OnLootBoxOpen.Invoke(record, LootBoxReward{cards});
+    for (size_t i = 0; i < cards.size(); ++i) {
+        game_->engine.StepSeconds(1.3f);
+        if (i + 1 < cards.size()) {
+            ASSERT_TRUE(game_->Click(content::loot_stage_names::kTapArea));
+        }
+    }
+    game_->engine.StepSeconds(1.5f);
+    ASSERT_TRUE(stage->opening());
+    const Picture pic = Capture("loot_box_stage.png");
+
+    // Each card's rarity frame shows around its place, in its rarity's colour.
+    const render::Camera* camera = render::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const Style& style = *Style::Instance();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        LootCard* card = stage->spawnedCards[i].Get();
+        ASSERT_NE(card, nullptr);
+        const glm::vec3 centre = camera->WorldToScreenPoint(card->transform().position());
+        const glm::vec3 edge = camera->WorldToScreenPoint(card->transform().position() + glm::vec3(0.6f, 0.7f, 0.0f));
+        const float w = std::abs(edge.x - centre.x), h = std::abs(edge.y - centre.y);
+        ASSERT_TRUE(centre.x > w && centre.x < kWidth - w && centre.y > h && centre.y < kHeight - h) << "card " << i;
+        const ui::Rect around{centre.x - w, centre.y - h, 2 * w, 2 * h};
+        const engine::Color frame = style.equipmentRarityStyle[size_t(cards[i].Rarity) + 1].color;
+        EXPECT_GT(pic.Count(around, frame, 0.1f), 60) << "card " << i << " has no frame in its rarity's colour";
+    }
+    // The continue button is up once the last card is out.
+    ExpectColoured(pic, content::loot_stage_names::kContinue, style.colors.buttonColorPositive);
+    EXPECT_TRUE(game_->Click(content::loot_stage_names::kContinue));
+    EXPECT_FALSE(stage->opening());
 }
 
 }  // namespace
