@@ -164,7 +164,7 @@ TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
         const GameManager* run = game.manager();
         engine::GameObject* car =
             run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->CurrentCar.Get() : nullptr;
-        if (const CarPaint* paint = car ? car->GetComponent<CarPaint>() : nullptr) runPaint = paint->Current().rgb[0];
+        if (car) runPaint = car_paint::SchemeShownBy(*car).rgb[0];
     }
     ASSERT_FALSE(pilot.failed());
     // The bought scheme is on the car on the road too.
