@@ -14,6 +14,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
+#include "services/analytics/analytics_helper.h"
 
 namespace {
 
@@ -386,6 +387,10 @@ bool InventoryManager::UpgradeSelectedItem() {
     if (!economy->BuyCurrentCarEquipment(item->TypeName)) return false;
     data->Stuck = stuck - need;
     data->level = level + 1;
+    const DataController* saved = DataController::Instance();
+    const CarProperties* car = saved ? saved->GetCurrentCarProperties() : nullptr;
+    if (AnalyticsHelper* analytics = AnalyticsHelper::Instance(); analytics && car)
+        analytics->UpgradeEquipment(car->type, item->TypeName, level + 1);
     for (Inventory* grid : {InventoryMain.Get(), InventoryEquiped.Get()}) {
         InventorySlotBtn* shown = grid ? grid->Find(item) : nullptr;
         if (!shown) continue;

@@ -8,6 +8,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
+#include "services/analytics/analytics_helper.h"
 #include "tests/progression/progression_world.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct Screen : progression_test::World {
     Screen() {
         engine::Engine::ConstructionScope scope(*engine);
         hub = &engine::GameObject::Create("Hub").AddComponent<EventTriggerCreator>();
+        engine::GameObject::Create("Analytics").AddComponent<AnalyticsHelper>().service = &analytics;
         hub->EquipmentQuippedEvent.Add([this](EquipmentEnum, bool on) { ++(on ? equips : unequips); });
         hub->EquipmentUpgradedEvent.Add([this](EquipmentEnum, const EquipmentData&) { ++upgrades; });
         economy->DelegateNotEnoughCoins.Add([this] { ++coinsShort; });
@@ -73,6 +75,7 @@ struct Screen : progression_test::World {
     }
 
     engine::LogCapture quiet;
+    services::FakeAnalytics analytics;
     EventTriggerCreator* hub = nullptr;
     Inventory* main = nullptr;
     Inventory* equipped = nullptr;
@@ -135,6 +138,11 @@ TEST(InventoryScreen, AnUpgradePaysPartsAndCoinsIsSavedAndReported) {
     ASSERT_TRUE(s.manager->UpgradeSelectedItem());
     EXPECT_EQ(s.economy->CoinsCount().GetValue(), 10000 - price);
     EXPECT_EQ(s.upgrades, 1);
+    ASSERT_EQ(s.analytics.events.size(), 1u);
+    EXPECT_EQ(s.analytics.events[0].name, "Equipment Upgraded");
+    const services::AnalyticsValues sent = {
+        {"car", std::string("Tractor")}, {"equipment", std::string("Magnet")}, {"level", int64_t(2)}};
+    EXPECT_EQ(s.analytics.events[0].values, sent);
     EXPECT_EQ(s.Card(EquipmentEnum::Magnet).levelTxt->text(), "2");
     const EquipmentData saved = s.Saved(EquipmentEnum::Magnet);
     EXPECT_EQ(saved.level.GetValue(), 2);
@@ -158,6 +166,7 @@ TEST(InventoryScreen, ShortOfCoinsOrPartsTheUpgradeChangesNothing) {
     EXPECT_EQ(s.Card(EquipmentEnum::Spikes).shakes, 1);
     EXPECT_EQ(s.economy->CoinsCount().GetValue(), 10000);
     EXPECT_EQ(s.upgrades, 0);
+    EXPECT_TRUE(s.analytics.events.empty());
     EXPECT_EQ(s.Saved(EquipmentEnum::Spikes).level.GetValue(), 0);  // nothing was ever saved
 }
 
