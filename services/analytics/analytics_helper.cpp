@@ -41,7 +41,9 @@ void AnalyticsHelper::Send(const char* name, const services::AnalyticsValues& va
 
 void AnalyticsHelper::TutorialStage(int state) { Send("Tutorial", {{"state", int64_t(state)}}); }
 
-void AnalyticsHelper::GameOver(GameOverCasesEnum state) { Send("GameOver", {{"state", std::string(CauseName(state))}}); }
+void AnalyticsHelper::GameOver(GameOverCasesEnum state) {
+    Send("GameOver", {{"state", std::string(CauseName(state))}});
+}
 
 void AnalyticsHelper::CarUnlocked(CarsEnum car) { Send("CarUnlocked", {{"car", CarName(car)}}); }
 

@@ -20,13 +20,13 @@ public:
 
     void Awake() override;
 
-    void TutorialStage(int state);                                          // "Tutorial"
-    void GameOver(GameOverCasesEnum state);                                 // "GameOver"
-    void CarUnlocked(CarsEnum car);                                         // "CarUnlocked"
-    void CarRented(CarsEnum car);                                           // "CarRented"
+    void TutorialStage(int state);                                                // "Tutorial"
+    void GameOver(GameOverCasesEnum state);                                       // "GameOver"
+    void CarUnlocked(CarsEnum car);                                               // "CarUnlocked"
+    void CarRented(CarsEnum car);                                                 // "CarRented"
     void UpgradeComponent(CarsEnum car, CarComponentsEnum component, int level);  // "Component Upgraded"
-    void TrackSelected(int id);                                             // "Track selected"
-    void UpgradeEquipment(CarsEnum car, EquipmentEnum equipment, int level);  // "Equipment Upgraded"
+    void TrackSelected(int id);                                                   // "Track selected"
+    void UpgradeEquipment(CarsEnum car, EquipmentEnum equipment, int level);      // "Equipment Upgraded"
 
 private:
     void Send(const char* name, const services::AnalyticsValues& values);

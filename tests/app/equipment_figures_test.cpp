@@ -123,6 +123,10 @@ TEST_P(EquipmentFigures, TopLevelAgainstNoneOnTheFirstPlayableRoad) {
                 none.coins, none.gameOver.c_str(), fitted.distance, fitted.atTime, fitted.coins,
                 fitted.gameOver.c_str());
     ASSERT_GT(none.distance, 100);
+    // Every run ends in a game over well inside the drive budget; one that runs the budget out
+    // has a car stuck on the road.
+    EXPECT_FALSE(none.gameOver.empty()) << "the car without equipment got stuck";
+    EXPECT_FALSE(fitted.gameOver.empty()) << "the car with equipment got stuck";
     if (c.expect == FigureCase::Further) {
         EXPECT_TRUE(fitted.distance > none.distance || fitted.atTime > none.atTime);
         EXPECT_GE(fitted.distance, none.distance);
