@@ -351,7 +351,7 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_EQ(TextOf(game, "InventoryMainCard3PartsText"), "8/6");
     ASSERT_TRUE(game.Click("InventoryMainCard3"));
     EXPECT_EQ(TextOf(game, "HeaderTitle"), "Magnet");
-    ASSERT_TRUE(game.Click(names::kEquip));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquip));
     EXPECT_TRUE(game.Data().IsEquipped(EquipmentEnum::Magnet));
     EXPECT_TRUE(Shown(game, "InventoryEquippedCard0Picture"));
     engine::GameObject* car = Garage::GarageLinks::Switcher()->CurrentVehicle.Get();
@@ -362,14 +362,14 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_TRUE(slot->GetChild(0)->gameObject().activeSelf());
 
     const int price = game.Data().GetCurrentCarProperties()->FindEquipment(EquipmentEnum::Magnet)->Prices[2];
-    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquipmentUpgrade));
     EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
     EXPECT_EQ(int(game.Data().CoinsProperty()), 5000 - price);
     EXPECT_EQ(TextOf(game, "InventoryMainCard3Level"), "3");
 
     // Parts short for the next level: the card's parts bar shakes and comes back to its place.
     auto* bar = game.Object("InventoryMainCard3Parts")->GetComponent<ui::RectTransform>();
-    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquipmentUpgrade));
     EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
     float farthest = 0.0f;
     for (int i = 0; i < 30; ++i) {
@@ -379,7 +379,7 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_GT(farthest, 5.0f);
     EXPECT_FLOAT_EQ(bar->anchoredPosition.x, 0.0f);
 
-    ASSERT_TRUE(game.Click(names::kUnequip));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kUnequip));
     EXPECT_FALSE(game.Data().IsEquipped(EquipmentEnum::Magnet));
     EXPECT_FALSE(slot->GetChild(0)->gameObject().activeSelf());
     ASSERT_TRUE(game.Click(names::kEquipmentBack));

@@ -294,7 +294,7 @@ TEST_F(GarageScreenshot, TheEquipmentScreenShowsTheCardsTheHeaderAndItsButtons) 
     game_->AwaitAnimations();
     const Picture pic = Capture("equipment_screen.png");
     const Style::Colors& c = Style::Instance()->colors;
-    ExpectColoured(pic, names::kEquip, c.buttonColorPositive);
+    ExpectColoured(pic, std::string("InventoryMainCard3") + names::kEquip, c.buttonColorPositive);
     // The header's title in the magnet's rarity colour, and the picture of an owned item.
     const engine::Color uncommon = Style::Instance()->equipmentRarityStyle[2].color;
     EXPECT_GT(pic.Count(RectOf("HeaderTitle"), uncommon, 0.1f), 80);
