@@ -30,6 +30,7 @@
 #include "garage/paint/paint_shop.h"
 #include "garage/garage_camera_views.h"
 #include "garage/ui_garage_manager.h"
+#include "garage/vehicle_animation_helper.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
 #include "platform/engine/engine.h"
@@ -124,6 +125,7 @@ struct World {
     GameObject* grass = nullptr;
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
+    Garage::VehicleAnimationHelper* carAnimation = nullptr;
 };
 
 World BuildWorld(GameObject& root) {
@@ -165,6 +167,7 @@ World BuildWorld(GameObject& root) {
     world.switcher->SpawnPosition = {0.0f, 0.0f, 0.0f};
     world.switcher->SpawnRotation = {0.0f, 0.0f, 0.0f};
     world.switcher->delayBetweenCarsSpawn = 0.7f;
+    world.carAnimation = &switcherObject.AddComponent<Garage::VehicleAnimationHelper>();
     return world;
 }
 
@@ -949,6 +952,7 @@ void BuildGarageScene(engine::Scene& scene) {
         MakeButton(garage_names::kToStreet, canvas.transform(), Box{{0, 1}, {0, 1}, {340, -40}, {280, 90}}, c.tabNormal,
                    "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
+    const engine::Ref<Garage::VehicleAnimationHelper> carAnimation(world.carAnimation);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
     const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
     const engine::Ref<Quoravel::UI::UIScreen> streetScreen(outdoor.GetComponent<Quoravel::UI::UIScreen>());
@@ -956,12 +960,14 @@ void BuildGarageScene(engine::Scene& scene) {
     const engine::Color normal = c.tabNormal, selected = c.tabSelected;
     Garage::AddGuardedClick(*toGarage.button, world.views, [=] {
         if (views) views->ToGarage();
+        if (carAnimation) carAnimation->MoveToGarage();
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
         if (garageTab) garageTab->color = selected;
         if (streetTab) streetTab->color = normal;
     });
     Garage::AddGuardedClick(*toStreet.button, world.views, [=] {
         if (views) views->ToStreet();
+        if (carAnimation) carAnimation->MoveToStreet();
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(streetScreen.Get());
         if (garageTab) garageTab->color = normal;
         if (streetTab) streetTab->color = selected;

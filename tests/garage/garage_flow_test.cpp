@@ -10,9 +10,11 @@
 #include "garage/car_switcher.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
+#include "garage/vehicle_animation_helper.h"
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
 #include "platform/engine/transform.h"
+#include "platform/render/material.h"
 #include "platform/ui/selectable.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/temp_dir.h"
@@ -386,3 +388,39 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     game.AwaitAnimations();
     EXPECT_TRUE(Shown(game, names::kEquipmentButton));
 }
+
+namespace {
+
+// Into the garage the car on show takes the indoor light over the fade's second, and back on
+// the street the outdoor light; the road's car material keeps its own.
+TEST(GarageFlow, TheCarOnShowFadesBetweenTheStreetsLightAndTheGarages) {
+    testing_support::TempDir folder;
+    engine::LogCapture log;
+    GarageGame game(folder.path());
+    ASSERT_TRUE(game.InGarage());
+    auto* helper = game.Switcher()->gameObject().GetComponent<Garage::VehicleAnimationHelper>();
+    ASSERT_NE(helper, nullptr);
+    const std::shared_ptr<render::Material> lit = Style::Instance()->CarsMaterials(SceneNamesEnum::Garage).front();
+    const std::shared_ptr<render::Material> road = Style::Instance()->CarsMaterials(SceneNamesEnum::LevelScene).front();
+    game.Frames(90);  // a fresh start: the street
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationOutdoor);
+
+    ASSERT_TRUE(game.Click(names::kToGarage));
+    game.Frames(int(helper->animDuration * 60.0f * 0.5f));
+    const float midway = lit->GetFloat("_LightMapAttenuation");
+    EXPECT_LT(midway, helper->lightMapAttenuationOutdoor - 0.1f);
+    EXPECT_GT(midway, helper->lightMapAttenuationIndoor + 0.1f);
+    game.Frames(int(helper->animDuration * 60.0f));
+    EXPECT_FALSE(helper->fading());
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationIndoor);
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapEffect"), helper->lightMapEffectIndoor);
+    EXPECT_EQ(lit->GetColor("_ColorBleedRGB"), helper->bottomColorIndoor);
+    EXPECT_FALSE(road->HasProperty("_LightMapAttenuation"));
+
+    ASSERT_TRUE(game.Click(names::kToStreet));
+    game.Frames(int(helper->animDuration * 60.0f) + 10);
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationOutdoor);
+    EXPECT_EQ(lit->GetColor("_ColorBleedRGB"), helper->bottomColorOutdoor);
+}
+
+}  // namespace
