@@ -11,6 +11,7 @@
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
 #include "garage/vehicle_animation_helper.h"
+#include "services/analytics/analytics_helper.h"
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
 #include "platform/engine/transform.h"
@@ -137,6 +138,8 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     testing_support::TempDir folder;
     engine::LogCapture log;
     GarageGame game(folder.path(), [](DataController& data) { data.SetCoinsProperty(1000); });
+    services::FakeAnalytics analytics;
+    AnalyticsHelper::Instance()->service = &analytics;
     ASSERT_TRUE(game.OpenGarageView());
     // The tractor has four components: four buttons, the other three hidden.
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Shown(game, names::UpgradeButtonName(i)), i < 4) << i;
@@ -171,6 +174,11 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     const GradeLevelData* grade = game.Car(CarsEnum::Tractor).Grade(first);
     EXPECT_EQ(int(grade->CurrentLevel), 1);
     EXPECT_EQ(int(grade->PurchasedLevel), 1);
+    ASSERT_EQ(analytics.events.size(), 1u);
+    EXPECT_EQ(analytics.events[0].name, "Component Upgraded");
+    const services::AnalyticsValues sent = {
+        {"car", std::string("Tractor")}, {"component", std::string(ToString(first))}, {"level", int64_t(1)}};
+    EXPECT_EQ(analytics.events[0].values, sent);
     EXPECT_EQ(TextOf(game, "UpgradeButton0GradeText"), "1");
     EXPECT_EQ(TextOf(game, "UpgradeButton0PriceText"), PriceOf(game, first, 1));
     auto saved = game.Saved();
