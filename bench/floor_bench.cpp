@@ -23,26 +23,13 @@
 #include <new>
 #include <vector>
 
-#include "app/autoplay.h"
-#include "content/scenes.h"
-#include "core/scenes/scene_controller.h"
-#include "platform/audio/audio_system.h"
-#include "platform/audio/null_audio_backend.h"
+#include "bench/headless_game.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/null/null_backend.h"
-#include "platform/render/render_system.h"
-#include "platform/services/desktop_notifications.h"
-#include "platform/services/service_queue.h"
-#include "platform/streaming/asset_streaming.h"
-#include "platform/text/font_library.h"
-#include "platform/text/freetype_text_metrics.h"
-#include "platform/ui/ui_system.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_world.h"
 #include "vehicle/game_manager.h"
 
@@ -86,8 +73,8 @@ double ThreadCpuSeconds() {
 }
 
 constexpr float kFixedStep = 0.02f;
-constexpr float kGameFrame = 1.0f / 60.0f;  // the headless game's frame
-constexpr int kFramesPerIteration = 6;      // 0.1 s: five fixed steps
+constexpr float kGameFrame = bench_support::HeadlessGame::kFrame;
+constexpr int kFramesPerIteration = 6;  // 0.1 s: five fixed steps
 constexpr double kStepsPerIteration = kFramesPerIteration * double(kGameFrame) / double(kFixedStep);
 
 // The floor's CPU seconds per step, one per repetition.
@@ -142,69 +129,9 @@ BENCHMARK(BM_PhysicsFloor)->Unit(benchmark::kMicrosecond)->Iterations(40000)->Re
 
 // ---- the whole game ----------------------------------------------------------------------
 
-// The headless game as the program assembles it: interface with real text metrics, the headless
-// renderer and null sound, physics, streaming, local notifications and the game's content.
-struct HeadlessGame {
-    testing_support::TempDir folder;
-    services::ServiceQueue serviceQueue;
-    services::DesktopNotifications notifications{serviceQueue, folder.path()};
-    engine::Engine engine{Config(folder.path())};
-    ui::UISystem interface { engine };
-    text::FontLibrary fonts;
-    std::unique_ptr<text::FreeTypeTextMetrics> metrics;
-    render::RenderSystem renderer{std::make_unique<render::HeadlessBackend>()};
-    audio::AudioSystem sound{std::make_unique<audio::NullAudioBackend>()};
-    physics::PhysicsWorld physicsWorld{engine};
-    streaming::AssetStreaming streaming{engine};
-    app::Autopilot autopilot{1};
-    int64_t frame = 0;
-
-    static engine::EngineConfig Config(const std::filesystem::path& data) {
-        engine::EngineConfig config;
-        config.seed = 7;
-        config.dataFolder = data;
-        return config;
-    }
-
-    HeadlessGame() {
-        engine.assets().SetRoot(TW_ASSETS_DIR);
-        if (fonts.LoadDefaults()) {
-            metrics = std::make_unique<text::FreeTypeTextMetrics>(fonts);
-            interface.SetTextMetrics(metrics.get());
-        }
-        engine.AddSubsystem(&renderer);
-        engine.AddSubsystem(&sound);
-        sound.LoadBankAsset(engine.assets());
-        engine.AddSubsystem(&streaming);
-        engine.AddSubsystem(&serviceQueue);
-        content::LoadDataAssets(engine);
-        content::RegisterAll(engine);
-        engine::Scene* main = engine.LoadScene("MainScene");
-        content::ConnectServices(engine, {&notifications});
-        engine.SetActiveScene(main);
-        autopilot.Prepare(engine);
-    }
-    ~HeadlessGame() {
-        engine.RemoveSubsystem(&sound);
-        engine.RemoveSubsystem(&renderer);
-        engine.RemoveSubsystem(&streaming);
-    }
-
-    bool Frame() {
-        engine.Step(kGameFrame);
-        return autopilot.AfterFrame(engine, frame++, app::Autopilot::kDefaultDriveFrames);
-    }
-    bool Driving() const {
-        const GameManager* manager = GameManager::Instance();
-        const SceneController* scenes = SceneController::Instance();
-        return manager && manager->GameRunning && manager->CurrentVehicleProperties && scenes &&
-               !scenes->IsSwitching() && engine.ActiveScene() && engine.ActiveScene()->name() == "LevelScene";
-    }
-};
-
 void BM_GameRunStep(benchmark::State& state) {
     engine::LogCapture quiet(true);
-    HeadlessGame game;
+    bench_support::HeadlessGame game;
     // Into the run (the autopilot skips the intro and taps play), then a few seconds of driving.
     bool going = true;
     for (int i = 0; i < 20000 && going && !game.Driving(); ++i) going = game.Frame();

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/save/data_controller.h"
 #include "core/save/save_data.h"
 #include "core/save/save_json.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
 namespace {
@@ -57,6 +59,25 @@ fs::path BenchFolder() {
     return folder;
 }
 
+// The folder a save benchmark writes into: TW_SAVE_BENCH_DIR names another disk to measure than
+// the one holding the temporary folder.
+fs::path SaveFolder() {
+    const char* chosen = std::getenv("TW_SAVE_BENCH_DIR");
+    const fs::path folder =
+        chosen && *chosen ? fs::path(chosen) / ("tw_save_bench_" + std::to_string(::getpid())) : BenchFolder();
+    fs::create_directories(folder);
+    return folder;
+}
+
+void BM_CopyContainer(benchmark::State& state) {
+    const DataContainer d = FullContainer();
+    for (auto _ : state) {
+        DataContainer copy = d;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyContainer);
+
 void BM_SaveToJsonText(benchmark::State& state) {
     const DataContainer d = FullContainer();
     for (auto _ : state) benchmark::DoNotOptimize(SaveToJsonText(d));
@@ -78,16 +99,12 @@ void BM_EncryptedText(benchmark::State& state) {
 }
 BENCHMARK(BM_EncryptedText);
 
-// What a save costs the thread that makes it, as the game saves at a scene change: text, cipher,
-// check of the old file, backup and atomic replace with syncs, over and over into one folder (the
-// real time is the figure; most of it is waiting on the disk). TW_SAVE_BENCH_DIR names another
-// folder to measure, so a disk other than the one holding the temporary folder can be compared.
+// A whole save on one thread: text, cipher, check of the old file, backup and atomic replace with
+// syncs, over and over into one folder (the real time is the figure; most of it is waiting on the
+// disk). This is what the save writer's thread does with each save.
 void BM_SaveFile(benchmark::State& state) {
     engine::LogCapture quiet;
-    const char* chosen = std::getenv("TW_SAVE_BENCH_DIR");
-    const fs::path folder =
-        chosen && *chosen ? fs::path(chosen) / ("tw_save_bench_" + std::to_string(::getpid())) : BenchFolder();
-    fs::create_directories(folder);
+    const fs::path folder = SaveFolder();
     const DataContainer d = FullContainer();
     std::string json;
     for (auto _ : state) benchmark::DoNotOptimize(SaveData::Save(folder / "game_data.json", d, json));
@@ -95,6 +112,35 @@ void BM_SaveFile(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a save costs the frame that makes it, as the game saves at a scene change: the data
+// controller's events, the snapshot of the container and the hand-over to the save writer, whose
+// thread does the rest. Each save first waits, untimed, for the one before it to be written, as
+// saves a scene change apart do.
+void BM_SaveGameDataOnTheFrame(benchmark::State& state) {
+    engine::LogCapture quiet;
+    const fs::path folder = SaveFolder();
+    {
+        engine::EngineConfig config;
+        config.dataFolder = folder;
+        engine::Engine engine(config);
+        DataController* data = nullptr;
+        {
+            engine::Engine::ConstructionScope scope(engine);
+            data = &engine::GameObject::Create("MainScene").AddComponent<DataController>();
+        }
+        data->GameData = FullContainer();
+        for (auto _ : state) {
+            state.PauseTiming();
+            data->WaitForPendingSave();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(data->SaveGameData());
+        }
+        data->WaitForPendingSave();
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SaveGameDataOnTheFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LoadFile(benchmark::State& state) {
     const fs::path folder = BenchFolder();

@@ -1,6 +1,7 @@
 #include "core/save/data_controller.h"
 
 #include "core/save/save_data.h"
+#include "core/save/save_writer.h"
 #include "core/scenes/scene_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -24,6 +25,9 @@ double GameSecondsSinceStart() {
 }
 
 }  // namespace
+
+DataController::DataController() = default;
+DataController::~DataController() = default;
 
 DataController* DataController::Instance() {
     InstanceSlot* slot = Slot();
@@ -79,7 +83,23 @@ std::filesystem::path DataController::GetFilePath() const {
     return folder / gameDataFileName;
 }
 
+void DataController::Update() {
+    if (writer_ && writer_->HasFinished()) DeliverFinishedSaves();
+}
+
+void DataController::OnApplicationQuit() {
+    // Everything the cloud copy needs is still there; at OnDestroy it may not be.
+    WaitForPendingSave();
+}
+
+void DataController::OnDestroy() {
+    // The writer waits for its last write; what finishing would have done is left undone.
+    writer_.reset();
+}
+
 void DataController::LoadGameData() {
+    // A save still being written is newer than the file, and its temporary is not a leftover.
+    WaitForPendingSave();
     const std::filesystem::path path = GetFilePath();
     SaveLoadResult result;
     if (!path.empty()) result = SaveData::LoadWithRecovery(path);
@@ -100,16 +120,40 @@ bool DataController::SaveGameData() {
     SaveDataEvent.Invoke();
     GameData.PlayTime = float(GameSecondsSinceStart());
     const std::filesystem::path path = GetFilePath();
-    bool written = false;
     if (path.empty()) {
         Debug::LogWarning("DataController: no data folder; progress is not written to disk");
-    } else {
-        std::string json;
-        written = SaveData::Save(path, GameData, json);
-        if (written) CloudSaveData(json);
+        OnAfterSave.Invoke();
+        return false;
     }
-    OnAfterSave.Invoke();
-    return written;
+    // The copy is the save: whatever changes from here on goes with the next one.
+    if (!writer_) writer_ = std::make_unique<SaveWriter>();
+    writer_->Submit(path, GameData);
+    return true;
+}
+
+bool DataController::WaitForPendingSave() {
+    if (writer_) {
+        writer_->WaitUntilIdle();
+        DeliverFinishedSaves();
+    }
+    return lastSaveWritten_;
+}
+
+void DataController::SetSaveWriter(std::unique_ptr<SaveWriter> writer) {
+    WaitForPendingSave();
+    writer_ = std::move(writer);
+}
+
+void DataController::DeliverFinishedSaves() {
+    for (SaveWriter::Finished& done : writer_->TakeFinished()) {
+        lastSaveWritten_ = done.written;
+        if (done.written) {
+            CloudSaveData(done.stored);
+        } else {
+            Debug::LogError("DataController: the save could not be written; the progress is kept for the next save");
+        }
+        for (int i = 0; i < done.saves; ++i) OnAfterSave.Invoke();
+    }
 }
 
 void DataController::CloudSaveData(const std::string& jsonTxt) {
@@ -165,6 +209,7 @@ void DataController::RestartScene() {
 float DataController::TotalPlayTime() const { return GameData.PreviousPlayTime + float(GameSecondsSinceStart()); }
 
 void DataController::ResetData() {
+    WaitForPendingSave();
     GameData = DataContainer{};
     const std::filesystem::path path = GetFilePath();
     std::string json;

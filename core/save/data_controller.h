@@ -5,14 +5,19 @@
 // cloud saved game, and adopts a cloud copy that has more play time than this device's.
 //
 // A save runs OnBeforeSave, then SaveDataEvent, so every manager copies its state into the
-// container first; then the file is written and the same text goes to the cloud. When a cloud
-// copy is adopted, GameDataReplaced runs before that copy is saved, so the managers take up the
-// adopted state instead of writing this device's over it.
+// container first; then a copy of the container goes to the save writer, whose thread makes its
+// text, encrypts and writes it while the game goes on. A save is finished once it is on disk:
+// the first frame after that (or WaitForPendingSave) sends the same text to the cloud and raises
+// OnAfterSave, once for every save the write carried. When a cloud copy is adopted,
+// GameDataReplaced runs before that copy is saved, so the managers take up the adopted state
+// instead of writing this device's over it. Loading, quitting and the controller's end wait for
+// the saves still being written.
 //
 // The queries and changes the rest of the game uses on the container are the member functions in
 // the second half of the class; none of them saves.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +31,13 @@
 #include "platform/engine/event.h"
 #include "core/save/balance.h"
 
+class SaveWriter;
+
 class DataController : public engine::Component {
 public:
+    DataController();
+    ~DataController() override;
+
     // The name of the cloud saved game.
     static constexpr const char* kCloudSavedGameName = "cloud_data";
 
@@ -50,6 +60,7 @@ public:
     engine::Event<> OnLoaded;
     engine::Event<> OnBeforeSave;
     engine::Event<> SaveDataEvent;
+    // A save is on disk (or failed to get there: see WaitForPendingSave); raised on the main thread.
     engine::Event<> OnAfterSave;
     engine::Event<> OnDataSyncWithCloudSuccess;
     engine::Event<> CloudDataLoadedEvent;
@@ -59,10 +70,23 @@ public:
     void Awake() override;
     void OnEnable() override;
     void Start() override;
+    // Takes the saves the writer finished: their cloud copies and OnAfterSave.
+    void Update() override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
 
+    // Waits for the saves being written first, so it reads the newest.
     void LoadGameData();
-    // False when the file could not be written (logged); the events still ran.
+    // Takes the save and hands it to the writer; true when it was handed over. False (logged)
+    // when there is no data folder; OnAfterSave is then raised at once.
     bool SaveGameData();
+    // Blocks until every save handed over is written or has failed, then does what their
+    // finishing does (cloud copies, OnAfterSave). False when the last of them failed: the
+    // progress stays in GameData and the next save writes it.
+    bool WaitForPendingSave();
+    // The writer the saves go through, in place of the one made with the first save (tests hand
+    // in one that writes elsewhere, or at their pace). Waits for the saves of the one it replaces.
+    void SetSaveWriter(std::unique_ptr<SaveWriter> writer);
     void OnBeforeSceneUnload(SceneNamesEnum scene);
     void OnAfterLoadFromCloud(std::string data);
     void OnDataSyncWithCloudSuccessDelayed() { OnDataSyncWithCloudSuccess.Invoke(); }
@@ -181,7 +205,10 @@ private:
     void BuildTrackSaves();
     SceneNamesEnum CurrentScene() const;
     void RestartScene();
+    void DeliverFinishedSaves();
 
+    std::unique_ptr<SaveWriter> writer_;  // made with the first save
+    bool lastSaveWritten_ = true;
     bool loaded_ = false;
     ICloudSaveService* subscribedCloudService_ = nullptr;
     ISceneFlow* subscribedSceneFlow_ = nullptr;

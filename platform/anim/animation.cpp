@@ -27,7 +27,8 @@ bool Animation::Play(std::string_view name) {
     current_ = c;
     time_ = 0.0;
     eventsUpTo_ = -1.0;
-    SampleClip(*c, gameObject(), 0.0f);
+    pose_.Clear();
+    SampleClip(*c, gameObject(), 0.0f, &pose_);
     return true;
 }
 
@@ -46,7 +47,7 @@ void Animation::Sample() {
     if (!c) return;
     const double length = c->Length();
     const double at = c->loops() && length > 0.0 ? std::fmod(time_, length) : std::min(time_, length);
-    SampleClip(*c, gameObject(), float(at));
+    SampleClip(*c, gameObject(), float(at), &pose_);
 }
 
 void Animation::Advance(float seconds) {

@@ -44,6 +44,7 @@ private:
     ClipPtr current_;  // last played, for Rewind and Sample
     double time_ = 0.0;
     double eventsUpTo_ = -1.0;
+    RotationPose pose_;  // of the clip last started
 };
 
 }  // namespace anim

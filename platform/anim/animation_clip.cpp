@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -71,18 +72,61 @@ void Apply(engine::GameObject& target, Property property, float v) {
             if (target.activeSelf() != on) target.SetActive(on);
             return;
         }
+        case Property::RotationX:
+        case Property::RotationY:
+        case Property::RotationZ: return;  // written together, by ApplyRotation
     }
+}
+
+bool IsRotation(Property p) { return p == Property::RotationX || p == Property::RotationY || p == Property::RotationZ; }
+
+// Writes every rotation curve of the target at curves[first] in one turn: written one axis at a
+// time, each would read the others back from the quaternion, which near x = ±90 gives other
+// (equivalent) angles and mixes them with the next axis's value.
+void ApplyRotation(const AnimationClip& clip, size_t first, engine::GameObject& target, float time,
+                   RotationPose* pose) {
+    engine::Transform& t = target.transform();
+    // What stays of it: the axes not animated.
+    glm::vec3 euler = pose ? pose->BaseOf(target) : t.localEulerAngles();
+    const std::string& path = clip.curves[first].path;
+    for (size_t i = first; i < clip.curves.size(); ++i) {
+        const CurveBinding& b = clip.curves[i];
+        if (IsRotation(b.property) && b.path == path)
+            euler[int(b.property) - int(Property::RotationX)] = b.curve.Evaluate(time);
+    }
+    t.SetLocalRotation(engine::Quat::Euler(euler));
+}
+
+// Whether an earlier curve already turned this curve's target.
+bool RotationWritten(const AnimationClip& clip, size_t index) {
+    for (size_t i = 0; i < index; ++i) {
+        if (IsRotation(clip.curves[i].property) && clip.curves[i].path == clip.curves[index].path) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-void SampleClip(const AnimationClip& clip, engine::GameObject& root, float time) {
+glm::vec3 RotationPose::BaseOf(engine::GameObject& target) {
+    for (const Base& b : bases_) {
+        if (b.target == target.id()) return b.euler;
+    }
+    bases_.push_back({target.id(), target.transform().localEulerAngles()});
+    return bases_.back().euler;
+}
+
+void SampleClip(const AnimationClip& clip, engine::GameObject& root, float time, RotationPose* pose) {
     const engine::Ref<engine::GameObject> alive(root);
-    for (const CurveBinding& b : clip.curves) {
+    for (size_t i = 0; i < clip.curves.size(); ++i) {
         if (!alive) return;
+        const CurveBinding& b = clip.curves[i];
+        if (IsRotation(b.property) && RotationWritten(clip, i)) continue;
         engine::GameObject* target = Resolve(root, b.path);
         if (!target) continue;
-        Apply(*target, b.property, b.curve.Evaluate(time));
+        if (IsRotation(b.property))
+            ApplyRotation(clip, i, *target, time, pose);
+        else
+            Apply(*target, b.property, b.curve.Evaluate(time));
     }
 }
 

@@ -117,7 +117,8 @@ void Animator::Enter(int stateIndex, float normalizedTime) {
     const float length = s && s->clip ? s->clip->Length() : 0.0f;
     time_ = double(normalizedTime) * length;
     eventsUpTo_ = time_ > 0.0 ? time_ : -1.0;
-    if (s && s->clip) SampleClip(*s->clip, gameObject(), float(time_));
+    pose_.Clear();
+    if (s && s->clip) SampleClip(*s->clip, gameObject(), float(time_), &pose_);
 }
 
 bool Animator::Play(std::string_view state, float normalizedTime) {
@@ -208,7 +209,7 @@ void Animator::Advance(float seconds) {
     if (next < 0.0) next = 0.0;
     time_ = next;
     const double sampleAt = clip.loops() && length > 0.0 ? std::fmod(next, length) : next;
-    SampleClip(clip, gameObject(), float(sampleAt));
+    SampleClip(clip, gameObject(), float(sampleAt), &pose_);
     if (!alive) return;
     if (next > eventsUpTo_ || eventsUpTo_ < 0.0) {
         const double from = eventsUpTo_;

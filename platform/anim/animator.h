@@ -122,6 +122,7 @@ private:
     double time_ = 0.0;         // seconds into the state, unwrapped
     double eventsUpTo_ = -1.0;  // playback time up to which events have fired
     mutable std::unordered_set<std::string> warned_;
+    RotationPose pose_;  // of the current state's clip
 };
 
 }  // namespace anim

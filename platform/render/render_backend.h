@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -40,7 +41,22 @@ struct CameraView {
     engine::Color clearColor;    // the sky or the camera's background, by its clear flags
 };
 
-// One sub-mesh of one renderer, seen by one camera.
+// What a draw puts down: a renderer's sub-mesh, a world text's glyphs or a world sprite.
+enum class DrawKind { Mesh, Text, Sprite };
+
+// Stencil masking, from a material's "_Stencil" (the reference, 1 to 255; 0 or absent: none) and
+// its keyword "_STENCIL_WRITE": a writer puts its reference into the stencil buffer wherever it
+// draws; any other draw with a reference draws only where the buffer already holds it. The
+// buffer is cleared with each camera's depth, so masks never reach into the next frame.
+enum class StencilMode { None, Write, Test };
+struct StencilUse {
+    int ref = 0;
+    StencilMode mode = StencilMode::None;
+    friend bool operator==(const StencilUse&, const StencilUse&) = default;
+};
+
+// One sub-mesh of one renderer (or one world text or sprite, whose mesh is null), seen by one
+// camera.
 struct MeshDraw {
     int cameraIndex = 0;
     const Renderer* renderer = nullptr;
@@ -52,6 +68,11 @@ struct MeshDraw {
     bool shadowsOnly = false;
     int queue = kOpaqueQueue;
     float distance = 0.0f;  // from the camera, metres
+    DrawKind kind = DrawKind::Mesh;
+    StencilUse stencil;
+    // The queue the draw is ordered by: its own, except that a stencil test waits for the latest
+    // writer of its reference (so a card's content always follows its card face).
+    int orderQueue = kOpaqueQueue;
 };
 
 // One instanced draw asked for this frame; every camera draws it.
@@ -66,7 +87,9 @@ struct InstancedDraw {
 struct RenderFrame {
     uint64_t frameCount = 0;
     std::vector<CameraView> cameras;  // lowest depth first
-    std::vector<MeshDraw> draws;      // by camera, then queue, then order within the queue
+    // By camera, then order queue (whether opaque or see-through), writers of a stencil before
+    // the rest of their queue, then order within the queue.
+    std::vector<MeshDraw> draws;
     std::vector<InstancedDraw> instanced;
     std::vector<const ParticleSystem*> particleSystems;  // those with live particles
     std::vector<const Light*> lights;
@@ -94,6 +117,9 @@ public:
     // False for a backend that does nothing with a frame: the render system then gathers none
     // and hands it nothing, and no renderer counts as seen.
     virtual bool WantsFrames() const { return true; }
+    // Whether the sprite atlas the backend draws with holds `name`; world sprites of other names
+    // are logged and not drawn. A backend without an atlas takes every name.
+    virtual bool HasSprite(std::string_view) const { return true; }
     virtual void Submit(const RenderFrame& frame) = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -12,6 +15,8 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shader.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
 
 namespace render {
 
@@ -86,39 +91,104 @@ bool RenderSystem::QueueInstanced(const std::shared_ptr<const Mesh>& mesh, int s
     return true;
 }
 
+namespace {
+
+// The stencil a material asks for, its values laid under the draw's block.
+StencilUse StencilOf(const Material* m, const MaterialPropertyBlock* block) {
+    static const int kStencil = Shader::PropertyToID("_Stencil");
+    float ref = 0.0f;
+    if (block && block->properties().Has(kStencil))
+        ref = block->properties().GetFloat(kStencil);
+    else if (m)
+        ref = m->properties().GetFloat(kStencil, 0.0f);
+    // The buffer holds 8 bits; a reference beyond them is the largest one.
+    const int n = std::clamp(int(std::lround(ref)), 0, 255);
+    if (n == 0) return {};
+    const bool write = m && m->IsKeywordEnabled("_STENCIL_WRITE");
+    return {n, write ? StencilMode::Write : StencilMode::Test};
+}
+
+int QueueOf(const Material* m, int fallback) { return m && m->renderQueue >= 0 ? m->renderQueue : fallback; }
+
+}  // namespace
+
+// A world sprite with nothing to show, or whose name the backend's atlas lacks (logged once per
+// renderer and name), is not drawn.
+bool RenderSystem::SpriteDrawable(SpriteRenderer& sprite) {
+    if (sprite.size.x == 0.0f || sprite.size.y == 0.0f) return false;
+    if (sprite.sprite.empty() || backend_->HasSprite(sprite.sprite)) return true;
+    if (sprite.warnedSprite_ != sprite.sprite) {
+        sprite.warnedSprite_ = sprite.sprite;
+        std::string line = "sprite renderer on \"";
+        line.append(sprite.gameObject().name).append("\": no sprite \"").append(sprite.sprite).append("\"");
+        engine::Debug::LogWarning(line);
+    }
+    return false;
+}
+
 void RenderSystem::GatherCamera(int cameraIndex, const Camera& camera) {
     const std::array<glm::vec4, 6> planes = camera.FrustumPlanes();
     const glm::vec3 eye = camera.transform().position();
     RenderRegistry* registry = RenderRegistry::Current();
+    const size_t first = frame_.draws.size();
     for (Renderer* r : registry->renderers) {
         const int layer = r->gameObject().layer;
         if (layer < 0 || layer > 31 || (camera.cullingMask & (1u << uint32_t(layer))) == 0) continue;
-        const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r);
+        // World texts and sprites: one see-through draw each, with an optional material.
+        const auto* text = dynamic_cast<const TextMesh*>(r);
+        auto* sprite = text ? nullptr : dynamic_cast<SpriteRenderer*>(r);
+        const auto* meshRenderer = text || sprite ? nullptr : dynamic_cast<const MeshRenderer*>(r);
         const Mesh* mesh = meshRenderer ? meshRenderer->mesh() : nullptr;
-        if (!mesh || mesh->triangleCount() == 0 || r->sharedMaterials().empty()) continue;
+        if (text && text->glyphCount() == 0) continue;
+        if (sprite && !SpriteDrawable(*sprite)) continue;
+        if (!text && !sprite && (!mesh || mesh->triangleCount() == 0 || r->sharedMaterials().empty())) continue;
         const Bounds box = r->bounds();
         if (!Camera::Intersects(planes, box)) continue;
         r->visible_ = true;
-        const glm::mat4 world = r->transform().localToWorldMatrix();
-        const float distance = glm::length(box.center - eye);
-        const int subMeshes = mesh->subMeshCount();
+
+        MeshDraw d;
+        d.cameraIndex = cameraIndex;
+        d.renderer = r;
+        d.block = r->hasPropertyBlock() ? &r->propertyBlock() : nullptr;
+        d.shadowsOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
+        d.localToWorld = r->transform().localToWorldMatrix();
+        d.distance = glm::length(box.center - eye);
+        if (!mesh) {
+            d.kind = text ? DrawKind::Text : DrawKind::Sprite;
+            d.material = r->sharedMaterial().get();
+            d.queue = QueueOf(d.material, kTransparentQueue);
+            d.stencil = StencilOf(d.material, d.block);
+            frame_.draws.push_back(d);
+            continue;
+        }
+        d.mesh = mesh;
         const auto& materials = r->sharedMaterials();
-        for (int s = 0; s < subMeshes && s < int(materials.size()); ++s) {
+        for (int s = 0; s < mesh->subMeshCount() && s < int(materials.size()); ++s) {
             const Material* m = materials[size_t(s)].get();
             if (!m || mesh->GetTriangles(s).empty()) continue;
-            MeshDraw d;
-            d.cameraIndex = cameraIndex;
-            d.renderer = r;
-            d.mesh = mesh;
             d.subMesh = s;
             d.material = m;
-            d.block = r->hasPropertyBlock() ? &r->propertyBlock() : nullptr;
-            d.localToWorld = world;
-            d.shadowsOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
-            d.queue = m->renderQueue >= 0 ? m->renderQueue : kOpaqueQueue;
-            d.distance = distance;
+            d.queue = QueueOf(m, kOpaqueQueue);
+            d.stencil = StencilOf(m, d.block);
             frame_.draws.push_back(d);
         }
+    }
+    OrderStencilTests(first);
+}
+
+// Each stencil test of the camera's draws (from `first` on) is ordered after the latest writer
+// of its reference, so a card's content always follows its face.
+void RenderSystem::OrderStencilTests(size_t first) {
+    writerQueue_.assign(256, INT_MIN);
+    for (size_t i = first; i < frame_.draws.size(); ++i) {
+        const MeshDraw& d = frame_.draws[i];
+        if (d.stencil.mode == StencilMode::Write)
+            writerQueue_[size_t(d.stencil.ref)] = std::max(writerQueue_[size_t(d.stencil.ref)], d.queue);
+    }
+    for (size_t i = first; i < frame_.draws.size(); ++i) {
+        MeshDraw& d = frame_.draws[i];
+        d.orderQueue = d.queue;
+        if (d.stencil.mode == StencilMode::Test) d.orderQueue = std::max(d.queue, writerQueue_[size_t(d.stencil.ref)]);
     }
 }
 
@@ -146,9 +216,14 @@ void RenderSystem::Render() {
             frame_.cameras.push_back(view);
             GatherCamera(int(frame_.cameras.size()) - 1, *c);
         }
-        // Opaque near to far (less overdraw), transparent far to near; sorting order first.
+        // By order queue, opaque and see-through alike, stencil writers first within it; then
+        // opaque near to far (less overdraw), transparent far to near; sorting order first.
         std::stable_sort(frame_.draws.begin(), frame_.draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
             if (a.cameraIndex != b.cameraIndex) return a.cameraIndex < b.cameraIndex;
+            if (a.orderQueue != b.orderQueue) return a.orderQueue < b.orderQueue;
+            const bool aWrites = a.stencil.mode == StencilMode::Write;
+            const bool bWrites = b.stencil.mode == StencilMode::Write;
+            if (aWrites != bWrites) return aWrites;
             if (a.queue != b.queue) return a.queue < b.queue;
             if (a.renderer->sortingOrder != b.renderer->sortingOrder)
                 return a.renderer->sortingOrder < b.renderer->sortingOrder;

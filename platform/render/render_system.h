@@ -3,7 +3,8 @@
 // camera in depth order, the renderers it sees (enabled, on an active object, on a layer of its
 // culling mask, with a mesh and a material, bounds inside its view), the lights, the particle
 // systems with particles, and the instanced draws asked for during the frame. It hands that to
-// its backend and marks which renderers were seen. A backend that wants no frames (headless)
+// its backend and marks which renderers were seen. World texts and sprites are gathered with the
+// meshes, one draw each. A backend that wants no frames (headless)
 // gets none, and the gather is skipped.
 //
 // Graphics::DrawMeshInstanced queues a draw for the current frame only, as grass does every
@@ -21,6 +22,8 @@
 #include "platform/render/render_backend.h"
 
 namespace render {
+
+class SpriteRenderer;
 
 class RenderSystem : public engine::Subsystem {
 public:
@@ -52,6 +55,8 @@ private:
     };
 
     void GatherCamera(int cameraIndex, const Camera& camera);
+    bool SpriteDrawable(SpriteRenderer& sprite);
+    void OrderStencilTests(size_t first);
 
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;
@@ -62,6 +67,7 @@ private:
     std::vector<Camera*> cameraOrder_;
     glm::mat4 lastView_{0.0f};  // the first camera's, last frame: whether it stands still
     std::vector<const Material*> warnedMaterials_;
+    std::vector<int> writerQueue_;  // per stencil reference, while a camera is gathered
 };
 
 struct Graphics {

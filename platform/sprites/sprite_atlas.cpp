@@ -414,7 +414,7 @@ void SpriteAtlas::Paint(const SpriteDefinition& d, const SpriteRegion& region) {
 }
 
 const SpriteRegion* SpriteAtlas::Find(std::string_view name) const {
-    auto it = byName_.find(std::string(name));
+    auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : &regions_[it->second];
 }
 

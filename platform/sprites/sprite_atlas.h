@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,7 +128,12 @@ private:
     int height_ = 0;
     std::vector<uint8_t> pixels_;
     std::vector<SpriteRegion> regions_;
-    std::unordered_map<std::string, size_t> byName_;
+    // Looked up by a view of the name, so drawing a sprite each frame builds no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName_;
     uint64_t version_ = 0;
 };
 

@@ -33,45 +33,79 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
                         std::vector<SpriteQuad>& sprites) {
     const ui::RectTransform* rect = t.rectTransform();
     if (!rect || fonts_.faceCount() == 0) return true;
-    startResets_ = atlas_.resets();
-    const std::u32string& text = t.codePoints();
-    text_ = &text;
     const ui::TextMetrics& metrics = t.metrics();
     const ui::Affine2 toScreen = rect->LocalToScreen();
     const float fontSize = t.fontSize;
-    const int pixelSize = std::max(1, int(std::lround(fontSize * std::fabs(toScreen.scale.y))));
-    const float lineBox = metrics.LineHeight(fontSize, t.font) * t.lineSpacing;
-    const float ascent = fonts_.AscentEm(t.font) * fontSize;
-    const float descent = fonts_.DescentEm(t.font) * fontSize;
-    const float baselineUp = (lineBox - (ascent + descent)) * 0.5f + descent;
-
-    // `alpha` is the label's final alpha; tag colours fade with the canvas groups the same way.
-    const float groupFactor = t.color.a > 0.0f ? alpha / t.color.a : 0.0f;
-    colorStack_.assign(1, t.color.WithAlpha(alpha));
     t.GetLines(lines_);
+    origins_.clear();
     const int lineCount = int(lines_.size());
-    for (int li = 0; li < lineCount; ++li) {
-        const ui::TextLine& line = lines_[size_t(li)];
-        const glm::vec2 origin = t.LineOrigin(line, li, lineCount);
+    for (int li = 0; li < lineCount; ++li) origins_.push_back(t.LineOrigin(lines_[size_t(li)], li, lineCount));
+    // `alpha` is the label's final alpha; tag colours fade with the canvas groups the same way.
+    const Block b{t.codePoints(),
+                  lines_,
+                  origins_,
+                  metrics,
+                  t.font,
+                  fontSize,
+                  metrics.LineHeight(fontSize, t.font) * t.lineSpacing,
+                  t.richText,
+                  toScreen,
+                  std::max(1, int(std::lround(fontSize * std::fabs(toScreen.scale.y)))),
+                  true,
+                  t.color.WithAlpha(alpha),
+                  t.color.a > 0.0f ? alpha / t.color.a : 0.0f};
+    return AppendBlock(b, glyphs, &sprites);
+}
+
+bool TextLayout::AppendPlaced(const PlacedText& t, int pixelSize, std::vector<GlyphQuad>& glyphs) {
+    if (!t.metrics || fonts_.faceCount() == 0 || t.fontSize <= 0.0f || t.lines.size() != t.origins.size()) return true;
+    const Block b{t.text,
+                  t.lines,
+                  t.origins,
+                  *t.metrics,
+                  t.font,
+                  t.fontSize,
+                  t.metrics->LineHeight(t.fontSize, t.font),
+                  false,
+                  ui::Affine2{},
+                  std::max(1, pixelSize),
+                  false,
+                  t.color,
+                  1.0f};
+    return AppendBlock(b, glyphs, nullptr);
+}
+
+bool TextLayout::AppendBlock(const Block& b, std::vector<GlyphQuad>& glyphs, std::vector<SpriteQuad>* sprites) {
+    startResets_ = atlas_.resets();
+    const std::u32string_view text = b.text;
+    const float fontSize = b.fontSize;
+    const float ascent = fonts_.AscentEm(b.font) * fontSize;
+    const float descent = fonts_.DescentEm(b.font) * fontSize;
+    const float baselineUp = (b.lineBox - (ascent + descent)) * 0.5f + descent;
+
+    colorStack_.assign(1, b.color);
+    for (size_t li = 0; li < b.lines.size(); ++li) {
+        const ui::TextLine& line = b.lines[li];
+        const glm::vec2 origin = b.origins[li];
         const float baseline = origin.y + baselineUp;
         lineBegin_ = line.begin;
         pens_.assign(1, 0.0f);
         colorAt_.clear();
         // First pass: measured pens and colours, per code point.
         for (size_t i = line.begin; i < line.end;) {
-            const size_t tag = t.richText ? ui::RichTextTagLength(text, i) : 0;
+            const size_t tag = b.richText ? ui::RichTextTagLength(text, i) : 0;
             if (tag) {
-                const std::string body = Ascii(std::u32string_view(text).substr(i + 1, tag - 2));
+                const std::string body = Ascii(text.substr(i + 1, tag - 2));
                 float advance = 0.0f;
                 if (body.rfind("sprite", 0) == 0) {
                     advance = fontSize;
-                    const glm::vec2 a = toScreen.Apply(glm::vec2(origin.x + pens_.back(), baseline - descent));
-                    const glm::vec2 b =
-                        toScreen.Apply(glm::vec2(origin.x + pens_.back() + fontSize, baseline - descent + fontSize));
-                    sprites.push_back({a, b, Attribute(body, "name"), colorStack_.back()});
+                    const glm::vec2 lo = b.toScreen.Apply(glm::vec2(origin.x + pens_.back(), baseline - descent));
+                    const glm::vec2 hi =
+                        b.toScreen.Apply(glm::vec2(origin.x + pens_.back() + fontSize, baseline - descent + fontSize));
+                    if (sprites) sprites->push_back({lo, hi, Attribute(body, "name"), colorStack_.back()});
                 } else if (body.rfind("color", 0) == 0) {
                     if (auto c = engine::FromHex(Attribute(body, "color")))
-                        colorStack_.push_back(c->WithAlpha(c->a * groupFactor));
+                        colorStack_.push_back(c->WithAlpha(c->a * b.groupFactor));
                 } else if (body == "/color" && colorStack_.size() > 1) {
                     colorStack_.pop_back();
                 }
@@ -83,19 +117,18 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
                 continue;
             }
             colorAt_.push_back(colorStack_.back());
-            pens_.push_back(pens_.back() + metrics.Advance(text[i], fontSize, t.font));
+            pens_.push_back(pens_.back() + b.metrics.Advance(text[i], fontSize, b.font));
             ++i;
         }
         // Second pass: runs of one font between tags, shaped and placed at the measured pens.
         size_t runStart = line.begin;
         int runFace = -1;
         for (size_t i = line.begin; i <= line.end;) {
-            const size_t tag = (i < line.end && t.richText) ? ui::RichTextTagLength(text, i) : 0;
+            const size_t tag = (i < line.end && b.richText) ? ui::RichTextTagLength(text, i) : 0;
             const bool breakRun = i == line.end || tag > 0 || text[i] == U'\n';
-            const int face = breakRun ? -1 : fonts_.FaceFor(text[i], t.font);
+            const int face = breakRun ? -1 : fonts_.FaceFor(text[i], b.font);
             if (breakRun || face != runFace) {
-                if (runFace >= 0 && i > runStart)
-                    AppendRun(runFace, runStart, i, toScreen, origin, baseline, fontSize, pixelSize, glyphs);
+                if (runFace >= 0 && i > runStart) AppendRun(b, runFace, runStart, i, origin, baseline, glyphs);
                 runStart = i;
                 runFace = face;
             }
@@ -112,11 +145,14 @@ bool TextLayout::Append(const ui::Text& t, float alpha, std::vector<GlyphQuad>& 
     return atlas_.resets() == startResets_;
 }
 
-void TextLayout::AppendRun(int face, size_t begin, size_t end, const ui::Affine2& toScreen, glm::vec2 origin,
-                           float baseline, float fontSize, int pixelSize, std::vector<GlyphQuad>& glyphs) {
-    run_.assign(text_->begin() + ptrdiff_t(begin), text_->begin() + ptrdiff_t(end));
+void TextLayout::AppendRun(const Block& b, int face, size_t begin, size_t end, glm::vec2 origin, float baseline,
+                           std::vector<GlyphQuad>& glyphs) {
+    run_.assign(b.text.begin() + ptrdiff_t(begin), b.text.begin() + ptrdiff_t(end));
     fonts_.Shape(face, run_, shaped_);
+    const float fontSize = b.fontSize;
     const float invSize = 1.0f / float(atlas_.size());
+    // Atlas pixels in the text's units: one on screen, an em over the pixel size in the world.
+    const float unit = b.snapToPixels ? 1.0f : fontSize / float(b.pixelSize);
     float pen = 0.0f;
     float clusterPen = 0.0f;
     uint32_t cluster = UINT32_MAX;
@@ -130,12 +166,13 @@ void TextLayout::AppendRun(int face, size_t begin, size_t end, const ui::Affine2
         const float localX = origin.x + measured + (pen - clusterPen + g.xOffset) * fontSize;
         const float localY = baseline + g.yOffset * fontSize;
         pen += g.xAdvance;
-        const GlyphEntry* e = atlas_.Get(fonts_, face, g.glyph, pixelSize);
+        const GlyphEntry* e = atlas_.Get(fonts_, face, g.glyph, b.pixelSize);
         if (!e || e->width == 0 || e->height == 0) continue;
-        const glm::vec2 p = toScreen.Apply(glm::vec2(localX, localY));
+        glm::vec2 p = b.toScreen.Apply(glm::vec2(localX, localY));
+        if (b.snapToPixels) p = glm::vec2(std::round(p.x), std::round(p.y));
         GlyphQuad q;
-        q.min = {std::round(p.x) + float(e->left), std::round(p.y) + float(e->top - e->height)};
-        q.max = q.min + glm::vec2(float(e->width), float(e->height));
+        q.min = p + glm::vec2(float(e->left), float(e->top - e->height)) * unit;
+        q.max = q.min + glm::vec2(float(e->width), float(e->height)) * unit;
         q.uvMin = {float(e->x) * invSize, float(e->y) * invSize};
         q.uvMax = {float(e->x + e->width) * invSize, float(e->y + e->height) * invSize};
         q.color = colorAt_[index - lineBegin_];

@@ -105,6 +105,7 @@ std::unique_ptr<Window> Window::Open(engine::Engine& engine, const WindowOptions
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // masked draws (a card keeps its content inside it)
     // Desktop GL 3.3 core first, then GL ES 3.0 (phones and some small boards).
     struct Attempt {
         int profile, major, minor;

@@ -135,8 +135,11 @@ public:
         if (!aim.reaches()) ADD_FAILURE() << "the click on " << name << ": " << aim.whyNot(name);
         return aim.reaches();
     }
-    // What is on disk now.
-    std::unique_ptr<DataContainer> Saved() { return SaveData::LoadWithRecovery(Data().GetFilePath()).data; }
+    // What is on disk once the saves made so far are written.
+    std::unique_ptr<DataContainer> Saved() {
+        Data().WaitForPendingSave();
+        return SaveData::LoadWithRecovery(Data().GetFilePath()).data;
+    }
 
     engine::Engine engine;
     ui::UISystem interface;

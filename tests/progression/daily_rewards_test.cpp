@@ -123,6 +123,7 @@ TEST(DailyRewards, CollectingPaysOnceAndMovesTheCycleOnWrappingAfterTheSeventhDa
     garage.dialog->OnClickCollect();  // a second tap while the dialog hides
     EXPECT_EQ(garage.Coins(), coins + 1000);
     EXPECT_EQ(world.data->HardCurrency().GetValue(), hard + 25);
+    world.data->WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(garage.prefs().GetInt(daily_rewards::kRewardedDaysCountKey), 0);
     EXPECT_FALSE(daily_rewards::RewardAwaits(garage.prefs()));

@@ -239,6 +239,7 @@ TEST_F(Economy, RewardsPayEveryPayableEntryInOrderAndSaveOnce) {
     EXPECT_EQ(Coins(), 305);
     EXPECT_EQ(data.HardCurrency().GetValue(), 115);
     EXPECT_EQ(data.ExperienceNum().GetValue(), 40);
+    data.WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(std::filesystem::exists(data.GetFilePath()));
 }

@@ -273,6 +273,7 @@ TEST_F(LootBoxes, WithoutAStageTheQueueCreditsEveryCardFinishesAndSavesOnce) {
     const std::optional<LootBoxReward> reward = system->OpenLootBox(slots()[0]);
     ASSERT_TRUE(reward);
     ASSERT_EQ(reward->rewardList.size(), 7u);
+    data().WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(system->UnboxingInProgress);
@@ -303,6 +304,7 @@ TEST_F(LootBoxes, WithoutAStageTheQueueCreditsEveryCardFinishesAndSavesOnce) {
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->rewardList.size(), 2u);
     EXPECT_EQ(data().CoinsProperty().GetValue(), coinsBefore + 100);
+    data().WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(system->UnboxingInProgress);
 }
@@ -312,9 +314,11 @@ TEST_F(LootBoxes, AnOpeningAStageShowsIsNotSavedBeforeItsCardsAre) {
     system->QueueLootBox(Box(RarityEnum::Rare));
     slots()[0].State = LootBoxSlotStateEnum::ReadyToOpen;
     ASSERT_TRUE(data().SaveGameData());
+    data().WaitForPendingSave();
     int saves = 0;
     data().OnAfterSave.Add([&] { ++saves; });
     ASSERT_TRUE(system->OpenLootBox(slots()[0]));
+    data().WaitForPendingSave();
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(system->UnboxingInProgress);
     // The game closed mid-opening: the box is still in its slot.

@@ -92,6 +92,7 @@ TEST_F(Tasks, ADoneTaskTellsItsListenerOnceAndWaitsForItsRewardToBeCollected) {
     EXPECT_EQ(data.CoinsProperty().GetValue(), coins + 300);
     EXPECT_EQ(data.HardCurrency().GetValue(), hard + 4);
     EXPECT_EQ(data.ExperienceNum().GetValue(), 9);
+    data.WaitForPendingSave();
     EXPECT_EQ(saves, 1);
     ASSERT_NE(data.GetTaskData(1), nullptr);
     EXPECT_EQ(data.GetTaskData(1)->State, TaskState::Ended);

@@ -193,8 +193,9 @@ GameManager* RunGame::manager() const { return GameManager::Instance(); }
 UIManager* RunGame::screen() const { return engine.FindObjectOfType<UIManager>(); }
 
 std::unique_ptr<DataContainer> RunGame::ReadSave() const {
-    const DataController* data = DataController::Instance();
+    DataController* data = DataController::Instance();
     if (!data) return nullptr;
+    data->WaitForPendingSave();
     const auto text = engine::ReadFile(data->GetFilePath());
     if (!text) return nullptr;
     std::string why;

@@ -56,7 +56,10 @@ struct Reminders : testing::Test {
     void Frame() { world.engine->Step(1.0f / 60.0f); }
     void Leave() { world.engine->SetFocus(false); }
     NotificationsSaves& ids() { return data->Notifications(); }
-    std::unique_ptr<DataContainer> Saved() { return SaveData::LoadWithRecovery(data->GetFilePath()).data; }
+    std::unique_ptr<DataContainer> Saved() {
+        data->WaitForPendingSave();
+        return SaveData::LoadWithRecovery(data->GetFilePath()).data;
+    }
 };
 
 TEST_F(Reminders, StartRegistersTheChannelAndTakesOffDisplayWhatIsShownOrArrives) {

@@ -164,7 +164,8 @@ void GlBackend::Submit(const RenderFrame& frame) {
         // Nothing looks at the scene: show the sky, as a camera clearing to it would.
         const engine::Color sky = frame.settings ? frame.settings->skyColor : RenderSettings::Current().skyColor;
         glClearColor(sky.r, sky.g, sky.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     m.UploadAtlases();
     m.DrawShadowMap(frame);

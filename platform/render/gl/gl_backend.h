@@ -3,7 +3,9 @@
 // frame it draws what the render system gathered — per camera: clear to the sky or background
 // colour, opaque meshes, instanced meshes, transparent meshes back to front, particles — and
 // then the interface on top (images from the sprite atlas, filled and sliced images, text from
-// the glyph atlas), all from one shader source compiled for either GL flavour.
+// the glyph atlas), all from one shader source compiled for either GL flavour. World texts and
+// sprites are drawn in the scene with the interface's atlases and shader, by the camera's view
+// and depth, in their queue's place; materials' stencil references mask draws to their writers.
 //
 // Two frame-wide choices come with the frame: with shadows on, the casters the first camera sees
 // are drawn into one unfiltered shadow map from the sun, a square that follows the camera, and
@@ -73,6 +75,7 @@ public:
     ~GlBackend() override;
 
     bool SupportsInstancing() const override { return true; }
+    bool HasSprite(std::string_view name) const override;
     void Submit(const RenderFrame& frame) override;
 
     // The drawable size in pixels.

@@ -37,6 +37,7 @@ class Material;
 class MaterialPropertyBlock;
 class Mesh;
 class Texture2D;
+class TextMesh;
 
 struct FlatVertex {
     float x, y, z;
@@ -88,6 +89,14 @@ struct GlBackend::Impl {
         GLuint id = 0;
     };
 
+    // A world text's glyph quads in its own units, kept while its layout and the atlas last.
+    struct WorldTextEntry {
+        uint64_t stamp = 0;
+        int atlasResets = -1;
+        uint64_t lastFrame = 0;
+        std::vector<text::GlyphQuad> quads;
+    };
+
     bool gles = false;
     const sprites::SpriteAtlas* sprites = nullptr;
     const text::FontLibrary* fonts = nullptr;
@@ -120,6 +129,13 @@ struct GlBackend::Impl {
     std::vector<text::GlyphQuad> glyphQuads;
     std::vector<text::SpriteQuad> spriteQuads;
     std::unordered_set<std::string> warnedSprites;
+    std::unordered_map<const TextMesh*, WorldTextEntry> worldTexts;
+    // Scene pass state, per camera: what blending, depth writes and stencil are set to, and
+    // the fog pictures the lit shader samples (put back after a flat batch).
+    bool sceneBlending = false;
+    StencilUse stencilState;
+    GLuint fogHorizontalTexture = 0, fogVerticalTexture = 0;
+    glm::mat4 sceneViewProjection{1.0f};  // the camera's being drawn
     ShadowMap shadow;
     SceneTarget sceneTarget;
     bool shadowsUnavailable = false;  // the device refused the shadow map once
@@ -150,6 +166,13 @@ struct GlBackend::Impl {
     void DrawMesh(const MeshDraw& d);
     void DrawInstanced(const InstancedDraw& d);
     void DrawParticles(const RenderFrame& f, const CameraView& view);
+    // World texts and sprites go into the flat batch; a flush draws them see-through.
+    void DrawWorldText(const MeshDraw& d);
+    void DrawWorldSprite(const MeshDraw& d);
+    void FlushWorldFlat(const glm::mat4& viewProjection);
+    void SetSceneBlending(bool on);
+    void SetStencil(StencilUse use);
+    void BindFogTextures();
     void DrawScene(const RenderFrame& f);
 
     // The shadow pass: the casters the first camera sees, drawn into the sun's depth map.

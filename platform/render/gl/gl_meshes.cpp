@@ -161,6 +161,8 @@ void GlBackend::Impl::DropUnused() {
             ++it;
         }
     }
+    // Layouts are unique, so an entry left by a gone text is only memory.
+    std::erase_if(worldTexts, [&](const auto& entry) { return frame - entry.second.lastFrame > 120; });
 }
 
 }  // namespace render

@@ -85,11 +85,9 @@ void GlBackend::Impl::SetGlobals(const RenderFrame& f, const CameraView& view) {
     const GLuint fogV = Texture(g.GetTexture(Shader::PropertyToID("_FogVertical")));
     glUniform1i(u.hasFogHorizontal, fogH ? 1 : 0);
     glUniform1i(u.hasFogVertical, fogV ? 1 : 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, fogH);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, fogV);
-    glActiveTexture(GL_TEXTURE0);
+    fogHorizontalTexture = fogH;
+    fogVerticalTexture = fogV;
+    BindFogTextures();
     const glm::vec4 fogY = g.GetVector(Shader::PropertyToID("_FogY"), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
     glUniform4fv(u.fogY, 1, glm::value_ptr(fogY));
     glUniform1f(u.fogBlurYbyX, g.GetFloat(Shader::PropertyToID("_FogBlurYbyX")));
@@ -215,6 +213,10 @@ void GlBackend::Impl::DrawScene(const RenderFrame& f) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    // Every frame starts without masks, whatever its cameras clear.
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glClear(GL_STENCIL_BUFFER_BIT);
     for (size_t ci = 0; ci < f.cameras.size(); ++ci) {
         const CameraView& view = f.cameras[ci];
         GLbitfield clear = 0;
@@ -223,32 +225,51 @@ void GlBackend::Impl::DrawScene(const RenderFrame& f) {
             glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, 1.0f);
             clear |= GL_COLOR_BUFFER_BIT;
         }
-        if (flags != CameraClearFlags::Nothing) clear |= GL_DEPTH_BUFFER_BIT;
+        // The stencil goes with the depth: a camera that starts its depth afresh starts its masks too.
+        if (flags != CameraClearFlags::Nothing) clear |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        sceneBlending = false;
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        stencilState = {};
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
         if (clear) glClear(clear);
         SetGlobals(f, view);
-        // Draws arrive sorted by queue, transparent ones back to front.
-        bool blending = false;
+        const glm::mat4 viewProjection = ViewProjection(view);
+        sceneViewProjection = viewProjection;
+        // Draws arrive in queue order, opaque and see-through alike, each setting its own
+        // blending and stencil; instanced draws (grass, opaque cut-outs) go once, before the
+        // first see-through queue.
+        bool instancedDrawn = false;
+        auto drawInstanced = [&] {
+            if (instancedDrawn) return;
+            instancedDrawn = true;
+            FlushWorldFlat(viewProjection);
+            SetStencil({});
+            SetSceneBlending(false);
+            for (const InstancedDraw& inst : f.instanced) DrawInstanced(inst);
+        };
         for (const MeshDraw& d : f.draws) {
             if (d.cameraIndex != int(ci)) continue;
-            const bool transparent = d.queue >= kFirstTransparentQueue;
-            if (transparent != blending) {
-                blending = transparent;
-                if (blending) {
-                    // Instanced draws (grass) are opaque cut-outs and go before the transparent ones.
-                    for (const InstancedDraw& inst : f.instanced) DrawInstanced(inst);
-                    glEnable(GL_BLEND);
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                    glDepthMask(GL_FALSE);
-                }
+            if (d.orderQueue >= kFirstTransparentQueue) drawInstanced();
+            if (!(d.stencil == stencilState)) FlushWorldFlat(viewProjection);
+            SetStencil(d.stencil);
+            switch (d.kind) {
+                case DrawKind::Mesh:
+                    if (d.shadowsOnly) break;
+                    FlushWorldFlat(viewProjection);
+                    SetSceneBlending(d.queue >= kFirstTransparentQueue);
+                    DrawMesh(d);
+                    glUseProgram(meshProgram);
+                    break;
+                case DrawKind::Text: DrawWorldText(d); break;
+                case DrawKind::Sprite: DrawWorldSprite(d); break;
             }
-            DrawMesh(d);
-            glUseProgram(meshProgram);
         }
-        if (!blending) {
-            for (const InstancedDraw& inst : f.instanced) DrawInstanced(inst);
-        }
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+        FlushWorldFlat(viewProjection);
+        drawInstanced();
+        SetStencil({});
+        SetSceneBlending(false);
         DrawParticles(f, view);
     }
 }

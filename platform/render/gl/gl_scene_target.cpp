@@ -1,7 +1,8 @@
 #include "platform/render/gl/gl_backend.h"
 
 // The downsampled scene: the cameras draw into an offscreen picture of the scaled size, which
-// is then stretched over the screen (bilinear) before the interface is drawn at full size.
+// is then stretched over the screen (bilinear) before the interface is drawn at full size. It has
+// a stencil beside its depth, as the screen has, for masked draws.
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,11 @@ bool GlBackend::Impl::BeginSceneTarget(float scale) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glGenRenderbuffers(1, &sceneTarget.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
         glGenFramebuffers(1, &sceneTarget.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget.color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             engine::Debug::LogWarning(
                 "gl: cannot draw the scene offscreen on this device; it stays at full resolution");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include "core/save/save_data.h"
 #include "core/save/save_json.h"
+#include "core/save/save_writer.h"
 #include "platform/engine/log.h"
 #include "tests/core/save/save_world.h"
 
@@ -61,6 +64,8 @@ TEST(DataController, LeavingTheGarageOrALevelSavesAndTheIntroDoesNot) {
     EXPECT_FALSE(std::filesystem::exists(world.SavePath()));
     world.scenes.BeforeSceneUnload.Invoke(SceneNamesEnum::Garage);
     world.scenes.BeforeSceneUnload.Invoke(SceneNamesEnum::LevelScene);
+    EXPECT_EQ(saves, 0);  // finished once on disk, and told on the main thread
+    EXPECT_TRUE(controller.WaitForPendingSave());
     EXPECT_EQ(saves, 2);
     EXPECT_TRUE(std::filesystem::exists(world.SavePath()));
 }
@@ -80,9 +85,14 @@ TEST(DataController, ListenersStateIsInTheVeryFileOfTheSaveAndTheCloudGetsTheSam
     });
     controller.OnAfterSave.Add([&] {
         order.push_back("after");
-        EXPECT_EQ(world.cloud.written.size(), 1u);  // the cloud write precedes the last event
+        // The save is on disk by now, and the cloud write precedes the last event.
+        if (!world.cloud.signedIn) return;
+        ASSERT_EQ(world.cloud.written.size(), 1u);
+        EXPECT_EQ(engine::ReadFile(world.SavePath()).value_or(""), world.cloud.written[0]);
     });
     ASSERT_TRUE(controller.SaveGameData());
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "data"}));
+    ASSERT_TRUE(controller.WaitForPendingSave());
     EXPECT_EQ(order, (std::vector<std::string>{"before", "data", "after"}));
 
     const std::string file = engine::ReadFile(world.SavePath()).value_or("");
@@ -96,6 +106,7 @@ TEST(DataController, ListenersStateIsInTheVeryFileOfTheSaveAndTheCloudGetsTheSam
     // Signed out: the file is written, the cloud is not.
     world.cloud.signedIn = false;
     ASSERT_TRUE(controller.SaveGameData());
+    ASSERT_TRUE(controller.WaitForPendingSave());
     EXPECT_EQ(world.cloud.written.size(), 1u);
 }
 
@@ -178,6 +189,7 @@ TEST(DataController, CloudCopyWithMorePlayTimeIsAdopted) {
         controller.CloudDataLoadedEvent.Add([&] { ++examined; });
 
         world.cloud.AfterLoadDataEvent.Invoke(CloudText(c.cloudPrevious, c.cloudPlay, 500));
+        controller.WaitForPendingSave();
         EXPECT_EQ(examined, 1);
         EXPECT_EQ(controller.CoinsProperty().GetValue(), c.adopted ? 500 : (c.localPlay > 0 ? 1 : 0));
         EXPECT_EQ(world.cloud.written.size(), c.saved ? 1u : 0u);
@@ -214,6 +226,7 @@ TEST(DataController, AdoptedCopyIsNotOverwrittenByThisDevicesManagers) {
     controller.GameDataReplaced.Add([&] { manager.TakeUp(); });
 
     world.cloud.AfterLoadDataEvent.Invoke(CloudText(100, 10, 500));
+    ASSERT_TRUE(controller.WaitForPendingSave());
     const auto file = SaveData::Load(world.SavePath());
     ASSERT_TRUE(file.data);
     EXPECT_EQ(file.data->TasksData->Find(7)->Progress, 50);
@@ -235,6 +248,110 @@ TEST(DataController, UnreadableCloudTextIsIgnored) {
     EXPECT_EQ(log.Count("the cloud copy is ignored"), 3);
     EXPECT_TRUE(world.cloud.written.empty());
     EXPECT_FALSE(std::filesystem::exists(world.SavePath()));
+}
+
+TEST(DataController, ASaveIsReportedByTheFirstFrameAfterItIsOnDisk) {
+    std::binary_semaphore writing{0}, written{0};
+    World world;
+    DataController& controller = world.MakeController();
+    world.engine->Step(0.02f);
+    // A disk the test holds until it lets the write finish.
+    auto writer = std::make_unique<SaveWriter>(
+        [&](const std::filesystem::path&, const DataContainer& save) -> std::optional<std::string> {
+            writing.release();
+            written.acquire();
+            return "stored " + std::to_string(save.Coins.GetValue());
+        });
+    SaveWriter& disk = *writer;
+    controller.SetSaveWriter(std::move(writer));
+    int saves = 0;
+    controller.OnAfterSave.Add([&] { ++saves; });
+    controller.SetCoinsProperty(SafeInt(int32_t(9)));
+    ASSERT_TRUE(controller.SaveGameData());
+    controller.SetCoinsProperty(SafeInt(int32_t(10)));  // after the save: not in it
+    writing.acquire();
+    world.engine->Step(0.02f);
+    EXPECT_EQ(saves, 0);  // not on disk yet
+    EXPECT_TRUE(world.cloud.written.empty());
+    written.release();
+    disk.WaitUntilIdle();
+    EXPECT_EQ(saves, 0);  // on disk, and told on the main thread by the next frame
+    world.engine->Step(0.02f);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(world.cloud.written, std::vector<std::string>{"stored 9"});
+}
+
+TEST(DataController, SavesInARowAreAllReportedAndTheFileHoldsTheLast) {
+    World world;
+    DataController& controller = world.MakeController();
+    world.engine->Step(0.02f);
+    int saves = 0;
+    controller.OnAfterSave.Add([&] { ++saves; });
+    // One frame's worth: the first is written while the later ones wait, each replacing the one
+    // before it.
+    for (int coins = 1; coins <= 4; ++coins) {
+        controller.SetCoinsProperty(SafeInt(int32_t(coins)));
+        ASSERT_TRUE(controller.SaveGameData());
+    }
+    ASSERT_TRUE(controller.WaitForPendingSave());
+    EXPECT_EQ(saves, 4);
+    const auto file = SaveData::Load(world.SavePath());
+    ASSERT_TRUE(file.data);
+    EXPECT_EQ(file.data->Coins.GetValue(), 4);
+    ASSERT_FALSE(world.cloud.written.empty());
+    EXPECT_LE(world.cloud.written.size(), 4u);
+    EXPECT_EQ(world.cloud.written.back(), engine::ReadFile(world.SavePath()).value_or(""));
+}
+
+TEST(DataController, AFailedWriteIsReportedAndTheNextSaveWritesEverything) {
+    World world;
+    DataController& controller = world.MakeController();
+    world.engine->Step(0.02f);
+    int saves = 0;
+    controller.OnAfterSave.Add([&] { ++saves; });
+    // A file where the save's folder should be: nothing can be written under it.
+    const std::filesystem::path blocked = world.dir / "blocked";
+    ASSERT_TRUE(engine::WriteFileAtomic(blocked, "in the way"));
+    controller.dataFolder = blocked;
+    controller.SetCoinsProperty(SafeInt(int32_t(250)));
+    {
+        engine::LogCapture log;
+        ASSERT_TRUE(controller.SaveGameData());
+        EXPECT_FALSE(controller.WaitForPendingSave());
+        EXPECT_EQ(log.Count(engine::LogLevel::Error, "the save could not be written"), 1);
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(world.cloud.written.empty());
+    EXPECT_EQ(controller.CoinsProperty().GetValue(), 250);
+
+    std::filesystem::remove(blocked);
+    controller.SetExperienceNum(SafeInt(int32_t(40)));
+    ASSERT_TRUE(controller.SaveGameData());
+    EXPECT_TRUE(controller.WaitForPendingSave());
+    const auto file = SaveData::Load(blocked / "game_data.json");
+    ASSERT_TRUE(file.data);
+    EXPECT_EQ(file.data->Coins.GetValue(), 250);
+    EXPECT_EQ(file.data->ExperienceNum.GetValue(), 40);
+    EXPECT_EQ(world.cloud.written.size(), 1u);
+}
+
+TEST(DataController, LoadingOrQuittingWaitsForTheSaveBeingWritten) {
+    World world;
+    DataController* controller = &world.MakeController();
+    world.engine->Step(0.02f);
+    controller->SetCoinsProperty(SafeInt(int32_t(500)));
+    ASSERT_TRUE(controller->SaveGameData());
+    controller->SetCoinsProperty(SafeInt(int32_t(0)));
+    controller->LoadGameData();  // reads the file only once the save is in it
+    EXPECT_EQ(controller->CoinsProperty().GetValue(), 500);
+    EXPECT_EQ(world.cloud.written.size(), 1u);
+
+    controller->SetCoinsProperty(SafeInt(int32_t(321)));
+    ASSERT_TRUE(controller->SaveGameData());
+    world.Restart();  // the game quits with the save still being written
+    EXPECT_EQ(world.cloud.written.size(), 2u);
+    controller = &world.MakeController();
+    EXPECT_EQ(controller->CoinsProperty().GetValue(), 321);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ struct World {
     FakeScenes scenes;
 
     World() { Restart(); }
+    // The game ends before its stand-ins go: its last save still reaches them.
+    ~World() { engine.reset(); }
 
     // A new process on the same device: a new engine, the same data folder.
     void Restart() {

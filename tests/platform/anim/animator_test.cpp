@@ -9,6 +9,7 @@
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/math.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_system.h"
@@ -204,6 +205,80 @@ TEST_F(AnimatorTest, LegacyClipsPlayStopLoopAndRestOnTheirFirstFrame) {
     EXPECT_FALSE(player.IsPlaying());  // a one-shot ends on its last frame
     EXPECT_FLOAT_EQ(icon.transform().localScale().y, 2.0f);
     EXPECT_FALSE(player.Play("missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The angle between two rotations, degrees.
+float AngleBetween(glm::quat a, glm::quat b) {
+    // In double: near 1 a float arccosine is no finer than a twentieth of a degree.
+    const double dot = double(a.w) * b.w + double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    return float(glm::degrees(2.0 * std::acos(std::min(1.0, std::fabs(dot)))));
+}
+
+// A loot card's turn: half a turn about y over 0.5 s, with the moment it shows its back and the
+// moment it has turned, sampled at fixed 1/60 s steps.
+TEST(RotationCurves, ACardTurnsHalfRoundAboutYAndEachMomentFiresOnce) {
+    engine::Engine engine;
+    engine::GameObject& card = engine::GameObject::Create("Card");
+    card.transform().SetLocalEulerAngles({10, 0, 0});  // tilted by its layout; the clip leaves that
+    std::vector<std::string> heard;
+    card.AddComponent<Listener>().heard = &heard;
+    auto turn = std::make_shared<AnimationClip>();
+    turn->name = "turn";
+    turn->curves = {Linear("", Property::RotationY, 0.0f, 0.0f, 0.5f, 180.0f)};
+    turn->events = {{0.25f, "OnCardTurn", nullptr}, {0.5f, "OnCardRevealed", nullptr}};
+    auto controller = std::make_shared<AnimatorController>();
+    controller->parameters = {{"show", ParameterType::Trigger}};
+    controller->states = {{"Idle", nullptr}, {"Show", turn}};
+    controller->transitions = {{"Idle", "Show", {{"show"}}}};
+    auto& animator = card.AddComponent<Animator>();
+    animator.controller = controller;
+    engine.Step(1.0f / 60.0f);
+    animator.SetTrigger("show");
+
+    for (int frame = 0; frame < 60; ++frame) {
+        engine.Step(1.0f / 60.0f);
+        const float y = 180.0f * std::min(animator.normalizedTime(), 1.0f);
+        ASSERT_LT(AngleBetween(card.transform().localRotation(), engine::Quat::Euler(10, y, 0)), 0.05f)
+            << "frame " << frame << " at " << y << " degrees";
+        const bool pastHalf = animator.normalizedTime() >= 0.5f, turned = animator.normalizedTime() >= 1.0f;
+        const size_t expected = size_t(pastHalf) + size_t(turned);
+        ASSERT_EQ(heard.size(), expected) << "frame " << frame;
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"OnCardTurn", "OnCardRevealed"}));
+    // Turned half round, the card's face looks the other way.
+    const glm::vec3 forward = card.transform().localRotation() * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(forward.z, -std::cos(glm::radians(10.0f)), 1e-4f);
+}
+
+// A key tumbling on its card: two axes of one child turned together up to the awkward x = 90,
+// where y and z are one turn; the axis it does not turn keeps its starting angle throughout.
+TEST(RotationCurves, AxesOfOneTargetAreWrittenTogetherAndTheOthersKeepTheirStart) {
+    engine::Engine engine;
+    engine::GameObject& root = engine::GameObject::Create("Key card");
+    engine::GameObject& key = engine::GameObject::Create("Key", &root.transform());
+    key.transform().SetLocalEulerAngles({0, 30, 0});
+    auto tumble = std::make_shared<AnimationClip>();
+    tumble->name = "tumble";
+    tumble->wrapMode = WrapMode::ClampForever;  // it keeps sampling its last frame, at x = 90
+    tumble->curves = {Linear("Key", Property::RotationX, 0.0f, 0.0f, 0.5f, 90.0f),
+                      Linear("Key", Property::RotationZ, 0.0f, 0.0f, 0.5f, 45.0f),
+                      Linear("Missing", Property::RotationY, 0.0f, 0.0f, 0.5f, 90.0f)};
+    auto& player = root.AddComponent<Animation>();
+    player.clip = tumble;
+    ASSERT_TRUE(player.Play());
+    for (int frame = 1; frame <= 40; ++frame) {
+        engine.Step(1.0f / 60.0f);
+        const float t = std::min(player.time() / 0.5f, 1.0f);
+        ASSERT_NEAR(player.time(), std::min(frame / 60.0f, 0.5f), 1e-4f);
+        ASSERT_LT(AngleBetween(key.transform().localRotation(), engine::Quat::Euler(90 * t, 30, 45 * t)), 0.1f)
+            << "frame " << frame;
+    }
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_LT(AngleBetween(root.transform().localRotation(), glm::quat(1, 0, 0, 0)), 1e-3f);
 }
 
 }  // namespace

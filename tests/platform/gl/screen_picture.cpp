@@ -42,6 +42,7 @@ public:
         : gl_(std::move(gl)), draw_(drawing == Drawing::EveryFrame) {}
 
     bool SupportsInstancing() const override { return gl_->SupportsInstancing(); }
+    bool HasSprite(std::string_view name) const override { return gl_->HasSprite(name); }
     void Submit(const render::RenderFrame& frame) override {
         if (draw_ || drawNext_) gl_->Submit(frame);
         drawNext_ = false;

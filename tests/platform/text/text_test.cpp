@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -157,6 +158,35 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Devanagari", "\u0926\u0942\u0930\u0940 \u0915\u094D\u0937\u0947\u0924\u094D\u0930", 2000, false},
         LayoutCase{"RichText", "Price <color=#ffcc00>250</color><sprite name=\"ui_garage_coin\"> now", 2000, false}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// World text goes through the interface's steps in its own units: the same glyphs, shaped
+// alike (a Devanagari conjunct included), at the same places up to the interface's whole pixels.
+TEST_F(Fonts, PlacedTextIsShapedAndPlacedAsTheInterfaceDoes) {
+    ui::Text& t = Label("\u0915\u094D\u0937\u0947\u0924\u094D\u0930 Rare", 2000, false);
+    std::vector<text::GlyphQuad> drawn, placed;
+    std::vector<text::SpriteQuad> spriteQuads;
+    text::TextLayout layout(fonts_, atlas_);
+    ASSERT_TRUE(layout.Append(t, 1.0f, drawn, spriteQuads));
+    std::vector<ui::TextLine> lines;
+    t.GetLines(lines);
+    std::vector<glm::vec2> origins;
+    for (size_t i = 0; i < lines.size(); ++i) origins.push_back(t.LineOrigin(lines[i], int(i), int(lines.size())));
+    const ui::Affine2 toScreen = t.rectTransform()->LocalToScreen();
+    ASSERT_NEAR(toScreen.scale.y, 1.0f, 1e-6f);
+    const text::PlacedText world{t.codePoints(),        lines, origins, t.fontSize, t.font, metrics_.get(),
+                                 engine::Color::White()};
+    ASSERT_TRUE(layout.AppendPlaced(world, int(t.fontSize), placed));
+    ASSERT_EQ(placed.size(), drawn.size());
+    ASSERT_LT(drawn.size(), lines.front().end - lines.front().begin) << "the conjunct should join";
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(placed[i].uvMin, drawn[i].uvMin) << i;
+        EXPECT_EQ(placed[i].cluster, drawn[i].cluster) << i;
+        const glm::vec2 d = toScreen.Apply(placed[i].min) - drawn[i].min;
+        EXPECT_LE(std::fabs(d.x), 0.5f) << i;
+        EXPECT_LE(std::fabs(d.y), 0.5f) << i;
+        EXPECT_NEAR(placed[i].max.x - placed[i].min.x, drawn[i].max.x - drawn[i].min.x, 1e-3f) << i;
+    }
+}
 
 TEST_F(Fonts, RichTextTintsGlyphsAndPlacesInlineSprites) {
     ui::Text& t = Label("A<color=#00ff00>B</color>C<sprite name=\"coin_gold\">", 2000, false);
