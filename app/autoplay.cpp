@@ -365,7 +365,8 @@ std::string Autopilot::NextEquipmentTap(engine::Engine& engine) const {
     if (work) {
         if (paintShown) return names::kEquipmentTab;
         if (inventory->selectedSlot.Get() != work) return work->gameObject().name;
-        return work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip;
+        // The selected card's own buttons.
+        return work->gameObject().name + (work->canUpgrade ? names::kEquipmentUpgrade : names::kEquip);
     }
     if (!paintShown) return names::kPaintTab;
     const Garage::PaintShop* shop = tabs->paintShop.Get();

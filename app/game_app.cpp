@@ -22,6 +22,7 @@
 #include "platform/render/null/null_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/services/desktop_ads.h"
+#include "platform/services/desktop_analytics.h"
 #include "platform/services/desktop_games_service.h"
 #include "platform/services/desktop_notifications.h"
 #include "platform/services/device.h"
@@ -97,6 +98,8 @@ int RunGame(const GameOptions& options) {
     services::DesktopDevice device(deviceConfig);
     // The games service keeps the player's profile in the data folder.
     services::DesktopGamesService gamesService(serviceQueue, dataFolder);
+    // Analytics events go to a log file in the data folder.
+    services::DesktopAnalytics analytics(dataFolder);
     engine::Engine engine(config);
     engine.assets().SetRoot(FindAssetsFolder(options.assetsDir));
     engine::Debug::Log("tarnwick: data folder " + dataFolder.string());
@@ -172,6 +175,7 @@ int RunGame(const GameOptions& options) {
                                       .device = &device,
                                       .gamesService = &gamesService,
                                       .ads = &ads,
+                                      .analytics = &analytics,
                                       .advertPanel = &ads,
                                       .banner = &notifications});
     engine.SetActiveScene(mainScene);

@@ -24,6 +24,7 @@
 #include "platform/streaming/asset_streaming.h"
 #include "platform/vehicle/vehicle_input_manager.h"
 #include "services/ads/ad_manager.h"
+#include "services/analytics/analytics_helper.h"
 #include "track/segment_component_factory.h"
 #include "track/track_finish_line.h"
 #include "track/track_links.h"
@@ -66,6 +67,9 @@ void BuildRunScene(engine::Scene& scene, bool intro) {
     };
     manager.showInterstitialWithDelay = [](float delaySeconds) {
         if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialWithDelay(delaySeconds);
+    };
+    manager.sendGameOverAnalytics = [](GameOverCasesEnum cause) {
+        if (AnalyticsHelper* analytics = AnalyticsHelper::Instance()) analytics->GameOver(cause);
     };
     LevelScene::CarSpawner& spawner =
         GameObject::Create("CarSpawner", &root.transform()).AddComponent<LevelScene::CarSpawner>();

@@ -34,6 +34,7 @@
 #include "progression/offers/offer_assets.h"
 #include "progression/offers/offers_system.h"
 #include "services/ads/ad_manager.h"
+#include "services/analytics/analytics_helper.h"
 #include "services/ads/ads_settings.h"
 #include "services/ads/advert_panel_view.h"
 #include "services/notifications/notification_banner_view.h"
@@ -99,8 +100,17 @@ void BuildMainScene(engine::Scene&) {
     controllerObject.AddComponent<AppQuite>();
 
     // Without the economics file the economy keeps its built-in stunt rewards and no coins.
+    // The analytics events; the program connects the service they go to (ConnectServices).
+    GameObject::Create("AnalyticsHelper").AddComponent<AnalyticsHelper>();
+
     auto& economy = GameObject::Create("EconomicsManager").AddComponent<EconomicsManager>();
     if (const auto* settings = EconomicsSettingsScriptableObj::Instance()) economy.ApplySettings(*settings);
+    economy.sendCarRentedAnalytics = [](CarsEnum car) {
+        if (AnalyticsHelper* analytics = AnalyticsHelper::Instance()) analytics->CarRented(car);
+    };
+    economy.sendCarUnlockedAnalytics = [](CarsEnum car) {
+        if (AnalyticsHelper* analytics = AnalyticsHelper::Instance()) analytics->CarUnlocked(car);
+    };
 
     auto& lootBoxes = GameObject::Create("LootBoxSystem").AddComponent<LootBoxSystem>();
     if (const auto* cycle = engine::Engine::Current()->assets().Find<LootBoxesDropCycle>())
@@ -185,6 +195,8 @@ void ConnectServices(engine::Engine& engine, const GameServices& services) {
     for (NotificationManager* manager : engine.FindObjectsOfType<NotificationManager>(true))
         manager->service = services.notifications;
     for (AdManager* ads : engine.FindObjectsOfType<AdManager>(true)) ads->client = services.ads;
+    for (AnalyticsHelper* helper : engine.FindObjectsOfType<AnalyticsHelper>(true))
+        helper->service = services.analytics;
     for (AdvertPanelView* view : engine.FindObjectsOfType<AdvertPanelView>(true)) view->client = services.advertPanel;
     for (NotificationBannerView* view : engine.FindObjectsOfType<NotificationBannerView>(true))
         view->notifications = services.banner;

@@ -9,6 +9,7 @@ class Engine;
 }
 namespace services {
 class AdClient;
+class AnalyticsService;
 class DesktopAdClient;
 class DesktopNotifications;
 class DeviceInfo;
@@ -35,6 +36,7 @@ struct GameServices {
     services::DeviceInfo* device = nullptr;
     services::GamesServiceClient* gamesService = nullptr;
     services::AdClient* ads = nullptr;
+    services::AnalyticsService* analytics = nullptr;
     // What the desktop stand-ins draw over the game: the advert panel and the notification banner.
     services::DesktopAdClient* advertPanel = nullptr;
     const services::DesktopNotifications* banner = nullptr;

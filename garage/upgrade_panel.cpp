@@ -13,6 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "progression/economics_manager.h"
+#include "services/analytics/analytics_helper.h"
 
 namespace {
 
@@ -319,9 +320,12 @@ void UpgradePanel::OnClickUpgradeAccept() {
     if (!grade) return;
     grade->PurchasedLevel = grade->PurchasedLevel + 1;
     IncreseGradeByValue(+1);
-    if (EventTriggerCreator* hub = EventTriggerCreator::Instance()) {
-        if (const GradeLevelData* now = SelectedGrade()) hub->CarUpgradedTrigger(selectedComponent, *now);
-    }
+    const GradeLevelData* now = SelectedGrade();
+    if (EventTriggerCreator* hub = EventTriggerCreator::Instance(); hub && now)
+        hub->CarUpgradedTrigger(selectedComponent, *now);
+    const DataController* data = DataController::Instance();
+    if (AnalyticsHelper* analytics = AnalyticsHelper::Instance(); analytics && data && now)
+        analytics->UpgradeComponent(data->ActiveVehicle(), selectedComponent, now->CurrentLevel);
 }
 
 void UpgradePanel::IncreseGradeByValue(int value) {

@@ -11,6 +11,7 @@
 #include "content/cars/model_meshes.h"
 #include "content/pickups/pickup_templates.h"
 #include "content/tracks/track_segments.h"
+#include "core/style/style.h"
 #include "platform/engine/animation_curve.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -37,6 +38,7 @@
 #include "vehicle/fuel_by_time.h"
 #include "vehicle/game_over_detectors.h"
 #include "vehicle/ground_type.h"
+#include "vehicle/material_selector.h"
 #include "vehicle/wheel_looks.h"
 #include "vehicle/windage_resistance.h"
 
@@ -69,7 +71,9 @@ struct CarLooks {
     const CarTuning* tuning = nullptr;
     const CarUpgradeSteps* upgrades = nullptr;
     DerivedTuning derived;
-    std::shared_ptr<render::Mesh> body, cabin, frontTyre, rearTyre;
+    std::shared_ptr<render::Mesh> body, cabin, bumper, frontTyre, rearTyre;
+    // The car's own paint in its first scheme: what a card copies and paints in its scheme, and
+    // what the other models draw with in a scene the style names no car material for.
     std::shared_ptr<render::Material> paint, tyre;
 };
 
@@ -193,18 +197,38 @@ glm::vec3 WindResistOf(const CarTuning& t) {
     return {0.0f, perSpeed, perSpeed};
 }
 
-void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics) {
+// The bumpers: low on the body's ends, a little wider than the body, in the scheme's third
+// colour.
+constexpr float kBumperDepth = 0.14f;
+Size3 BumperSize(const CarTuning& t) { return {t.body.x + 0.06f, t.body.y * 0.35f, kBumperDepth}; }
+
+// The painted parts: the body in the scheme's first colour, the cabin in its second, the bumpers
+// in its third. The garage and road models take the scene's shared paint when they start; a
+// card keeps the car's own, to paint a copy of it in the card's scheme.
+void BuildPaintedParts(GameObject& root, const CarLooks& looks, bool sharedPaint) {
     const CarTuning& t = *looks.tuning;
-    root.AddComponent<CarPaint>().materials = {looks.paint};
-    GameObject& body = GameObject::Create("Body", &root.transform());
-    body.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
-    AddVisual(body, looks.body, looks.paint);
-    GameObject& cabin = GameObject::Create("Cabin", &root.transform());
-    cabin.transform().SetLocalPosition({0.0f, t.bodyLift + t.body.y + t.cabin.y * 0.5f, t.cabinForward});
-    AddVisual(cabin, looks.cabin, looks.paint);
+    const auto painted = [&](const char* name, const std::shared_ptr<render::Mesh>& mesh, glm::vec3 at) {
+        GameObject& part = GameObject::Create(name, &root.transform());
+        part.transform().SetLocalPosition(at);
+        AddVisual(part, mesh, looks.paint);
+        if (sharedPaint) part.AddComponent<MaterialSelector>();
+    };
+    painted("Body", looks.body, {0.0f, t.bodyLift + t.body.y * 0.5f, 0.0f});
+    painted("Cabin", looks.cabin, {0.0f, t.bodyLift + t.body.y + t.cabin.y * 0.5f, t.cabinForward});
+    const float bumperY = t.bodyLift + BumperSize(t).y * 0.5f + t.body.y * 0.08f;
+    const float bumperZ = t.body.z * 0.5f + kBumperDepth * 0.5f - 0.02f;
+    painted("BumperFront", looks.bumper, {0.0f, bumperY, bumperZ});
+    painted("BumperRear", looks.bumper, {0.0f, bumperY, -bumperZ});
+}
+
+void BuildBodyAndSeat(GameObject& root, const CarLooks& looks, bool physics, bool sharedPaint) {
+    const CarTuning& t = *looks.tuning;
+    BuildPaintedParts(root, looks, sharedPaint);
+    engine::Transform& body = *root.transform().Find("Body");
+    engine::Transform& cabin = *root.transform().Find("Cabin");
     if (physics) {
-        body.AddComponent<physics::BoxCollider>().SetSize({t.body.x, t.body.y, t.body.z});
-        cabin.AddComponent<physics::BoxCollider>().SetSize({t.cabin.x, t.cabin.y, t.cabin.z});
+        body.gameObject().AddComponent<physics::BoxCollider>().SetSize({t.body.x, t.body.y, t.body.z});
+        cabin.gameObject().AddComponent<physics::BoxCollider>().SetSize({t.cabin.x, t.cabin.y, t.cabin.z});
     }
     // The driver sits on the body's top inside the cabin, facing forward.
     GameObject& seat = GameObject::Create("DriverSeat", &root.transform());
@@ -250,7 +274,7 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
     // so only pitch (wheelies, flips) and the hills can upset it.
     rb.SetConstraints(physics::RigidbodyConstraints::FreezePositionX | physics::RigidbodyConstraints::FreezeRotationY |
                       physics::RigidbodyConstraints::FreezeRotationZ);
-    BuildBodyAndSeat(root, looks, true);
+    BuildBodyAndSeat(root, looks, true, true);
     auto& com = root.AddComponent<CenterOfMass>();
     com.centerOfMassOffset = {0.0f, t.comHeight, t.comForward};
 
@@ -323,9 +347,11 @@ void BuildTrackCar(GameObject& root, const CarLooks& looks) {
 }
 
 // The showroom and card model: no body, no wheels' physics, tyres where the springs hold them.
-void BuildShowCar(GameObject& root, const CarLooks& looks, bool withEquipment) {
+// The showroom car wears its equipment and the garage's shared paint; a card shows the car alone,
+// in the scheme the card paints it.
+void BuildShowCar(GameObject& root, const CarLooks& looks, bool showroom) {
     const CarTuning& t = *looks.tuning;
-    BuildBodyAndSeat(root, looks, false);
+    BuildBodyAndSeat(root, looks, false, showroom);
     const float rest = t.springTravel * (1.0f - std::clamp(t.restSag, 0.0f, 1.0f));
     for (const WheelPlace& place : WheelPlaces(t)) {
         GameObject& w = GameObject::Create(place.name, &root.transform());
@@ -343,8 +369,7 @@ void BuildShowCar(GameObject& root, const CarLooks& looks, bool withEquipment) {
     for (engine::Transform* part : root.transform().children()) {
         part->SetLocalPosition(part->localPosition() + glm::vec3(0.0f, lift, 0.0f));
     }
-    // The showroom car wears its equipment; the loot cards show the car alone.
-    if (withEquipment) AddEquipmentSlots(root, t, looks.equipment);
+    if (showroom) AddEquipmentSlots(root, t, looks.equipment);
 }
 
 engine::Color PaintOf(const CarProperties& car, int channel) {
@@ -353,10 +378,13 @@ engine::Color PaintOf(const CarProperties& car, int channel) {
     return channel == 0 ? s.colorR : channel == 1 ? s.colorG : s.colorB;
 }
 
+PaintColors FirstSchemeOf(const CarProperties& car) { return {{PaintOf(car, 0), PaintOf(car, 1), PaintOf(car, 2)}}; }
+
 // The paint masks: a vertex colour's red, green and blue are the weights of the scheme's first,
-// second and third colour. The body takes the first, the cabin the second.
+// second and third colour. The body takes the first, the cabin the second, the bumpers the third.
 constexpr engine::Color kBodyMask{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr engine::Color kCabinMask{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr engine::Color kTrimMask{0.0f, 0.0f, 1.0f, 1.0f};
 
 std::shared_ptr<render::Mesh> PaintMasked(std::shared_ptr<render::Mesh> mesh, engine::Color mask) {
     const std::vector<engine::Color> colors(mesh->vertices().size(), mask);
@@ -487,6 +515,14 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
     RegisterWheelDirtTemplate(engine);
     RegisterEquipmentTemplates(engine, cars);
     auto tyreMaterial = ColourMaterial("Tyre", {0.08f, 0.08f, 0.08f});
+    // The shared paint starts in the first car's stock scheme (the car of a new game, which the
+    // intro drives before any garage has painted it); the garage paints it from then on.
+    if (const Style* style = Style::Instance(); style && !cars.carProperties.empty()) {
+        for (const auto& material : style->CarsMaterialsForRecolor()) {
+            if (!car_paint::IsPaint(*material))
+                car_paint::SetScheme(*material, FirstSchemeOf(cars.carProperties.front()));
+        }
+    }
     for (const CarProperties& car : cars.carProperties) {
         const CarTuning* tuning = FindCarTuning(car.type);
         const CarUpgradeSteps* upgrades = FindCarUpgradeSteps(car.type);
@@ -505,13 +541,14 @@ void RegisterCarTemplates(engine::Engine& engine, const CarsPropertiesScriptable
         const std::string name(ToString(car.type));
         looks->body = PaintMasked(BoxMesh(name + "Body", tuning->body), kBodyMask);
         looks->cabin = PaintMasked(BoxMesh(name + "Cabin", tuning->cabin), kCabinMask);
+        looks->bumper = PaintMasked(BoxMesh(name + "Bumper", BumperSize(*tuning)), kTrimMask);
         looks->frontTyre = CylinderMesh("Tyre", tuning->frontRadius, tuning->wheelWidth);
         looks->rearTyre = tuning->rearRadius == tuning->frontRadius
                               ? looks->frontTyre
                               : CylinderMesh("Tyre", tuning->rearRadius, tuning->wheelWidth);
         // One paint material per car: the masks in the meshes pick the scheme's colours.
         looks->paint = ColourMaterial(name + "Paint", engine::Color::White());
-        CarPaint::SetScheme(*looks->paint, {{PaintOf(car, 0), PaintOf(car, 1), PaintOf(car, 2)}});
+        car_paint::SetScheme(*looks->paint, FirstSchemeOf(car));
         looks->tyre = tyreMaterial;
 
         engine.templates().Register(CarTemplatePath(CarPrefabType::Track, car.type),

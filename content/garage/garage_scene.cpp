@@ -32,6 +32,7 @@
 #include "garage/paint/paint_shop.h"
 #include "garage/garage_camera_views.h"
 #include "garage/ui_garage_manager.h"
+#include "garage/vehicle_animation_helper.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
 #include "platform/engine/engine.h"
@@ -127,6 +128,7 @@ struct World {
     engine::Transform* camera = nullptr;
     Garage::CarSwitcher* switcher = nullptr;
     GarageCameraViews* views = nullptr;
+    Garage::VehicleAnimationHelper* carAnimation = nullptr;
 };
 
 World BuildWorld(GameObject& root) {
@@ -169,6 +171,7 @@ World BuildWorld(GameObject& root) {
     world.switcher->SpawnPosition = {0.0f, 0.0f, 0.0f};
     world.switcher->SpawnRotation = {0.0f, 0.0f, 0.0f};
     world.switcher->delayBetweenCarsSpawn = 0.7f;
+    world.carAnimation = &switcherObject.AddComponent<Garage::VehicleAnimationHelper>();
     return world;
 }
 
@@ -659,9 +662,58 @@ SettingsDialog& BuildSettingsDialog(GameObject& canvas, const Style& style, UIDi
     return dialog;
 }
 
+// A selected card's own buttons, in a column under it: equip or take off, and upgrade with its
+// coin price.
+void AddCardButtons(InventorySlotBtn& card, const std::string& name, const Style& style) {
+    const auto& c = style.colors;
+    engine::Transform& t = card.transform();
+    GameObject& column = Element(name + "Buttons", t, Box{{0.5f, 0}, {0.5f, 1}, {0, 0}, {226, 124}});
+    auto& layout = column.AddComponent<ui::VerticalLayoutGroup>();
+    layout.spacing = 4.0f;
+    layout.childForceExpandHeight = false;
+    layout.padding.top = InventorySlotBtn::kButtonsPadding;
+    card.buttonsContainer = &layout;
+    const auto button = [&](const char* suffix, engine::Color color, const std::string& key) {
+        MadeButton b = MakeButton(name + suffix, column.transform(), Box{{0.5f, 1}, {0.5f, 1}, {0, 0}, {226, 52}},
+                                  color, key, key.empty() ? 0 : 28, c.mainText);
+        b.image->gameObject().AddComponent<ui::LayoutElement>().preferredHeight = 52;
+        b.image->gameObject().SetActive(false);
+        return b;
+    };
+    MadeButton equip = button(garage_names::kEquip, c.buttonColorPositive, "UI Equipment Equip");
+    MadeButton unequip = button(garage_names::kUnequip, c.buttonColorNegative, "UI Equipment Unequip");
+    // Upgrade: the title on the left, the coin price on the right.
+    MadeButton upgrade = button(garage_names::kEquipmentUpgrade, c.buttonColorNeutral, "");
+    ui::Text& title = Label(name + "UpgradeTitle", upgrade.image->transform(),
+                            Box{{0, 0.5f}, {0, 0.5f}, {6, 0}, {120, 44}}, 22, c.mainText);
+    Localized(title, "UI Equipment Upgrade");
+    Picture(name + "UpgradeCoin", upgrade.image->transform(), Box{{1, 0.5f}, {1, 0.5f}, {-72, 0}, {26, 26}}, c.mainText,
+            "coins")
+        .raycastTarget = false;
+    card.upgradePrice = &Label(name + "UpgradePrice", upgrade.image->transform(),
+                               Box{{1, 0.5f}, {1, 0.5f}, {-4, 0}, {66, 44}}, 22, c.mainText);
+    card.equip = &equip.image->gameObject();
+    card.unequip = &unequip.image->gameObject();
+    card.upgrade = &upgrade.image->gameObject();
+    // The upgrade button is a state part: shown on the selected card of the main grid.
+    auto& upgradeState = upgrade.image->gameObject().AddComponent<EquipmentSlotUIComponent>();
+    upgradeState.turnOnAtSlotState = int(SlotState::Selected);
+    upgradeState.turnOnAtSlotVariant = int(SlotVariant::Inventory);
+    const engine::Ref<InventorySlotBtn> target(&card);
+    Garage::AddGuardedClick(*equip.button, &card, [target] {
+        if (target) target->OnClickEquip();
+    });
+    Garage::AddGuardedClick(*unequip.button, &card, [target] {
+        if (target) target->OnClickUnequip();
+    });
+    Garage::AddGuardedClick(*upgrade.button, &card, [target] {
+        if (target) target->OnClickUpgrade();
+    });
+}
+
 // The equipment screen: the car's items on the right (two rows of three cards), the three places
-// on the car along the bottom, the selected item's header with the equip, unequip and upgrade
-// buttons on the left, and the way back to the garage view. The buttons act on the selected card.
+// on the car along the bottom, the selected item's header on the left, and the way back to the
+// garage view. The selected card shows its own buttons under it.
 InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
     const auto& c = style.colors;
     engine::Transform& root = screen.transform();
@@ -680,7 +732,12 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
         card.cardBackground = &back;
         engine::Transform& t = back.transform();
         card.itemImage = &Picture(name + "Picture", t, Box{{0.5f, 1}, {0.5f, 1}, {0, -12}, {110, 110}}, c.mainText);
+        // The level sits on a badge that comes and goes with it.
+        ui::Image& badge =
+            Picture(name + "LevelBadge", t, Box{{1, 1}, {1, 1}, {-6, -6}, {68, 52}}, c.buttonColorDark, "button");
+        badge.raycastTarget = false;
         card.levelTxt = &Label(name + "Level", t, Box{{1, 1}, {1, 1}, {-10, -8}, {60, 44}}, 34, c.mainText);
+        badge.gameObject().AddComponent<StateDoppler>().duplicateStateOf = {&card.levelTxt->gameObject()};
         GameObject& bar = Element(name + "Parts", t, Box{{0.5f, 0}, {0.5f, 0}, {0, 12}, {224, 48}});
         // What an empty card does not show.
         for (GameObject* part : {&card.itemImage->gameObject(), &card.levelTxt->gameObject(), &bar}) {
@@ -716,6 +773,7 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
         Garage::AddGuardedClick(click, &card, [target] {
             if (target) target->OnClick();
         });
+        if (variant != SlotVariant::Header) AddCardButtons(card, name, style);
         return &card;
     };
     // The header's picture is a card of its own, without parts or buttons.
@@ -731,57 +789,25 @@ InventoryManager& BuildEquipmentScreen(GameObject& screen, const Style& style) {
     ui::Text& about = Label("HeaderDescription", headerObject.transform(),
                             Box{{0.5f, 1}, {0.5f, 1}, {0, -390}, {580, 60}}, 30, c.mainText);
     header.description = &about.gameObject().AddComponent<localization::LocalizedText>();
-    const engine::Ref<InventoryManager> owner(&manager);
-    MadeButton equip =
-        MakeButton(garage_names::kEquip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
-                   c.buttonColorPositive, "UI Equipment Equip", 38, c.mainText);
-    MadeButton unequip =
-        MakeButton(garage_names::kUnequip, headerObject.transform(), Box{{0.5f, 0}, {0.5f, 0}, {-150, 20}, {280, 90}},
-                   c.buttonColorNegative, "UI Equipment Unequip", 38, c.mainText);
-    MadeButton upgrade =
-        MakeButton(garage_names::kEquipmentUpgrade, headerObject.transform(),
-                   Box{{0.5f, 0}, {0.5f, 0}, {150, 20}, {280, 90}}, c.buttonColorNeutral, "", 0, c.mainText);
-    ui::Text& upgradeTitle = Label("UpgradeTitle", upgrade.image->transform(),
-                                   Box{{0.5f, 1}, {0.5f, 1}, {0, -4}, {260, 46}}, 32, c.mainText);
-    Localized(upgradeTitle, "UI Equipment Upgrade");
-    Picture("UpgradeCoin", upgrade.image->transform(), Box{{0, 0}, {0, 0}, {30, 26}, {40, 40}}, c.mainText, "coins")
-        .raycastTarget = false;
-    ui::Text& price = Label("UpgradePrice", upgrade.image->transform(), Box{{0.5f, 0}, {0.5f, 0}, {20, 6}, {200, 46}},
-                            32, c.mainText);
-    const auto selectedItem = [owner]() -> const EquipmentScriptableObj* {
-        const InventorySlotBtn* card = owner ? owner->selectedSlot.Get() : nullptr;
-        return card ? card->item : nullptr;
-    };
-    Garage::AddGuardedClick(*equip.button, &manager, [owner, selectedItem] {
-        if (owner) (void)owner->EquipItem(selectedItem());
-    });
-    Garage::AddGuardedClick(*unequip.button, &manager, [owner, selectedItem] {
-        if (owner) (void)owner->UnequipItem(selectedItem());
-    });
-    Garage::AddGuardedClick(*upgrade.button, &manager, [owner] {
-        if (owner) (void)owner->UpgradeSelectedItem();
-    });
-    for (MadeButton* b : {&equip, &unequip, &upgrade}) b->image->gameObject().SetActive(false);
 
-    const auto makeGrid = [&](const std::string& name, const Box& box, int columns, int count, SlotVariant variant) {
+    // The rows of the main grid leave room for a selected card's buttons to show over the card
+    // below without hiding its middle.
+    const auto makeGrid = [&](const std::string& name, const Box& box, int columns, int count, SlotVariant variant,
+                              float rowStep) {
         GameObject& gridObject = Element(name, root, box);
         auto& grid = gridObject.AddComponent<Inventory>();
         for (int i = 0; i < count; ++i) {
-            const float x = float(i % columns) * 244.0f, y = -float(i / columns) * 240.0f;
+            const float x = float(i % columns) * 244.0f, y = -float(i / columns) * rowStep;
             InventorySlotBtn* card = makeCard(name + "Card" + std::to_string(i), gridObject.transform(),
                                               Box{{0, 1}, {0, 1}, {x, y}, {234, 230}}, variant);
-            card->equip = &equip.image->gameObject();
-            card->unequip = &unequip.image->gameObject();
-            card->upgrade = &upgrade.image->gameObject();
-            card->upgradePrice = &price;
             grid.SlotBtns.emplace_back(card);
         }
         return &grid;
     };
     manager.InventoryMain =
-        makeGrid("InventoryMain", Box{{1, 1}, {1, 1}, {-60, -380}, {722, 470}}, 3, 6, SlotVariant::Inventory);
-    manager.InventoryEquiped =
-        makeGrid("InventoryEquipped", Box{{0.5f, 0}, {0.5f, 0}, {-200, 30}, {722, 230}}, 3, 3, SlotVariant::Equiped);
+        makeGrid("InventoryMain", Box{{1, 1}, {1, 1}, {-60, -380}, {722, 485}}, 3, 6, SlotVariant::Inventory, 255.0f);
+    manager.InventoryEquiped = makeGrid("InventoryEquipped", Box{{0.5f, 0}, {0.5f, 0}, {-200, 30}, {722, 230}}, 3, 3,
+                                        SlotVariant::Equiped, 240.0f);
     ui::Text& placesTitle =
         Label("EquippedTitle", root, Box{{0.5f, 0}, {0.5f, 0}, {-200, 270}, {722, 44}}, 34, c.subText);
     Localized(placesTitle, "UI Equipment Equipped");
@@ -932,6 +958,7 @@ void BuildGarageScene(engine::Scene& scene) {
         MakeButton(garage_names::kToStreet, canvas.transform(), Box{{0, 1}, {0, 1}, {340, -40}, {280, 90}}, c.tabNormal,
                    "UI Garage View Street", 34, c.mainText);
     const engine::Ref<GarageCameraViews> views(world.views);
+    const engine::Ref<Garage::VehicleAnimationHelper> carAnimation(world.carAnimation);
     const engine::Ref<ui::Image> garageTab(toGarage.image), streetTab(toStreet.image);
     const engine::Ref<Quoravel::UI::UISystem> switcherOfScreens(&screens);
     const engine::Ref<Quoravel::UI::UIScreen> streetScreen(outdoor.GetComponent<Quoravel::UI::UIScreen>());
@@ -939,12 +966,14 @@ void BuildGarageScene(engine::Scene& scene) {
     const engine::Color normal = c.tabNormal, selected = c.tabSelected;
     Garage::AddGuardedClick(*toGarage.button, world.views, [=] {
         if (views) views->ToGarage();
+        if (carAnimation) carAnimation->MoveToGarage();
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(garageScreen.Get());
         if (garageTab) garageTab->color = selected;
         if (streetTab) streetTab->color = normal;
     });
     Garage::AddGuardedClick(*toStreet.button, world.views, [=] {
         if (views) views->ToStreet();
+        if (carAnimation) carAnimation->MoveToStreet();
         if (switcherOfScreens) switcherOfScreens->SwitchScreen(streetScreen.Get());
         if (garageTab) garageTab->color = normal;
         if (streetTab) streetTab->color = selected;

@@ -38,9 +38,10 @@ inline constexpr const char* kGarageScreen = "Screen Garage";
 inline constexpr const char* kEquipmentScreen = "Screen Equipment";
 inline constexpr const char* kEquipmentButton = "EquipmentButton";
 inline constexpr const char* kEquipmentBack = "EquipmentBackButton";
+// An equipment card's own buttons: the card's name followed by these ("InventoryMainCard3EquipButton").
 inline constexpr const char* kEquip = "EquipButton";
 inline constexpr const char* kUnequip = "UnequipButton";
-inline constexpr const char* kEquipmentUpgrade = "EquipmentUpgradeButton";
+inline constexpr const char* kEquipmentUpgrade = "UpgradeButton";
 inline constexpr const char* kEquipmentTab = "EquipmentTab";
 inline constexpr const char* kPaintTab = "PaintTab";
 inline constexpr const char* kPaintBuy = "PaintBuyButton";

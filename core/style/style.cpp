@@ -7,6 +7,7 @@
 #include "core/data/table_reading.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/render/material.h"
 
 namespace {
 
@@ -28,6 +29,36 @@ engine::Color Style::GetColorForCarLevel(int level) const {
 Style::CarLevelBadgeStyle Style::GetBadgeStyleForCarLevel(int level) const {
     const CarLevelBadgeStyle* badge = NearestAtOrBelow(carLevelsBadgeStyle, level);
     return badge ? *badge : CarLevelBadgeStyle{};
+}
+
+std::shared_ptr<render::Material> Style::CarMaterial(std::string_view materialName) const {
+    if (materialName.empty()) return nullptr;
+    auto it = materials_.find(materialName);
+    if (it == materials_.end()) {
+        it = materials_
+                 .emplace(std::string(materialName),
+                          std::make_shared<render::Material>("Lit", std::string(materialName)))
+                 .first;
+    }
+    return it->second;
+}
+
+std::vector<std::shared_ptr<render::Material>> Style::CarsMaterials(SceneNamesEnum scene) const {
+    std::vector<std::shared_ptr<render::Material>> found;
+    if (auto it = carsMaterials.find(scene); it != carsMaterials.end()) {
+        for (const std::string& materialName : it->second) {
+            if (auto material = CarMaterial(materialName)) found.push_back(std::move(material));
+        }
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<render::Material>> Style::CarsMaterialsForRecolor() const {
+    std::vector<std::shared_ptr<render::Material>> found;
+    for (const std::string& materialName : carsMaterialsForRecolor) {
+        if (auto material = CarMaterial(materialName)) found.push_back(std::move(material));
+    }
+    return found;
 }
 
 void StateDoppler::UpdateState() {

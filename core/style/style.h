@@ -6,6 +6,10 @@
 //
 // Levels map to colours and badges through "the nearest lower entry": with entries at levels 0,
 // 5 and 10, levels 5 to 9 take the level-5 entry. A level below the lowest entry finds nothing.
+//
+// The car materials are shared assets: the style makes each named one on first use and keeps it
+// as long as itself, so every model that draws with "CarPaintGarage" draws with the same
+// material, and the paint shop's recolouring shows on all of them at once.
 
 #include <map>
 #include <memory>
@@ -22,6 +26,10 @@
 #include "platform/engine/color.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+
+namespace render {
+class Material;
+}
 
 class Style : public SingletonScriptableObject<Style> {
 public:
@@ -78,6 +86,16 @@ public:
     engine::Color GetColorForCarLevel(int level) const;
     // The badge of the nearest level at or below `level`; a default badge below the lowest entry.
     CarLevelBadgeStyle GetBadgeStyleForCarLevel(int level) const;
+
+    // The shared material of that name (a lit one, made on first use); null for an empty name.
+    std::shared_ptr<render::Material> CarMaterial(std::string_view materialName) const;
+    // The car body materials of a scene, in listed order (none for a scene the style leaves out).
+    std::vector<std::shared_ptr<render::Material>> CarsMaterials(SceneNamesEnum scene) const;
+    // The materials that take the paint colours.
+    std::vector<std::shared_ptr<render::Material>> CarsMaterialsForRecolor() const;
+
+private:
+    mutable std::map<std::string, std::shared_ptr<render::Material>, std::less<>> materials_;
 };
 
 // Reads the style from its JSON text. Null, with one log line naming the fault, when the text is

@@ -12,8 +12,10 @@
 #include "platform/engine/log.h"
 #include "platform/localization/localization.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/economics_manager.h"
+#include "services/analytics/analytics_helper.h"
 
 namespace {
 
@@ -77,7 +79,11 @@ void InventorySlotBtn::Emptify() {
     Deselect();
 }
 
+void InventorySlotBtn::Awake() { cachedSiblingIndex = transform().GetSiblingIndex(); }
+
 void InventorySlotBtn::Select() {
+    // Drawn over its neighbours, with its buttons, while selected.
+    transform().SetAsLastSibling();
     if (ui::Image* back = cardBackground.Get()) back->transform().SetLocalScale(glm::vec3(1.15f));
     selected = true;
     slotState = SlotState(int(slotState) | int(SlotState::Selected));
@@ -92,6 +98,7 @@ void InventorySlotBtn::Deselect() {
     selected = false;
     slotState = SlotState(int(slotState) & ~int(SlotState::Selected));
     UpdateSlotState();
+    transform().SetSiblingIndex(cachedSiblingIndex);
 }
 
 void InventorySlotBtn::UpdateSlotState() {
@@ -116,6 +123,7 @@ void InventorySlotBtn::UpdateSlotState() {
         Show(isApplyedObject, false);
         if (ui::Image* arrow = progressBarUpArrow.Get()) arrow->gameObject().SetActive(false);
     }
+    for (StateDoppler* doppler : gameObject().GetComponentsInChildren<StateDoppler>(true)) doppler->UpdateState();
 }
 
 void InventorySlotBtn::UpdateDetails(const EquipmentData& data) {
@@ -124,6 +132,10 @@ void InventorySlotBtn::UpdateDetails(const EquipmentData& data) {
     const int level = ClampedLevel(*item, data.level.GetValue());
     const int last = LastLevel(*item);
     Show(isApplyedObject, slotVariant == SlotVariant::Inventory && data.Equipped);
+    if (ui::VerticalLayoutGroup* column = buttonsContainer.Get()) {
+        column->padding.top = slotVariant == SlotVariant::Equiped ? kEquippedButtonsPadding : kButtonsPadding;
+        column->SetDirty();
+    }
     if (Has(slotState, SlotState::Selected) && slotVariant != SlotVariant::Header) {
         Show(unequip, data.Equipped);
         Show(equip, !data.Equipped && Has(slotState, SlotState::Normal) && equipped && equipped->HasFreeSlot());
@@ -131,7 +143,8 @@ void InventorySlotBtn::UpdateDetails(const EquipmentData& data) {
             const EconomicsManager* economy = EconomicsManager::Instance();
             const float price = economy ? economy->GetEquipmentPrice(item->TypeName, level) : 0.0f;
             if (ui::Text* text = upgradePrice.Get()) text->SetText(std::to_string(int(price)));
-            Show(upgrade, level < last);
+            // Shown by its state part on a selected card; nothing is left to buy at the last level.
+            if (level >= last) Show(upgrade, false);
         }
     }
     if (const auto* look = RarityLook(item->Rarity); look && cardBackground) cardBackground->color = look->color;
@@ -162,6 +175,18 @@ void InventorySlotBtn::OnClick() {
     if (slotState == SlotState::Empty || Has(slotState, SlotState::Selected)) return;
     if (slotVariant != SlotVariant::Inventory && slotVariant != SlotVariant::Equiped) return;
     if (InventoryManager* owner = manager.Get()) owner->Select(*this);
+}
+
+void InventorySlotBtn::OnClickEquip() {
+    if (InventoryManager* owner = manager.Get(); owner && item) (void)owner->EquipItem(item);
+}
+
+void InventorySlotBtn::OnClickUnequip() {
+    if (InventoryManager* owner = manager.Get(); owner && item) (void)owner->UnequipItem(item);
+}
+
+void InventorySlotBtn::OnClickUpgrade() {
+    if (InventoryManager* owner = manager.Get()) (void)owner->UpgradeSelectedItem();
 }
 
 void InventorySlotBtn::OnNotEnoughBlueprintParts() {
@@ -386,6 +411,10 @@ bool InventoryManager::UpgradeSelectedItem() {
     if (!economy->BuyCurrentCarEquipment(item->TypeName)) return false;
     data->Stuck = stuck - need;
     data->level = level + 1;
+    const DataController* saved = DataController::Instance();
+    const CarProperties* car = saved ? saved->GetCurrentCarProperties() : nullptr;
+    if (AnalyticsHelper* analytics = AnalyticsHelper::Instance(); analytics && car)
+        analytics->UpgradeEquipment(car->type, item->TypeName, level + 1);
     for (Inventory* grid : {InventoryMain.Get(), InventoryEquiped.Get()}) {
         InventorySlotBtn* shown = grid ? grid->Find(item) : nullptr;
         if (!shown) continue;

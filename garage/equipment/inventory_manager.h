@@ -19,6 +19,7 @@
 namespace ui {
 class Image;
 class Text;
+class VerticalLayoutGroup;
 }  // namespace ui
 namespace localization {
 class LocalizedText;
@@ -56,25 +57,41 @@ public:
     int turnOnAtSlotVariant = 7;  // SlotVariant mask: shown when it holds the card's variant
 };
 
+// A card of the equipment screen. The selected card shows its own buttons under it: equip or
+// take off, and upgrade with the coin price (the upgrade button is a state part shown on a selected
+// main-grid card, hidden again at the item's last level). After every refresh the card's state
+// dopplers follow the parts they mirror.
 class InventorySlotBtn : public engine::Component {
 public:
+    // The buttons' column sits this far under the card's bottom edge; a card of the equipped grid,
+    // at the foot of the screen, lays its buttons over its own lower part.
+    static constexpr int kButtonsPadding = 16;
+    static constexpr int kEquippedButtonsPadding = -64;
+
     bool selected = false;
     SlotVariant slotVariant = SlotVariant::Inventory;
     const EquipmentScriptableObj* item = nullptr;
     engine::Ref<ui::Image> cardBackground, itemImage, progressBarFill, progressBarUpArrow;
     engine::Ref<ui::Text> levelTxt, stuckNumText, upgradePrice;
     engine::Ref<engine::GameObject> isApplyedObject, progressBar, equip, unequip, upgrade;
+    engine::Ref<ui::VerticalLayoutGroup> buttonsContainer;
     engine::Ref<anim::Animator> progressBarAnimator;
     bool canUpgrade = false;
     SlotState slotState = SlotState::Empty;
-    int shakes = 0;  // "not enough parts" shakes played
+    int shakes = 0;              // "not enough parts" shakes played
+    int cachedSiblingIndex = 0;  // its place among its siblings when made
 
+    void Awake() override;
     void AddItem(const EquipmentScriptableObj* newItem);
     void Emptify();
     void Select();
     void Deselect();
     void UpdateSlotState();
     void OnClick();
+    // The card's own buttons, for its item.
+    void OnClickEquip();
+    void OnClickUnequip();
+    void OnClickUpgrade();
     void OnNotEnoughBlueprintParts();
     const EquipmentData* Data() const;
 
@@ -102,6 +119,8 @@ public:
     InventorySlotBtn* Find(const EquipmentScriptableObj* item) const;
 };
 
+// The selected item's title, rarity and description, with its picture on a card of its own
+// (variant Header: no buttons).
 class InventoryHeader : public engine::Component {
 public:
     engine::Ref<localization::LocalizedText> title, rarity, description;

@@ -10,6 +10,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
+#include "platform/render/material.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -37,6 +38,15 @@ const ColorScheme* CurrentScheme(int index) {
     return &props->colors[size_t(index)];
 }
 
+std::vector<std::shared_ptr<render::Material>> RecolourMaterials() {
+    const Style* style = Style::Instance();
+    return style ? style->CarsMaterialsForRecolor() : std::vector<std::shared_ptr<render::Material>>{};
+}
+
+void Paint(const PaintColors& colors) {
+    for (const auto& material : RecolourMaterials()) car_paint::SetScheme(*material, colors);
+}
+
 }  // namespace
 
 // ---- GarageVehicleRecolor
@@ -58,11 +68,9 @@ void GarageVehicleRecolor::OnDisable() {
     switcher_ = nullptr;
 }
 
-CarPaint* GarageVehicleRecolor::Paint() const {
-    if (CarPaint* own = paint.Get()) return own;
-    const CarSwitcher* switcher = GarageLinks::Switcher();
-    engine::GameObject* car = switcher ? switcher->CurrentVehicle.Get() : nullptr;
-    return car ? car->GetComponent<CarPaint>() : nullptr;
+PaintColors GarageVehicleRecolor::Current() const {
+    const auto materials = RecolourMaterials();
+    return materials.empty() ? PaintColors{} : car_paint::SchemeOf(*materials.front());
 }
 
 void GarageVehicleRecolor::Start(PaintColors target, float delay, bool animated) {
@@ -77,22 +85,20 @@ engine::Routine GarageVehicleRecolor::UpdateMaterials(PaintColors target, float 
     } else {
         co_await engine::NextFrame{};
     }
-    if (animated && Paint()) {
+    if (animated) {
         fading_ = true;
-        const PaintColors from = Paint()->Current();
+        const PaintColors from = Current();
         float elapsed = 0.0f;
         while (elapsed < colorChangeDuration) {
-            CarPaint* car = Paint();
-            if (!car) break;
             const float t = std::clamp(elapsed / colorChangeDuration, 0.0f, 1.0f);
             PaintColors now;
             for (size_t i = 0; i < 3; ++i) now.rgb[i] = Blend(from.rgb[i], target.rgb[i], t);
-            car->Apply(now);
+            Paint(now);
             co_await engine::NextFrame{};
             elapsed += engine::Time::deltaTime();
         }
     }
-    if (CarPaint* car = Paint()) car->Apply(target);
+    Paint(target);
     fading_ = false;
     running_ = false;
 }
@@ -118,7 +124,7 @@ void GarageVehicleRecolor::ApplyAppliedScheme() {
     running_ = fading_ = false;
     DataController* data = DataController::Instance();
     const ColorScheme* scheme = data ? CurrentScheme(data->GetCurrentCarActiveColorIndex()) : nullptr;
-    if (CarPaint* car = Paint(); car && scheme) car->Apply(ColorsOf(*scheme));
+    if (scheme) Paint(ColorsOf(*scheme));
 }
 
 // ---- PaintShopItem

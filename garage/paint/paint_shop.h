@@ -33,13 +33,13 @@ namespace Garage {
 
 class CarSwitcher;
 
+// Paints the car on show by recolouring the style's recolourable car materials, which every
+// garage and road model draws with: what it sets shows on the car on show and, later, on the road.
 class GarageVehicleRecolor : public engine::Component {
 public:
     std::vector<engine::Ref<render::ParticleSystem>> particleSystems;
     float colorChangeDelay = 0.0f;     // s of game time before a change starts
     float colorChangeDuration = 0.4f;  // s of the fade
-    // The paint to change; the car on show's when empty.
-    engine::Ref<CarPaint> paint;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -50,9 +50,10 @@ public:
     // The car's applied scheme at once (a new car on show, a preview left).
     void ApplyAppliedScheme();
     bool fading() const { return fading_; }
+    // The scheme the recolourable materials hold now (the first one's).
+    PaintColors Current() const;
 
 private:
-    CarPaint* Paint() const;
     engine::Routine UpdateMaterials(PaintColors target, float delay, bool animated);
     void Start(PaintColors target, float delay, bool animated);
     engine::Coroutine routine_;

@@ -62,12 +62,16 @@ void WheelController::Sense(physics::Rigidbody& body, float dt) {
     const engine::Transform& t = transform();
     const glm::vec3 up = body.transform().up();
     const glm::vec3 mount = t.position();
-    const float reach = std::max(spring.maxLength, 0.0f) + std::max(radius, 0.0f);
+    const float r = std::max(radius, 0.0f);
+    const float reach = std::max(spring.maxLength, 0.0f) + r;
+    // The ray starts a tyre's radius above the mount: a landing that drives the suspension past
+    // its full travel can push the mount under the ground, and a ray from there would find no
+    // ground at all and leave the car on its belly.
     physics::RaycastHit h;
     physics::PhysicsWorld* world = physics::PhysicsWorld::Current();
-    const bool hit =
-        world && reach > 0.0f &&
-        world->RaycastIgnoring(mount, -up, h, reach, groundLayers, &body, physics::QueryTriggerInteraction::Ignore);
+    const bool hit = world && reach > 0.0f &&
+                     world->RaycastIgnoring(mount + up * r, -up, h, reach + r, groundLayers, &body,
+                                            physics::QueryTriggerInteraction::Ignore);
     if (!hit) {
         grounded_ = false;
         spring.length = spring.maxLength;
@@ -79,11 +83,15 @@ void WheelController::Sense(physics::Rigidbody& body, float dt) {
         return;
     }
     grounded_ = true;
-    spring.length = std::clamp(h.distance - radius, 0.0f, spring.maxLength);
+    const float fromMount = h.distance - r;
+    spring.length = std::clamp(fromMount - radius, 0.0f, spring.maxLength);
     spring.compression = spring.maxLength - spring.length;
-    const float speed = dt > 0.0f ? (spring.compression - lastCompression_) / dt : 0.0f;
-    lastCompression_ = spring.compression;
-    spring.force = spring.rate() * spring.compression;
+    // Pressed past its full travel, the spring goes on pushing as if it had more: bottoming out
+    // is a hard knock, never a lost wheel.
+    const float pressed = spring.compression + std::max(radius - fromMount, 0.0f);
+    const float speed = dt > 0.0f ? (pressed - lastCompression_) / dt : 0.0f;
+    lastCompression_ = pressed;
+    spring.force = spring.rate() * pressed;
     damper.force = speed >= 0.0f ? damper.bumpForce * speed : damper.reboundForce * speed;
     load_ = std::max(0.0f, spring.force + damper.force);
 

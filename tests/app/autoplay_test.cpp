@@ -360,6 +360,26 @@ TEST(Autoplay, TheThirdGameOverShowsAnInterstitialAndLeavingLeavesAReminder) {
     }
     ASSERT_GT(played.lines[0]["lootBoxes"].get<int>(), 0) << "the reminder needs a box in a slot";
 
+    // The analytics log: a "GameOver" with its cause for each run, and an "Equipment Upgraded"
+    // for the item the third run's car carries.
+    std::vector<std::string> causes, logged;
+    for (const nlohmann::json& run : played.lines) causes.push_back(run["gameOver"].get<std::string>());
+    nlohmann::json upgrades = nlohmann::json::object();
+    const std::string analytics = engine::ReadFile(folder / "analytics.jsonl").value_or("");
+    for (size_t start = 0; start < analytics.size();) {
+        const size_t end = analytics.find('\n', start);
+        const nlohmann::json event = nlohmann::json::parse(analytics.substr(start, end - start), nullptr, false);
+        const nlohmann::json values = event.value("values", nlohmann::json::object());
+        if (event.value("event", "") == "GameOver") logged.push_back(values.value("state", ""));
+        if (event.value("event", "") == "Equipment Upgraded" && values.value("car", "") == "Tractor")
+            upgrades[values.value("equipment", "")] = values.value("level", 0);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    EXPECT_EQ(logged, causes);
+    ASSERT_TRUE(played.lines[2].contains("equipment")) << "by the third run the car carries an item";
+    EXPECT_EQ(upgrades, played.lines[2]["equipment"]);
+
     const nlohmann::json notes =
         nlohmann::json::parse(engine::ReadFile(folder / "notifications.json").value_or(""), nullptr, false);
     ASSERT_TRUE(notes.is_object());

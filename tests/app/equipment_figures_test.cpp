@@ -123,6 +123,10 @@ TEST_P(EquipmentFigures, TopLevelAgainstNoneOnTheFirstPlayableRoad) {
                 none.coins, none.gameOver.c_str(), fitted.distance, fitted.atTime, fitted.coins,
                 fitted.gameOver.c_str());
     ASSERT_GT(none.distance, 100);
+    // Every run ends in a game over well inside the drive budget; one that runs the budget out
+    // has a car stuck on the road.
+    EXPECT_FALSE(none.gameOver.empty()) << "the car without equipment got stuck";
+    EXPECT_FALSE(fitted.gameOver.empty()) << "the car with equipment got stuck";
     if (c.expect == FigureCase::Further) {
         EXPECT_TRUE(fitted.distance > none.distance || fitted.atTime > none.atTime);
         EXPECT_GE(fitted.distance, none.distance);
@@ -164,7 +168,7 @@ TEST(AutopilotEquipment, UpgradesAndFitsWhatTheEquipmentScreenMarks) {
         const GameManager* run = game.manager();
         engine::GameObject* car =
             run && run->CurrentVehicleProperties ? run->CurrentVehicleProperties->CurrentCar.Get() : nullptr;
-        if (const CarPaint* paint = car ? car->GetComponent<CarPaint>() : nullptr) runPaint = paint->Current().rgb[0];
+        if (car) runPaint = car_paint::SchemeShownBy(*car).rgb[0];
     }
     ASSERT_FALSE(pilot.failed());
     // The bought scheme is on the car on the road too.

@@ -10,9 +10,12 @@
 #include "garage/car_switcher.h"
 #include "garage/unlock_vehicle.h"
 #include "garage/upgrade_panel.h"
+#include "garage/vehicle_animation_helper.h"
+#include "services/analytics/analytics_helper.h"
 #include "platform/engine/log.h"
 #include "platform/ui/graphic.h"
 #include "platform/engine/transform.h"
+#include "platform/render/material.h"
 #include "platform/ui/selectable.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/temp_dir.h"
@@ -135,6 +138,8 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     testing_support::TempDir folder;
     engine::LogCapture log;
     GarageGame game(folder.path(), [](DataController& data) { data.SetCoinsProperty(1000); });
+    services::FakeAnalytics analytics;
+    AnalyticsHelper::Instance()->service = &analytics;
     ASSERT_TRUE(game.OpenGarageView());
     // The tractor has four components: four buttons, the other three hidden.
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Shown(game, names::UpgradeButtonName(i)), i < 4) << i;
@@ -169,6 +174,11 @@ TEST(GarageFlow, AnUpgradeIsPaidWithEnoughCoinsAndRefusedWithout) {
     const GradeLevelData* grade = game.Car(CarsEnum::Tractor).Grade(first);
     EXPECT_EQ(int(grade->CurrentLevel), 1);
     EXPECT_EQ(int(grade->PurchasedLevel), 1);
+    ASSERT_EQ(analytics.events.size(), 1u);
+    EXPECT_EQ(analytics.events[0].name, "Component Upgraded");
+    const services::AnalyticsValues sent = {
+        {"car", std::string("Tractor")}, {"component", std::string(ToString(first))}, {"level", int64_t(1)}};
+    EXPECT_EQ(analytics.events[0].values, sent);
     EXPECT_EQ(TextOf(game, "UpgradeButton0GradeText"), "1");
     EXPECT_EQ(TextOf(game, "UpgradeButton0PriceText"), PriceOf(game, first, 1));
     auto saved = game.Saved();
@@ -351,7 +361,7 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_EQ(TextOf(game, "InventoryMainCard3PartsText"), "8/6");
     ASSERT_TRUE(game.Click("InventoryMainCard3"));
     EXPECT_EQ(TextOf(game, "HeaderTitle"), "Magnet");
-    ASSERT_TRUE(game.Click(names::kEquip));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquip));
     EXPECT_TRUE(game.Data().IsEquipped(EquipmentEnum::Magnet));
     EXPECT_TRUE(Shown(game, "InventoryEquippedCard0Picture"));
     engine::GameObject* car = Garage::GarageLinks::Switcher()->CurrentVehicle.Get();
@@ -362,14 +372,14 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_TRUE(slot->GetChild(0)->gameObject().activeSelf());
 
     const int price = game.Data().GetCurrentCarProperties()->FindEquipment(EquipmentEnum::Magnet)->Prices[2];
-    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquipmentUpgrade));
     EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
     EXPECT_EQ(int(game.Data().CoinsProperty()), 5000 - price);
     EXPECT_EQ(TextOf(game, "InventoryMainCard3Level"), "3");
 
     // Parts short for the next level: the card's parts bar shakes and comes back to its place.
     auto* bar = game.Object("InventoryMainCard3Parts")->GetComponent<ui::RectTransform>();
-    ASSERT_TRUE(game.Click(names::kEquipmentUpgrade));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kEquipmentUpgrade));
     EXPECT_EQ(game.Data().GetCurrentCarEquipmentData(EquipmentEnum::Magnet)->level.GetValue(), 3);
     float farthest = 0.0f;
     for (int i = 0; i < 30; ++i) {
@@ -379,10 +389,46 @@ TEST(GarageFlow, TheEquipmentScreenFitsAndUpgradesAnItemOnTheCarOnShow) {
     EXPECT_GT(farthest, 5.0f);
     EXPECT_FLOAT_EQ(bar->anchoredPosition.x, 0.0f);
 
-    ASSERT_TRUE(game.Click(names::kUnequip));
+    ASSERT_TRUE(game.Click(std::string("InventoryMainCard3") + names::kUnequip));
     EXPECT_FALSE(game.Data().IsEquipped(EquipmentEnum::Magnet));
     EXPECT_FALSE(slot->GetChild(0)->gameObject().activeSelf());
     ASSERT_TRUE(game.Click(names::kEquipmentBack));
     game.AwaitAnimations();
     EXPECT_TRUE(Shown(game, names::kEquipmentButton));
 }
+
+namespace {
+
+// Into the garage the car on show takes the indoor light over the fade's second, and back on
+// the street the outdoor light; the road's car material keeps its own.
+TEST(GarageFlow, TheCarOnShowFadesBetweenTheStreetsLightAndTheGarages) {
+    testing_support::TempDir folder;
+    engine::LogCapture log;
+    GarageGame game(folder.path());
+    ASSERT_TRUE(game.InGarage());
+    auto* helper = game.Switcher()->gameObject().GetComponent<Garage::VehicleAnimationHelper>();
+    ASSERT_NE(helper, nullptr);
+    const std::shared_ptr<render::Material> lit = Style::Instance()->CarsMaterials(SceneNamesEnum::Garage).front();
+    const std::shared_ptr<render::Material> road = Style::Instance()->CarsMaterials(SceneNamesEnum::LevelScene).front();
+    game.Frames(90);  // a fresh start: the street
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationOutdoor);
+
+    ASSERT_TRUE(game.Click(names::kToGarage));
+    game.Frames(int(helper->animDuration * 60.0f * 0.5f));
+    const float midway = lit->GetFloat("_LightMapAttenuation");
+    EXPECT_LT(midway, helper->lightMapAttenuationOutdoor - 0.1f);
+    EXPECT_GT(midway, helper->lightMapAttenuationIndoor + 0.1f);
+    game.Frames(int(helper->animDuration * 60.0f));
+    EXPECT_FALSE(helper->fading());
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationIndoor);
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapEffect"), helper->lightMapEffectIndoor);
+    EXPECT_EQ(lit->GetColor("_ColorBleedRGB"), helper->bottomColorIndoor);
+    EXPECT_FALSE(road->HasProperty("_LightMapAttenuation"));
+
+    ASSERT_TRUE(game.Click(names::kToStreet));
+    game.Frames(int(helper->animDuration * 60.0f) + 10);
+    EXPECT_FLOAT_EQ(lit->GetFloat("_LightMapAttenuation"), helper->lightMapAttenuationOutdoor);
+    EXPECT_EQ(lit->GetColor("_ColorBleedRGB"), helper->bottomColorOutdoor);
+}
+
+}  // namespace

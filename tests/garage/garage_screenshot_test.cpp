@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -21,6 +22,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/engine/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/graphic.h"
 #include "progression/daily_rewards.h"
 #include "progression/loot_box_system.h"
@@ -284,17 +287,28 @@ TEST_F(GarageScreenshot, ThePaintShopShowsASchemeForSaleOnTheCar) {
     const ColorScheme& sale = game_->Data().GetCurrentCarProperties()->colors[1];
     EXPECT_GT(pic.Count({0, 0, float(kWidth), float(kHeight)}, sale.colorR, 0.15f), 3000);
     // One material paints the car, its masks pick the colours: the body takes the scheme's
-    // first, the cabin its second.
+    // first, the cabin its second, the bumpers its third. Each is looked at on its rear face,
+    // which the garage view sees (the body above its bumper).
     auto* camera = render::Camera::main();
     ASSERT_NE(camera, nullptr);
     const engine::Transform& car = game_->Switcher()->CurrentVehicle->transform();
-    for (const auto& [part, own, other] :
-         {std::tuple{"Body", sale.colorR, sale.colorG}, std::tuple{"Cabin", sale.colorG, sale.colorR}}) {
-        const engine::Transform* shape = car.Find(part);
-        ASSERT_NE(shape, nullptr) << part;
-        const engine::Color seen = pic.At(glm::vec2(camera->WorldToScreenPoint(shape->position())));
-        EXPECT_LT(ColorDistance(seen, own), ColorDistance(seen, other))
-            << part << ": " << seen.r << " " << seen.g << " " << seen.b;
+    const std::array<engine::Color, 3> scheme{sale.colorR, sale.colorG, sale.colorB};
+    struct Part {
+        const char* name;
+        int channel;
+        float height;  // where on the rear face, −1 bottom to 1 top
+    };
+    for (const Part& part : {Part{"Body", 0, 0.6f}, Part{"Cabin", 1, 0.0f}, Part{"BumperRear", 2, 0.0f}}) {
+        const engine::Transform* shape = car.Find(part.name);
+        ASSERT_NE(shape, nullptr) << part.name;
+        const glm::vec3 half = shape->gameObject().GetComponent<render::MeshFilter>()->sharedMesh()->bounds().extents;
+        const glm::vec3 rearFace = shape->TransformPoint({0.0f, half.y * part.height, -half.z - 0.01f});
+        const engine::Color seen = pic.At(glm::vec2(camera->WorldToScreenPoint(rearFace)));
+        for (int other = 0; other < 3; ++other) {
+            if (other == part.channel) continue;
+            EXPECT_LT(ColorDistance(seen, scheme[size_t(part.channel)]), ColorDistance(seen, scheme[size_t(other)]))
+                << part.name << " looks like colour " << other << ": " << seen.r << " " << seen.g << " " << seen.b;
+        }
     }
 }
 
@@ -315,7 +329,7 @@ TEST_F(GarageScreenshot, TheEquipmentScreenShowsTheCardsTheHeaderAndItsButtons) 
     game_->AwaitAnimations();
     const Picture pic = Capture("equipment_screen.png");
     const Style::Colors& c = Style::Instance()->colors;
-    ExpectColoured(pic, names::kEquip, c.buttonColorPositive);
+    ExpectColoured(pic, std::string("InventoryMainCard3") + names::kEquip, c.buttonColorPositive);
     // The header's title in the magnet's rarity colour, and the picture of an owned item.
     const engine::Color uncommon = Style::Instance()->equipmentRarityStyle[2].color;
     EXPECT_GT(pic.Count(RectOf("HeaderTitle"), uncommon, 0.1f), 80);

@@ -7,7 +7,10 @@
 #include "garage/equipment/inventory_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "core/style/style.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
+#include "services/analytics/analytics_helper.h"
 #include "tests/progression/progression_world.h"
 
 namespace {
@@ -20,6 +23,7 @@ struct Screen : progression_test::World {
     Screen() {
         engine::Engine::ConstructionScope scope(*engine);
         hub = &engine::GameObject::Create("Hub").AddComponent<EventTriggerCreator>();
+        engine::GameObject::Create("Analytics").AddComponent<AnalyticsHelper>().service = &analytics;
         hub->EquipmentQuippedEvent.Add([this](EquipmentEnum, bool on) { ++(on ? equips : unequips); });
         hub->EquipmentUpgradedEvent.Add([this](EquipmentEnum, const EquipmentData&) { ++upgrades; });
         economy->DelegateNotEnoughCoins.Add([this] { ++coinsShort; });
@@ -43,9 +47,28 @@ struct Screen : progression_test::World {
             card.stuckNumText = &engine::GameObject::Create("Parts", &cardObject.transform()).AddComponent<ui::Text>();
             card.levelTxt = &engine::GameObject::Create("Level", &cardObject.transform()).AddComponent<ui::Text>();
             card.progressBar = &engine::GameObject::Create("Bar", &cardObject.transform());
+            AddButtons(card);
             grid.SlotBtns.emplace_back(&card);
         }
         return grid;
+    }
+
+    // A card's own buttons in their column (the upgrade button shown by its state part on a
+    // selected main-grid card), and a backdrop that shows while any of them does.
+    static void AddButtons(InventorySlotBtn& card) {
+        engine::Transform& t = card.transform();
+        engine::GameObject& column = engine::GameObject::Create("Buttons", &t);
+        card.buttonsContainer = &column.AddComponent<ui::VerticalLayoutGroup>();
+        card.equip = &engine::GameObject::Create("Equip", &column.transform());
+        card.unequip = &engine::GameObject::Create("Unequip", &column.transform());
+        card.upgrade = &engine::GameObject::Create("Upgrade", &column.transform());
+        auto& upgradeState = card.upgrade->AddComponent<EquipmentSlotUIComponent>();
+        upgradeState.turnOnAtSlotState = int(SlotState::Selected);
+        upgradeState.turnOnAtSlotVariant = int(SlotVariant::Inventory);
+        for (engine::GameObject* b : {card.equip.Get(), card.unequip.Get(), card.upgrade.Get()}) b->SetActive(false);
+        engine::GameObject& backdrop = engine::GameObject::Create("Backdrop", &t);
+        backdrop.AddComponent<StateDoppler>().duplicateStateOf = {card.equip, card.unequip, card.upgrade};
+        backdrop.SetActive(false);
     }
 
     // Sets the record of a kind and shows the screen afresh.
@@ -73,6 +96,7 @@ struct Screen : progression_test::World {
     }
 
     engine::LogCapture quiet;
+    services::FakeAnalytics analytics;
     EventTriggerCreator* hub = nullptr;
     Inventory* main = nullptr;
     Inventory* equipped = nullptr;
@@ -123,6 +147,53 @@ TEST(InventoryScreen, CardsShowTheBlueprintPartsAndLevelTheSaveGives) {
     EXPECT_FALSE(flaps.canUpgrade);
 }
 
+// What a selected card's own buttons offer, by its item and grid; the backdrop follows them.
+TEST(InventoryScreen, TheSelectedCardShowsItsOwnButtonsForItsItem) {
+    Screen s;
+    s.Own(EquipmentEnum::Magnet, 3, 0);
+    s.Own(EquipmentEnum::Spikes, 0, 1);
+    s.Own(EquipmentEnum::FlipForce, 10, 0, true);  // the last level, on the car
+    s.Open();
+    struct Shown {
+        bool equip, unequip, upgrade;
+    };
+    const auto shown = [](const InventorySlotBtn& card) {
+        return Shown{card.equip->activeSelf(), card.unequip->activeSelf(), card.upgrade->activeSelf()};
+    };
+    const auto backdrop = [](const InventorySlotBtn& card) {
+        return card.transform().Find("Backdrop")->gameObject().activeSelf();
+    };
+    struct Case {
+        EquipmentEnum kind;
+        Shown expected;
+    };
+    for (const Case& c : {Case{EquipmentEnum::Magnet, {true, false, true}},         // owned: fit it, upgrade it
+                          Case{EquipmentEnum::Spikes, {false, false, true}},        // a blueprint: upgrade only
+                          Case{EquipmentEnum::FlipForce, {false, true, false}}}) {  // at the top: take it off
+        InventorySlotBtn& card = s.Card(c.kind);
+        s.manager->Select(card);
+        const Shown now = shown(card);
+        EXPECT_EQ(now.equip, c.expected.equip) << ToString(c.kind);
+        EXPECT_EQ(now.unequip, c.expected.unequip) << ToString(c.kind);
+        EXPECT_EQ(now.upgrade, c.expected.upgrade) << ToString(c.kind);
+        EXPECT_TRUE(backdrop(card)) << ToString(c.kind);
+        EXPECT_EQ(card.buttonsContainer->padding.top, InventorySlotBtn::kButtonsPadding);
+    }
+    // The card left behind shows none of them, nor its backdrop.
+    const InventorySlotBtn& magnet = s.Card(EquipmentEnum::Magnet);
+    EXPECT_FALSE(magnet.equip->activeSelf() || magnet.unequip->activeSelf() || magnet.upgrade->activeSelf());
+    EXPECT_FALSE(backdrop(magnet));
+
+    // On the equipped grid: take it off, with the buttons over the card's own foot.
+    InventorySlotBtn& placed = *s.equipped->Find(s.Item(EquipmentEnum::FlipForce));
+    s.manager->Select(placed);
+    EXPECT_TRUE(placed.unequip->activeSelf());
+    EXPECT_FALSE(placed.equip->activeSelf() || placed.upgrade->activeSelf());
+    EXPECT_EQ(placed.buttonsContainer->padding.top, InventorySlotBtn::kEquippedButtonsPadding);
+    placed.OnClickUnequip();
+    EXPECT_FALSE(s.data->IsEquipped(EquipmentEnum::FlipForce));
+}
+
 TEST(InventoryScreen, AnUpgradePaysPartsAndCoinsIsSavedAndReported) {
     Screen s;
     s.Own(EquipmentEnum::Magnet, 1, 5);
@@ -135,6 +206,11 @@ TEST(InventoryScreen, AnUpgradePaysPartsAndCoinsIsSavedAndReported) {
     ASSERT_TRUE(s.manager->UpgradeSelectedItem());
     EXPECT_EQ(s.economy->CoinsCount().GetValue(), 10000 - price);
     EXPECT_EQ(s.upgrades, 1);
+    ASSERT_EQ(s.analytics.events.size(), 1u);
+    EXPECT_EQ(s.analytics.events[0].name, "Equipment Upgraded");
+    const services::AnalyticsValues sent = {
+        {"car", std::string("Tractor")}, {"equipment", std::string("Magnet")}, {"level", int64_t(2)}};
+    EXPECT_EQ(s.analytics.events[0].values, sent);
     EXPECT_EQ(s.Card(EquipmentEnum::Magnet).levelTxt->text(), "2");
     const EquipmentData saved = s.Saved(EquipmentEnum::Magnet);
     EXPECT_EQ(saved.level.GetValue(), 2);
@@ -158,6 +234,7 @@ TEST(InventoryScreen, ShortOfCoinsOrPartsTheUpgradeChangesNothing) {
     EXPECT_EQ(s.Card(EquipmentEnum::Spikes).shakes, 1);
     EXPECT_EQ(s.economy->CoinsCount().GetValue(), 10000);
     EXPECT_EQ(s.upgrades, 0);
+    EXPECT_TRUE(s.analytics.events.empty());
     EXPECT_EQ(s.Saved(EquipmentEnum::Spikes).level.GetValue(), 0);  // nothing was ever saved
 }
 

@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "content/cars/car_templates.h"
 #include "core/save/data_controller.h"
+#include "core/style/style.h"
 #include "garage/car_switcher.h"
 #include "garage/paint/paint_shop.h"
 #include "platform/engine/log.h"
+#include "platform/engine/templates.h"
 #include "platform/render/material.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "tests/garage/garage_game.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/car_paint.h"
+#include "vehicle/material_selector.h"
 
 namespace {
 
@@ -42,8 +47,8 @@ struct PaintGarage {
         game.AwaitAnimations();
         return true;
     }
-    CarPaint& Paint() { return *Garage::GarageLinks::Switcher()->CurrentVehicle->GetComponent<CarPaint>(); }
-    engine::Color Body() { return Paint().Current().rgb[0]; }
+    engine::GameObject& Car() { return *Garage::GarageLinks::Switcher()->CurrentVehicle; }
+    engine::Color Body() { return car_paint::SchemeShownBy(Car()).rgb[0]; }
     const ColorScheme& Scheme(int i) { return game.Data().GetCurrentCarProperties()->colors[size_t(i)]; }
     CarColorState State(int i) { return (*game.Data().GetCurrentCarColorStates())[size_t(i)].carColorState; }
     Garage::PaintShopItem& Card(int i) {
@@ -92,10 +97,10 @@ TEST_P(PaintPreviewExit, PutsTheAppliedSchemeBack) {
         g.game.AwaitAnimations();
         EXPECT_EQ(g.Body(), g.Scheme(0).colorR);
     } else {
-        CarPaint& paint = g.Paint();
-        std::shared_ptr<render::Material> body = paint.materials.front();
+        std::shared_ptr<render::Material> body =
+            g.Car().transform().Find("Body")->GetComponent<render::MeshRenderer>()->sharedMaterial();
         g.game.engine.DestroyImmediate(g.game.Object(names::kEquipmentScreen));
-        EXPECT_EQ(CarPaint::SchemeOf(*body).rgb[0], g.Scheme(0).colorR);
+        EXPECT_EQ(car_paint::SchemeOf(*body).rgb[0], g.Scheme(0).colorR);
     }
     EXPECT_EQ(g.State(0), CarColorState::Applied);
     EXPECT_EQ(g.State(2), CarColorState::Unlocked);
@@ -148,6 +153,37 @@ TEST(PaintShop, DamagedStatesAreLoggedOnceTheFirstAppliedCountsAndNothingIsRewri
     EXPECT_EQ(g.State(1), CarColorState::Applied);
     EXPECT_EQ(int(g.State(2)), 7);
     EXPECT_EQ(g.Body(), g.Scheme(0).colorR);
+}
+
+// The car on show draws every painted part with the garage's shared paint; a loot card of the
+// same car has its own paint, in its own scheme, which the shop's recolouring never reaches.
+TEST(PaintShop, TheCarOnShowWearsTheSharedPaintAndACardKeepsItsOwnScheme) {
+    PaintGarage g(0);
+    ASSERT_TRUE(g.OpenPaintShop());
+    const std::shared_ptr<render::Material> shared = Style::Instance()->CarsMaterials(SceneNamesEnum::Garage).front();
+    for (const char* part : {"Body", "Cabin", "BumperFront", "BumperRear"}) {
+        const engine::Transform* shape = g.Car().transform().Find(part);
+        ASSERT_NE(shape, nullptr) << part;
+        EXPECT_EQ(shape->gameObject().GetComponent<render::MeshRenderer>()->sharedMaterial(), shared) << part;
+    }
+
+    engine::GameObject* card =
+        g.game.engine.templates().Instantiate(content::CarTemplatePath(CarPrefabType::Card, CarsEnum::Tractor));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->GetComponentsInChildren<MaterialSelector>(true).empty());
+    const PaintColors cardScheme{{g.Scheme(2).colorR, g.Scheme(2).colorG, g.Scheme(2).colorB}};
+    car_paint::PaintOwnCopies(*card, cardScheme);
+    g.game.Frames(2);
+    EXPECT_EQ(car_paint::SchemeShownBy(*card), cardScheme);
+    EXPECT_EQ(g.Body(), g.Scheme(0).colorR);
+
+    ASSERT_TRUE(g.game.Click(names::PaintCardName(1)));  // an owned scheme, applied
+    g.game.AwaitAnimations();
+    EXPECT_EQ(g.Body(), g.Scheme(1).colorR);
+    EXPECT_EQ(car_paint::SchemeShownBy(*card), cardScheme);
+    for (render::MeshRenderer* renderer : card->GetComponentsInChildren<render::MeshRenderer>(true)) {
+        EXPECT_NE(renderer->sharedMaterial(), shared) << renderer->gameObject().name;
+    }
 }
 
 }  // namespace

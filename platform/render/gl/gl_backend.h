@@ -15,7 +15,10 @@
 //
 // The lit shader reads the material values the game sets: "_Color", "_MainTex", "_Opacity",
 // "_Cutoff", and the paint colours "_ColorR", "_ColorG", "_ColorB" (which recolour the red,
-// green and blue channels of the vertex colours, the car bodies' paint masks); and the global
+// green and blue channels of the vertex colours, the car bodies' paint masks), and a surface's
+// light: "_LightMapEffect" scales the ambient light and "_LightMapAttenuation" the sun's (both 1
+// when unset), "_ColorBleedRGB" is light bounced up from the floor onto faces that do not look
+// up (none when unset); and the global
 // values of the track's look: "_ColorTint", "_ShadowTint", "_FogY" (height, blur, opacity),
 // "_FogBlurYbyX", "_FogHorizontal" and "_FogVertical" (32-pixel colour strips), with the render
 // settings' sun, ambient light and fog. Materials whose shader name holds "Unlit" skip lighting.

@@ -50,7 +50,7 @@ struct MeshUniforms {
     GLint model, viewProjection, instanced, color, recolor, colorR, colorG, colorB, opacity, cutoff, hasTexture,
         mainTex, lit, sunDirection, sunColor, ambient, colorTint, shadowTint, cameraPosition, fogMode, fogDensity,
         fogStart, fogEnd, fogColor, hasFogHorizontal, fogHorizontal, hasFogVertical, fogVertical, fogY, fogBlurYbyX,
-        shadows, shadowMap, lightViewProjection, shadowTexel;
+        shadows, shadowMap, lightViewProjection, shadowTexel, colorBleed, lightMapEffect, lightMapAttenuation;
 };
 
 // The sun's shadow map: one depth picture over a square of ground that follows the camera.

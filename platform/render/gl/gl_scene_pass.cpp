@@ -126,6 +126,12 @@ void GlBackend::Impl::SetMaterial(const Material& m, const MaterialPropertyBlock
         glUniform4fv(u.colorG, 1, glm::value_ptr(vec(kColorG, glm::vec4(0, 1, 0, 1))));
         glUniform4fv(u.colorB, 1, glm::value_ptr(vec(kColorB, glm::vec4(0, 0, 1, 1))));
     }
+    static const int kColorBleed = Shader::PropertyToID("_ColorBleedRGB");
+    static const int kLightMapEffect = Shader::PropertyToID("_LightMapEffect");
+    static const int kLightMapAttenuation = Shader::PropertyToID("_LightMapAttenuation");
+    glUniform3fv(u.colorBleed, 1, glm::value_ptr(glm::vec3(vec(kColorBleed, glm::vec4(0.0f)))));
+    glUniform1f(u.lightMapEffect, num(kLightMapEffect, 1.0f));
+    glUniform1f(u.lightMapAttenuation, num(kLightMapAttenuation, 1.0f));
     glUniform1f(u.opacity, num(kOpacity, 1.0f));
     glUniform1f(u.cutoff, num(kCutoff, 0.0f));
     std::shared_ptr<Texture2D> tex = b ? b->GetTexture(kMainTex) : nullptr;

@@ -79,6 +79,9 @@ uniform int uShadows;
 uniform highp sampler2D uShadowMap;
 uniform mat4 uLightViewProjection;
 uniform float uShadowTexel;
+uniform vec3 uColorBleed;
+uniform float uLightMapEffect;
+uniform float uLightMapAttenuation;
 out vec4 fragColor;
 // 1 where the sun reaches this point, 0 where a caster hides it: one unfiltered look-up, pushed
 // a texel along the normal so a surface does not shadow itself.
@@ -103,7 +106,8 @@ void main() {
         vec3 n = normalize(vNormal);
         float sun = max(dot(n, -uSunDirection), 0.0);
         if (sun > 0.0) sun *= SunVisible(n);
-        rgb *= uAmbient + uSunColor * sun + uShadowTint.rgb * (1.0 - sun);
+        rgb *= uAmbient * uLightMapEffect + uSunColor * (sun * uLightMapAttenuation) + uShadowTint.rgb * (1.0 - sun);
+        rgb += albedo.rgb * uColorBleed * (1.0 - max(n.y, 0.0));
     }
     rgb *= uColorTint.rgb;
     float distance = length(vWorld - uCameraPosition);
@@ -275,7 +279,10 @@ bool GlBackend::Impl::Build() {
          at("uShadows"),
          at("uShadowMap"),
          at("uLightViewProjection"),
-         at("uShadowTexel")};
+         at("uShadowTexel"),
+         at("uColorBleed"),
+         at("uLightMapEffect"),
+         at("uLightMapAttenuation")};
     glUseProgram(meshProgram);
     glUniform1i(u.mainTex, 0);
     glUniform1i(u.fogHorizontal, 1);

@@ -141,6 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      r.material()->SetColor("_ColorB", {0.0f, 0.0f, 0.0f, 1.0f});
                                  },
                                  [](engine::Color c) { return c.g > 0.5f && c.r < 0.15f && c.b < 0.15f; }},
+                    PropertyCase{"NoLightReaches",
+                                 [](render::MeshRenderer& r) {
+                                     // Neither ambient nor sun: what is left is the shadow's tint.
+                                     r.material()->SetFloat("_LightMapEffect", 0.0f);
+                                     r.material()->SetFloat("_LightMapAttenuation", 0.0f);
+                                 },
+                                 [](engine::Color c) { return c.r < 0.25f; }},
+                    PropertyCase{"FloorBleed",
+                                 [](render::MeshRenderer& r) {
+                                     // The car's side does not look up: it takes the floor's blue.
+                                     r.material()->SetColor(engine::Color::White());
+                                     r.material()->SetColor("_ColorBleedRGB", {0.0f, 0.0f, 0.6f, 1.0f});
+                                 },
+                                 [](engine::Color c) { return c.b > c.r + 0.2f; }},
                     PropertyCase{"Cutoff",
                                  [](render::MeshRenderer& r) {
                                      r.material()->SetFloat("_Cutoff", 0.5f);

@@ -76,6 +76,31 @@ TEST(Suspension, BumpCompressesTheWheelsAndTheCarRidesOverUpright) {
     EXPECT_NEAR(car.Compression(0), rest, rest * 0.05f);  // settles back after the bump
 }
 
+// A landing hard enough to drive the soft springs past their travel pushes the mounts into the
+// ground for a moment; the wheels still find the ground there and push the car back up onto its
+// springs, rather than leaving it on its belly with no wheel on the ground.
+TEST(Suspension, AHardLandingPastFullTravelKeepsTheWheelsOnTheGround) {
+    TestWorld world;
+    world.AddFlatGround();
+    CarSetup setup;
+    setup.springMaxForce = 9000.0f;
+    setup.bump = 400.0f;
+    TestCar car = world.SpawnCar({0, 0, 0}, glm::quat(1, 0, 0, 0), setup);
+    car.controller->StopEngine();
+    world.StepSeconds(2.0f);
+    const float rest = car.position().y;
+    car.body->SetVelocity({0, -9, 0});
+    float lowest = rest;
+    for (int i = 0; i < 120; ++i) {
+        world.Step();
+        lowest = std::min(lowest, car.position().y);
+    }
+    EXPECT_LT(lowest, 0.0f) << "the landing must push the mounts into the ground";
+    world.StepSeconds(3.0f);
+    EXPECT_EQ(car.controller->GroundedWheelCount(), 4);
+    EXPECT_NEAR(car.position().y, rest, 0.02f);
+}
+
 TEST(Suspension, LiftedCarHasNoGroundedWheelsAndFullyExtendedSprings) {
     TestWorld world;
     world.AddFlatGround();
