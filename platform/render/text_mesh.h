@@ -21,21 +21,12 @@
 
 #include "platform/engine/color.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/text_anchor.h"
 #include "platform/ui/text_metrics.h"
 
 namespace render {
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
+using TextAnchor = ui::TextAnchor;
 
 class TextMesh : public Renderer {
 public:

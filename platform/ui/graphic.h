@@ -10,6 +10,7 @@
 #include "platform/engine/color.h"
 #include "platform/engine/component.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_anchor.h"
 #include "platform/ui/text_metrics.h"
 
 namespace ui {
@@ -48,18 +49,6 @@ public:
 
 private:
     float fillAmount_ = 1.0f;
-};
-
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
 };
 
 class Text final : public Graphic {
