@@ -1082,6 +1082,15 @@ void BuildGarageScene(engine::Scene& scene) {
                             });
     // The shop last: its window covers the buttons along the top.
     BuildStoreInterface(canvas, style, dialogs);
+    // The garage view's buttons that stand on the canvas go under the equipment screen, which
+    // covers them as it covers the car switcher's arrows.
+    if (engine::Transform* screen = canvas.transform().Find(garage_names::kEquipmentScreen)) {
+        for (const char* name :
+             {garage_names::kShopButton, garage_names::kTasksButton, garage_names::kAchievementsButton}) {
+            if (engine::Transform* button = canvas.transform().Find(name))
+                button->SetSiblingIndex(screen->GetSiblingIndex());
+        }
+    }
 }
 
 }  // namespace content

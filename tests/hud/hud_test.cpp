@@ -168,6 +168,12 @@ TEST_F(Hud, TheTargetCountsDownAndMovesOnToTheNextOneInProgress) {
     target._quests = std::make_shared<std::vector<DistanceTarget>>(
         std::vector<DistanceTarget>{{500, false}, {1000, true}, {1500, true}});
     const std::string flag = target.targetDistanceFlag;
+    // The flag names a sprite of the game's sheet: an unknown one shows as a missing glyph.
+    const size_t open = flag.find('"'), close = flag.rfind('"');
+    ASSERT_LT(open, close) << flag;
+    const std::string sprite = flag.substr(open + 1, close - open - 1);
+    const std::string sheet = engine::ReadFile(std::string(TW_ASSETS_DIR) + "/sprites.json").value_or("");
+    EXPECT_NE(sheet.find("\"name\": \"" + sprite + "\""), std::string::npos) << sprite;
     Frames(1);
     ASSERT_NE(target.quest(), nullptr);
     EXPECT_EQ(label.arguments(), std::vector<std::string>{flag + "1000"});
