@@ -7,6 +7,7 @@
 namespace engine {
 
 GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {
+    components_.reserve(4);  // its transform and the few components most objects carry
     auto transform = std::make_unique<Transform>();
     transform->gameObject_ = this;
     transform->class_ = detail::ComponentClass<Transform>();
