@@ -6,6 +6,11 @@
 
 namespace engine {
 
+uint32_t detail::NextComponentClass() {
+    static uint32_t last = 0;
+    return ++last;
+}
+
 Transform& Component::transform() const { return gameObject_->transform(); }
 
 std::string_view Component::Name() const { return gameObject_ ? std::string_view(gameObject_->name) : ""; }
@@ -15,7 +20,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled || dynamic_cast<Transform*>(this)) return;
+    if (enabled_ == enabled || detail::CastComponent<Transform>(this)) return;
     enabled_ = enabled;
     Engine* engine = Engine::Current();
     if (!engine || !awoken_ || destroyed_ || !gameObject_->activeInHierarchy()) return;

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -25,6 +27,12 @@ namespace engine {
 class GameObject;
 class Transform;
 class Engine;
+
+class Component;
+namespace detail {
+template <class T>
+T* CastComponent(Component* component);
+}
 
 class Component : public Object {
 public:
@@ -74,10 +82,13 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    template <class T>
+    friend T* detail::CastComponent(Component* component);
 
     enum CallbackFlags : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
 
     GameObject* gameObject_ = nullptr;
+    uint32_t class_ = 0;  // detail::ComponentClass of the most derived class; 0 until attached
     int executionOrder_ = 0;
     uint64_t sequence_ = 0;  // orders components of equal execution order
     uint8_t callbacks_ = 0;
@@ -89,5 +100,40 @@ private:
     bool destroyed_ = false;  // OnDestroy has run
     bool destroyQueued_ = false;
 };
+
+namespace detail {
+
+// Looking components up by type (GetComponent and its kin) is the engine's busiest question: a
+// dynamic_cast walks the class tree and compares type names on every miss. The answer is the
+// same for every component of one class, so it is asked once per pair of classes and kept: each
+// component class gets a small number when its first component is attached, and each asked-for
+// type a table by that number of the step from the Component base to the T base, or "not a T".
+// Main thread only, like the objects themselves.
+uint32_t NextComponentClass();
+template <class T>
+uint32_t ComponentClass() {
+    static const uint32_t number = NextComponentClass();
+    return number;
+}
+
+template <class T>
+T* CastComponent(Component* component) {
+    if (!component) return nullptr;
+    const uint32_t number = component->class_;
+    if (number == 0) return dynamic_cast<T*>(component);
+    constexpr int64_t kUnknown = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kNotA = kUnknown + 1;
+    static std::vector<int64_t> steps;
+    if (number >= steps.size()) steps.resize(number + 1, kUnknown);
+    int64_t& step = steps[number];
+    char* base = reinterpret_cast<char*>(component);
+    if (step == kUnknown) {
+        T* cast = dynamic_cast<T*>(component);
+        step = cast ? reinterpret_cast<char*>(cast) - base : kNotA;
+    }
+    return step == kNotA ? nullptr : reinterpret_cast<T*>(base + step);
+}
+
+}  // namespace detail
 
 }  // namespace engine

@@ -287,7 +287,7 @@ void Engine::ActivateTree(GameObject& object, bool active) {
                 EnableComponent(c);
             }
         } else {
-            if (c.awoken_ && c.enabled_ && !dynamic_cast<Transform*>(&c)) DisableComponent(c);
+            if (c.awoken_ && c.enabled_ && !detail::CastComponent<Transform>(&c)) DisableComponent(c);
             routines_.StopAll(c.id());
         }
     }
@@ -335,7 +335,7 @@ void Engine::Destroy(GameObject* object) {
 
 void Engine::Destroy(Component* component) {
     if (!component || component->destroyQueued_) return;
-    if (auto* t = dynamic_cast<Transform*>(component)) {
+    if (auto* t = detail::CastComponent<Transform>(component)) {
         Destroy(&t->gameObject());  // a transform cannot leave its object: the object goes
         return;
     }
@@ -349,7 +349,7 @@ void Engine::DestroyImmediate(GameObject* object) {
 
 void Engine::DestroyImmediate(Component* component) {
     if (!component) return;
-    if (auto* t = dynamic_cast<Transform*>(component)) {
+    if (auto* t = detail::CastComponent<Transform>(component)) {
         DestroyObjectNow(t->gameObject());
         return;
     }

@@ -7,8 +7,10 @@
 namespace engine {
 
 GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {
+    components_.reserve(4);  // its transform and the few components most objects carry
     auto transform = std::make_unique<Transform>();
     transform->gameObject_ = this;
+    transform->class_ = detail::ComponentClass<Transform>();
     transform->awoken_ = true;
     transform->started_ = true;
     transform_ = transform.get();
@@ -62,9 +64,11 @@ void GameObject::SetActive(bool active) {
     }
 }
 
-Component& GameObject::Attach(std::unique_ptr<Component> component, int executionOrder, uint8_t callbacks) {
+Component& GameObject::Attach(std::unique_ptr<Component> component, uint32_t componentClass, int executionOrder,
+                              uint8_t callbacks) {
     Component& c = *component;
     c.gameObject_ = this;
+    c.class_ = componentClass;
     c.executionOrder_ = executionOrder;
     c.callbacks_ = callbacks;
     components_.push_back(std::move(component));

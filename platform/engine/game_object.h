@@ -64,7 +64,8 @@ private:
     friend class Scene;
     friend class Transform;
 
-    Component& Attach(std::unique_ptr<Component> component, int executionOrder, uint8_t callbacks);
+    Component& Attach(std::unique_ptr<Component> component, uint32_t componentClass, int executionOrder,
+                      uint8_t callbacks);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
     // The same below an object known to be active (or with inactive ones included): a child
@@ -109,14 +110,15 @@ T& GameObject::AddComponent(Args&&... args) {
     static_assert(!std::is_same_v<T, Transform>, "every GameObject has its Transform already");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
-    Attach(std::move(component), detail::ExecutionOrderOf<T>::value, detail::CallbacksOf<T>());
+    Attach(std::move(component), detail::ComponentClass<T>(), detail::ExecutionOrderOf<T>::value,
+           detail::CallbacksOf<T>());
     return ref;
 }
 
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        if (auto* t = detail::CastComponent<T>(c.get()); t && !c->destroyed_) return t;
     }
     return nullptr;
 }
@@ -124,7 +126,7 @@ T* GameObject::GetComponent() const {
 template <class T>
 void GameObject::GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        if (auto* t = detail::CastComponent<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     }
 }
 
@@ -137,7 +139,7 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, b
 template <class T>
 void GameObject::CollectBelow(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+        if (auto* t = detail::CastComponent<T>(c.get()); t && !c->destroyed_) {
             out.push_back(t);
             if (firstOnly) return;
         }

@@ -164,7 +164,10 @@ void Prefs::Load() {
         }
         entries_.emplace(key, std::move(*value));
     }
-    if (!droppedAny) return;
+    if (!droppedAny) {
+        onDisk_ = true;
+        return;
+    }
 
     // Keep the file as it was, then write the good entries back so the next start reads a clean
     // file even if this run ends before anyone saves.
@@ -250,6 +253,7 @@ bool Prefs::Save() {
         Debug::LogWarning("prefs: not saved, the store has no file (no data folder)");
         return false;
     }
+    if (!dirty_ && onDisk_) return true;
     std::string text;
     try {
         Json root = Json::object();
@@ -272,6 +276,7 @@ bool Prefs::Save() {
     }
     if (!WriteFileAtomic(file_, text, /*ownerOnly=*/true)) return false;
     dirty_ = false;
+    onDisk_ = true;
     return true;
 }
 

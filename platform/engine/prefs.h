@@ -45,7 +45,9 @@ public:
     void DeleteAll();
 
     // Writes the whole store with WriteFileAtomic (mode 0600). False, with a warning, when the
-    // file could not be written; the store then stays dirty and the old file is untouched.
+    // file could not be written; the store then stays dirty and the old file is untouched. A
+    // store with no changes since it was read or last written has nothing to write: it returns
+    // true at once, without a write and a sync in the middle of someone's frame.
     [[nodiscard]] bool Save();
     // True when the store holds changes the file does not.
     bool IsDirty() const { return dirty_; }
@@ -60,6 +62,7 @@ private:
     std::filesystem::path file_;
     std::map<std::string, Value, std::less<>> entries_;
     bool dirty_ = false;
+    bool onDisk_ = false;  // the file holds what the store does (read whole, or written)
 };
 
 }  // namespace engine

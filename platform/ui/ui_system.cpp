@@ -18,7 +18,7 @@ bool CallHandlers(engine::GameObject& object, std::string_view what, Fn&& fn) {
     const engine::Ref<engine::GameObject> alive(object);
     for (size_t i = 0; i < object.components().size(); ++i) {
         engine::Component& c = *object.components()[i];
-        auto* h = dynamic_cast<Handler*>(&c);
+        auto* h = engine::detail::CastComponent<Handler>(&c);
         if (!h || !c.isActiveAndEnabled()) continue;
         any = true;
         engine::Guarded(c, what, [&] { fn(*h); });
@@ -30,7 +30,7 @@ bool CallHandlers(engine::GameObject& object, std::string_view what, Fn&& fn) {
 template <class Handler>
 bool HasHandler(const engine::GameObject& object) {
     for (const auto& c : object.components()) {
-        if (dynamic_cast<Handler*>(c.get()) && c->isActiveAndEnabled()) return true;
+        if (engine::detail::CastComponent<Handler>(c.get()) && c->isActiveAndEnabled()) return true;
     }
     return false;
 }
@@ -58,7 +58,7 @@ void Execute(engine::GameObject* target, std::string_view what, Fn&& fn) {
 
 Graphic* GraphicOf(const engine::GameObject& object) {
     for (const auto& c : object.components()) {
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) return g;
+        if (auto* g = engine::detail::CastComponent<Graphic>(c.get()); g && g->enabled()) return g;
     }
     return nullptr;
 }
@@ -67,7 +67,7 @@ bool FiltersAccept(const engine::GameObject& object, glm::vec2 point) {
     for (const engine::Transform* t = &object.transform(); t; t = t->parent()) {
         const engine::GameObject& o = t->gameObject();
         for (const auto& c : o.components()) {
-            auto* f = dynamic_cast<IRaycastFilter*>(c.get());
+            auto* f = engine::detail::CastComponent<IRaycastFilter>(c.get());
             if (f && c->isActiveAndEnabled() && !f->IsRaycastLocationValid(point)) return false;
         }
         if (const Canvas* canvas = o.GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) break;
@@ -313,9 +313,8 @@ void UISystem::BuildDrawList(std::vector<DrawItem>& items) const {
 }
 
 void UISystem::MarkForRebuild(RectTransform& layoutRoot) {
-    for (const auto& r : rebuildQueue_) {
-        if (r.Get() == &layoutRoot) return;
-    }
+    const engine::ObjectId id = layoutRoot.id();
+    if (!queuedForRebuild_.insert(uint64_t(id.index) << 32 | id.generation).second) return;
     rebuildQueue_.emplace_back(layoutRoot);
 }
 
@@ -323,6 +322,7 @@ void UISystem::Layout() {
     // Rebuilding may mark more (a fitter resizing a text); those wait for the next frame.
     std::vector<engine::Ref<RectTransform>> queue;
     queue.swap(rebuildQueue_);
+    queuedForRebuild_.clear();
     for (const auto& ref : queue) {
         if (RectTransform* r = ref.Get()) LayoutRebuilder::ForceRebuildLayoutImmediate(*r);
     }

@@ -11,7 +11,9 @@
 // A pointer that moves more than `dragThreshold` pixels while pressed starts a drag.
 
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -128,6 +130,7 @@ private:
 
     engine::Ref<engine::GameObject> selected_;
     std::vector<engine::Ref<RectTransform>> rebuildQueue_;
+    std::unordered_set<uint64_t> queuedForRebuild_;  // the queue's ids, so a building scene marks in O(1)
     mutable std::vector<engine::GameObject*> scratchRoots_;
 };
 

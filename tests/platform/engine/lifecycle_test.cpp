@@ -342,3 +342,44 @@ INSTANTIATE_TEST_SUITE_P(Engine, LookupAfterAMiss,
                          [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A second base sits at an offset from the Component base: the look-up must land on it.
+struct Clickable {
+    virtual ~Clickable() = default;
+    int clicks = 0;
+};
+struct Plain : Component {};
+struct Button : Component, Clickable {
+    double padding[3] = {};
+};
+struct FancyButton : Button {};
+
+}  // namespace
+
+TEST(ComponentLookups, ByBaseClassAnswerTheSameForEveryObjectAndEveryAskingType) {
+    Engine engine;
+    for (int round = 0; round < 2; ++round) {  // the second round answers from what the first learned
+        GameObject& a = GameObject::Create("a");
+        Plain& plain = a.AddComponent<Plain>();
+        Button& button = a.AddComponent<Button>();
+        GameObject& b = GameObject::Create("b");
+        FancyButton& fancy = b.AddComponent<FancyButton>();
+
+        EXPECT_EQ(a.GetComponent<Clickable>(), static_cast<Clickable*>(&button));
+        EXPECT_EQ(b.GetComponent<Clickable>(), static_cast<Clickable*>(&fancy));
+        EXPECT_EQ(b.GetComponent<Button>(), &fancy);
+        EXPECT_EQ(a.GetComponent<FancyButton>(), nullptr);
+        EXPECT_EQ(a.GetComponent<Plain>(), &plain);
+        EXPECT_EQ(b.GetComponent<Plain>(), nullptr);
+        EXPECT_EQ(a.GetComponent<Component>(), static_cast<Component*>(&a.transform()));
+        EXPECT_EQ(plain.GetComponent<Transform>(), &a.transform());
+        std::vector<Clickable*> clickables;
+        a.GetComponents(clickables);
+        b.GetComponents(clickables);
+        EXPECT_EQ(clickables, (std::vector<Clickable*>{&button, &fancy}));
+        engine.DestroyImmediate(&a);
+        engine.DestroyImmediate(&b);
+    }
+}

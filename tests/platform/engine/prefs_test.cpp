@@ -251,3 +251,40 @@ TEST(Prefs, FailedSaveKeepsTheChanges) {
     EXPECT_EQ(memoryOnly.GetInt("a"), 1);
     EXPECT_FALSE(memoryOnly.Save());
 }
+
+// A save with nothing new writes nothing (no write and sync mid-frame); one with a change, or a
+// fresh store that has no file yet, writes. The file is overwritten by hand in between so a
+// skipped write shows.
+TEST(Prefs, SavesWriteOnlyWhatTheFileDoesNotHold) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.json";
+    const auto reads = [&] { return engine::ReadFile(file, 1 << 16).value_or("(none)"); };
+    {
+        Prefs fresh(file);
+        SaveOrFail(fresh);  // nothing set, but no file yet: it is made
+        EXPECT_TRUE(fs::exists(file));
+    }
+    {
+        Prefs prefs(file);
+        prefs.SetInt("coins", 5);
+        SaveOrFail(prefs);
+        Write(file, "{}\n");
+        prefs.SetInt("coins", 5);  // the same value: still nothing new
+        SaveOrFail(prefs);
+        EXPECT_EQ(reads(), "{}\n");
+        prefs.SetInt("coins", 6);
+        SaveOrFail(prefs);
+        EXPECT_EQ(Prefs(file).GetInt("coins"), 6);
+    }
+    {
+        Prefs loaded(file);  // read whole: the file holds it already
+        Write(file, "{}\n");
+        SaveOrFail(loaded);
+        EXPECT_EQ(reads(), "{}\n");
+        loaded.SetInt("fuel", 1);  // a change writes the whole store, old entries too
+        SaveOrFail(loaded);
+        const Prefs again(file);
+        EXPECT_EQ(again.GetInt("coins"), 6);
+        EXPECT_EQ(again.GetInt("fuel"), 1);
+    }
+}
