@@ -117,6 +117,12 @@ Promise::WaitAwaiter Promise::await_transform(std::shared_ptr<AsyncOperation> op
 
 // ---- scheduler ---------------------------------------------------------------------------
 
+namespace {
+
+uint64_t OwnerKey(ObjectId owner) { return uint64_t(owner.index) << 32 | owner.generation; }
+
+}  // namespace
+
 RoutineScheduler::~RoutineScheduler() {
     for (auto& s : states_) {
         if (s->root) s->root.destroy();
@@ -133,6 +139,7 @@ Coroutine RoutineScheduler::Start(Component* owner, Routine routine) {
     state->leaf = handle;
     handle.promise().state = state.get();
     RoutineState& s = *state;
+    if (s.owner.index != 0) ++runningByOwner_[OwnerKey(s.owner)];
     states_.push_back(std::move(state));
     byId_[s.id] = &s;
     const Coroutine result{s.id};
@@ -156,6 +163,10 @@ void RoutineScheduler::Finish(RoutineState& s) {
     if (s.root) {
         s.root.destroy();  // nested routines live in their parents' frames and go with them
         s.root = {};
+        if (s.owner.index != 0) {
+            const auto it = runningByOwner_.find(OwnerKey(s.owner));
+            if (it != runningByOwner_.end() && --it->second == 0) runningByOwner_.erase(it);
+        }
     }
     s.done = true;
     s.predicate = nullptr;
@@ -177,7 +188,7 @@ void RoutineScheduler::Stop(Coroutine coroutine) {
 }
 
 void RoutineScheduler::StopAll(ObjectId owner) {
-    if (owner.index == 0) return;
+    if (owner.index == 0 || !runningByOwner_.contains(OwnerKey(owner))) return;
     std::vector<RoutineState*> owned;
     for (auto& s : states_) {
         if (s->owner == owner && s->root) owned.push_back(s.get());

@@ -169,6 +169,9 @@ private:
 
     std::vector<std::unique_ptr<RoutineState>> states_;
     std::unordered_map<uint64_t, RoutineState*> byId_;
+    // Running routines by owner: stopping the routines of a component that has none (as each
+    // of a scene's thousands does when the scene goes) is one look-up, not a walk of them all.
+    std::unordered_map<uint64_t, uint32_t> runningByOwner_;
     uint64_t lastId_ = 0;
     int passDepth_ = 0;
     bool needsSweep_ = false;
