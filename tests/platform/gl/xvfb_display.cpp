@@ -1,11 +1,12 @@
 #include "tests/platform/gl/xvfb_display.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,71 +29,63 @@ std::string FindOnPath(const std::string& name) {
 bool XvfbDisplay::Installed() { return !FindOnPath("Xvfb").empty(); }
 
 bool XvfbDisplay::Start(int width, int height, std::string* error) {
-    // Test programs run side by side may pick the same free number; the loser tries the next.
-    int from = 90 + int(::getpid() % 200);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int used = -1;
-        if (StartOn(from, width, height, error, used)) return true;
-        if (used < 0) return false;
-        from = used + 1;
-    }
-    return false;
-}
-
-bool XvfbDisplay::StartOn(int from, int width, int height, std::string* error, int& number) {
     const std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) {
         *error = "Xvfb not installed";
         return false;
     }
-    // A display number nobody holds: neither its lock file nor its socket exists.
-    number = -1;
-    for (int n = from; n < 900; ++n) {
-        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-            number = n;
-            break;
-        }
-    }
-    if (number < 0) {
-        *error = "no free display number";
+    // The server picks a free display number itself and writes it down the pipe once it listens:
+    // test programs started side by side can neither take the same number nor mistake another
+    // program's server for their own.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *error = "no pipe for the display number";
         return false;
     }
-    const int chosen = number;
-    number = -1;  // failures before the server runs are not worth another number
-    display_ = ":";
-    display_ += std::to_string(chosen);  // appended: GCC's -O3 warns falsely on ":" + string
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string writeFd = std::to_string(fds[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                static_cast<char*>(nullptr));
+        ::close(fds[0]);
+        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", writeFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(fds[1]);
     if (pid_ < 0) {
+        ::close(fds[0]);
         *error = "fork failed";
         return false;
     }
-    number = chosen;
-    // Wait for the server's socket (at most ten seconds); a server that exits early failed.
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(chosen);
-    for (int i = 0; i < 200; ++i) {
-        if (std::filesystem::exists(socket)) break;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            *error = "Xvfb exited at start";
-            return false;
+    // The number ends with a line break; wait at most ten seconds for it.
+    std::string number;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 10000;) {
+        pollfd in{fds[0], POLLIN, 0};
+        const int ready = ::poll(&in, 1, 100);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            waited += 100;
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        char c = 0;
+        if (::read(fds[0], &c, 1) != 1) break;  // the server closed the pipe: it did not start
+        if (c == '\n') {
+            ended = true;
+        } else if (c >= '0' && c <= '9') {
+            number += c;
+        }
     }
-    if (!std::filesystem::exists(socket)) {
-        *error = "Xvfb did not open its socket";
+    ::close(fds[0]);
+    if (!ended || number.empty()) {
+        *error = "Xvfb did not report a display";
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
         return false;
     }
+    display_ = ":";
+    display_ += number;  // appended: GCC's -O3 warns falsely on ":" + string
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -1,5 +1,5 @@
 #pragma once
-// A private X server for tests that look at real pixels: Xvfb on the first free display number,
+// A private X server for tests that look at real pixels: Xvfb on a display number it picks itself,
 // with Mesa's software GL and no sound device. Tests call Start() and skip when Xvfb is not
 // installed.
 
@@ -20,8 +20,6 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    // One try from display `from` up; `number` is the display tried once the server was started.
-    bool StartOn(int from, int width, int height, std::string* error, int& number);
     int pid_ = -1;
     std::string display_;
 };
