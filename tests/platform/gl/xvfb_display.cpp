@@ -84,8 +84,10 @@ bool XvfbDisplay::Start(int width, int height, std::string* error) {
         pid_ = -1;
         return false;
     }
-    display_ = ":";
-    display_ += number;  // appended: GCC's -O3 warns falsely on ":" + string
+    // Built a character at a time: GCC's -O3 warns falsely on a literal joined to a string here.
+    display_.clear();
+    display_.push_back(':');
+    display_.append(number);
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
