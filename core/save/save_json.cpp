@@ -373,7 +373,6 @@ TW_SAVE_ENUM(LootBoxTierEnum, IsValidLootBoxTier)
 TW_SAVE_ENUM(RarityEnum, IsValidRarity)
 TW_SAVE_ENUM(LootBoxSubtype, IsValidLootBoxSubtype)
 TW_SAVE_ENUM(LootBoxSlotStateEnum, IsValidLootBoxSlotState)
-TW_SAVE_ENUM(OfferStateEnum, IsValidOfferState)
 #undef TW_SAVE_ENUM
 
 template <class E>
@@ -524,7 +523,8 @@ void Read(const Json& j, const std::string& path, OfferData& out) {
     // does not know reads as Inactive, an expiry that is no date as the zero date.
     if (const auto state = j.find("State"); state != j.end()) {
         const bool known = state->is_number_integer() && state->get<int64_t>() >= 0 &&
-                           state->get<int64_t>() <= int(OfferStateEnum::Done);
+                           state->get<int64_t>() <= int(OfferStateEnum::Done) &&
+                           IsValidOfferState(state->get<int32_t>());
         if (!known) {
             engine::Debug::LogWarning(Join(path, "State") + ": offer state " + state->dump() +
                                       " is out of range, read as inactive");
