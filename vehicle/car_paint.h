@@ -10,6 +10,7 @@
 
 #include <array>
 
+#include "core/data/car_properties.h"
 #include "platform/engine/color.h"
 
 namespace engine {
@@ -26,6 +27,8 @@ struct PaintColors {
 
 namespace car_paint {
 
+// The colours of one of a car's schemes.
+inline PaintColors ColorsOf(const ColorScheme& scheme) { return {{scheme.colorR, scheme.colorG, scheme.colorB}}; }
 // Gives one material the scheme's three colours.
 void SetScheme(render::Material& material, const PaintColors& colors);
 PaintColors SchemeOf(const render::Material& material);

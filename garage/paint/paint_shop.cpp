@@ -19,7 +19,7 @@
 namespace Garage {
 namespace {
 
-PaintColors ColorsOf(const ColorScheme& scheme) { return {{scheme.colorR, scheme.colorG, scheme.colorB}}; }
+using car_paint::ColorsOf;
 
 engine::Color Blend(engine::Color a, engine::Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

@@ -24,6 +24,7 @@
 #include "progression/loot_credit.h"
 #include "progression/loot_stage/loot_box_open_stage.h"
 #include "vehicle/vehicle_loaders.h"
+#include "vehicle/car_paint.h"
 
 namespace {
 
@@ -281,11 +282,7 @@ engine::Routine LootCard::PlaceCar(CarsEnum car, engine::Ref<engine::Transform> 
     for (render::Renderer* r : model->GetComponentsInChildren<render::Renderer>(true)) {
         for (const std::shared_ptr<render::Material>& m : r->materials()) {
             if (!m) continue;
-            if (scheme && m->HasProperty("_ColorR")) {
-                m->SetColor("_ColorR", scheme->colorR);
-                m->SetColor("_ColorG", scheme->colorG);
-                m->SetColor("_ColorB", scheme->colorB);
-            }
+            if (scheme && car_paint::IsPaint(*m)) car_paint::SetScheme(*m, car_paint::ColorsOf(*scheme));
             SetStencilID(*m);
         }
     }

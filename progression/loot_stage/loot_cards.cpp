@@ -16,6 +16,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
 #include "progression/loot_stage/loot_box_card_progress_bar.h"
+#include "vehicle/car_paint.h"
 
 namespace {
 
@@ -147,11 +148,7 @@ void LootCardColor::UpdateCard(int index, const LootCardReward& cardReward) {
         for (const std::shared_ptr<render::Material>& m : can->materials()) {
             if (!m) continue;
             SetStencilID(*m);
-            if (scheme) {
-                m->SetColor("_ColorR", scheme->colorR);
-                m->SetColor("_ColorG", scheme->colorG);
-                m->SetColor("_ColorB", scheme->colorB);
-            }
+            if (scheme) car_paint::SetScheme(*m, car_paint::ColorsOf(*scheme));
         }
     }
     UpdateAmountAndCardMaterial("×");
